@@ -643,6 +643,39 @@ TEST(ThaiLines, LeadingVowelStemsAreNotReadAsLatinStrokes) {
     }
 }
 
+// Thai letters of leaning and loopless faces read as Latin letters, digits
+// or a slash inside Thai words (NO NU as "u" after the slanted-line set,
+// SARA AE's first half as "/", CHO CHAN as "4") come back as Thai: the lines
+// hold no Latin letter or digit and every SARA AE.
+TEST(ThaiLines, ThaiWordsHoldNoLatinReadings) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Sawasdee-Oblique.ttf", 24,
+         "\u0E0A\u0E37\u0E48\u0E2D\u0E41\u0E1F\u0E49\u0E21\u0E44\u0E21\u0E48\u0E04\u0E27\u0E23\u0E02\u0E36\u0E49\u0E19"
+         "\u0E15\u0E49\u0E19\u0E14\u0E49\u0E27\u0E22"},
+        {"Sawasdee-Oblique.ttf", 30, "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38\u0E15\u0E33\u0E41\u0E2B\u0E19\u0E48\u0E07"},
+        {"Sawasdee-Oblique.ttf", 32, "\u0E40\u0E1B\u0E34\u0E14\u0E41\u0E1F\u0E49\u0E21\u0E14\u0E49\u0E27\u0E22"},
+        {"Purisa-BoldOblique.ttf", 24, "\u0E08\u0E30\u0E25\u0E30\u0E40\u0E25\u0E22\u0E41\u0E1F\u0E49\u0E21\u0E19\u0E35\u0E49"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(testkit::FindFont(c.face).empty()) << c.face << " missing: run scripts/install-deps";
+        const std::u32string read = ReadRenderedThaiLine(c.face, c.text, c.size);
+        const std::u32string text = testkit::DecodeUtf8(c.text);
+        const bool latin = std::any_of(read.begin(), read.end(), [](char32_t ch) {
+            return (ch >= U'A' && ch <= U'Z') || (ch >= U'a' && ch <= U'z') || (ch >= U'0' && ch <= U'9') || ch == U'/';
+        });
+        std::string shown;
+        for (char32_t ch : read) shown += glyphsamples::Utf8(ch);
+        EXPECT_FALSE(latin) << c.face << " " << c.size << " px: " << c.text << " read " << shown;
+        EXPECT_EQ(std::count(read.begin(), read.end(), U'\u0E41'), std::count(text.begin(), text.end(), U'\u0E41'))
+            << c.face << " " << c.size << " px: " << c.text << " read " << shown;
+    }
+}
+
 // The line's glyph nodes after the pipeline.
 struct PipelineRun {
     modules::LineContext context;

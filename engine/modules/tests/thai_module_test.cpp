@@ -660,6 +660,10 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         // (the bowl under the arc is no loop).
         {{"......##.", ".....#.#.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E36},
         {{"...####..###", "..##...###.#", ".##.....##.#", "#######..###", ".......####."}, 0x0E36},
+        // A round loop wider than its top, the bowl under the arc closed.
+        {{".............##..", "..........#######", "..........#.....#", "...####...#.....#", "..##..#####.....#",
+          ".##.......#######", "##..............#", "#################"},
+         0x0E36},
         // SARA UEE: two stroke tips, joined to the arc or on it.
         {{"....#.##.", "...##.##.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E37},
         {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##",
@@ -672,7 +676,16 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
-    }
+    }    // What the shape puts first over the mark set's reading: a loop does not
+    // overturn SARA UEE (its tips joined at the top enclose a hole too).
+    const struct {
+        uint16_t first, shape, put;
+    } overrides[] = {
+        {0x0E37, 0x0E36, 0},      {0x0E35, 0x0E36, 0x0E36}, {0x0E36, 0x0E37, 0x0E37},
+        {0x0E37, 0x0E35, 0x0E35}, {0x0E35, 0x0E34, 0x0E34}, {0x0E34, 0, 0},
+    };
+    for (const auto& c : overrides)
+        EXPECT_EQ(ThaiModule::UpperVowelOfShape(c.first, c.shape), c.put) << std::hex << c.first << " " << c.shape;
 }
 
 // MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its
@@ -920,6 +933,38 @@ TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
             EXPECT_EQ(a->distances[0], 1200);
         }
     }
+    // A leaning face's first half read as a slash (or a Latin stroke): the
+    // pair becomes SARA AE where it has SARA E's rows and width and stands
+    // before a consonant.
+    struct LeaningCase {
+        int first;       // the first half's class
+        int right, top;  // its right column (left 20) and top row (SARA E: 20-27, rows 30-0)
+        int after;       // the class after the pair
+        bool united;
+    } leaning[] = {
+        {Cls('/'), 27, 30, Cls(u'\u0E01'), true},   // a slash before a consonant
+        {Cls('l'), 27, 29, Cls(u'\u0E01'), true},   // a Latin stroke
+        {Cls('/'), 27, 30, Cls(u'\u0E32'), false},  // before a vowel: no SARA AE
+        {Cls('/'), 27, 30, -1, false},              // before a space
+        {Cls('/'), 27, 38, Cls(u'\u0E01'), false},  // taller than the SARA E: a slash
+        {Cls('D'), 35, 30, Cls(u'\u0E01'), false},  // wider: a consonant read as its look-alike
+        {Cls('['), 27, 30, Cls(u'\u0E01'), true},   // a left bracket: SARA E's foot turns right
+        {Cls(']'), 27, 30, Cls(u'\u0E01'), false},  // a right bracket: WO WAEN's hook
+        {Cls(u'\u0E01'), 27, 30, Cls(u'\u0E01'), false},
+    };
+    for (const LeaningCase& c : leaning) {
+        Line l;
+        l.Add(0, 15, 30, 0, Cls(u'\u0E01'));
+        CharNode* a = l.Add(20, c.right, c.top, 0, c.first, 800);
+        l.Add(c.right + 3, c.right + 10, 30, 0, Cls(u'\u0E40'), 900);
+        l.Add(c.right + 14, c.right + 29, 30, 0, c.after);
+        ThaiLine state;
+        state.tree = &l.tree;
+        state.line = l.line;
+        state.width = 20, state.height = 30;
+        ASSERT_TRUE(ThaiModule::UniteSaraAeHalves(state));
+        EXPECT_EQ(a->classes[0] == Cls(u'\u0E41'), c.united) << c.first << " " << c.right << " " << c.after;
+    }
 }
 
 TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
@@ -960,6 +1005,28 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
         l.Add(80, 95, 30, 0, after);
         ThaiModule::PreferThaiLetters(l.line);
         for (const CharNode* n : run) EXPECT_EQ(n->classes[0], after == Cls('a') ? Cls('D') : ngo) << after;
+    }
+    // Only one-code letters are taken: a cluster with a tone mark in front
+    // of the bare consonant would add a mark; LAKKHANGYAO is taken as SARA
+    // AA, its look-alike.
+    uint16_t nuTone[] = {0x0E19, 0x0E48};
+    const uint16_t nu = Cls(u'\u0E19'), nuWithTone = static_cast<uint16_t>(ClassOfSequence(nuTone, 2));
+    const struct {
+        uint16_t latin, second, third, taken;
+    } oneCode[] = {
+        {Cls('u'), nuWithTone, nu, nu},
+        {Cls('7'), Cls(u'\u0E45'), nu, Cls(u'\u0E32')},
+    };
+    for (const auto& c : oneCode) {
+        Line l;
+        l.Add(0, 15, 30, 0, ko);
+        CharNode* n = l.Add(20, 35, 30, 0, c.latin, 1000);
+        n->candidateCount = 3;
+        n->classes[1] = c.second, n->distances[1] = 1200;
+        n->classes[2] = c.third, n->distances[2] = 1300;
+        l.Add(40, 55, 30, 0, ko);
+        ThaiModule::PreferThaiLetters(l.line);
+        EXPECT_EQ(n->classes[0], c.taken) << c.latin;
     }
 }
 

@@ -315,11 +315,14 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
     const TopPeak& end = peaks.back();
     const int reach = std::max(1, w / 6);
     if (end.last < w - 1 - reach) return 0x0E34;
-    // A hole under the peak's columns alone (the bowl under the arc reaches
-    // further left), starting in the upper half of the rows: the loop of
-    // SARA UE.
+    // A hole under the peak's columns, starting in the upper half of the
+    // rows, that reaches no further left than the peak or lies in the right
+    // half (a round loop is wider than its top; the bowl under the arc
+    // reaches into the left half): the loop of SARA UE.
     for (const Hole& hole : FindHoles(image))
-        if (2 * hole.top < h && hole.left >= end.first - 1 && hole.right <= end.last + 1) return 0x0E36;
+        if (2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
+            (hole.left >= end.first - 1 || 2 * hole.left >= w))
+            return 0x0E36;
     // A stroke is narrow; a wider top at the end is a loop drawn shut or two
     // strokes run together: not plain.
     const int stroke = std::max(2, w / 4);
@@ -332,6 +335,14 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
             return 0x0E37;
     }
     return 0x0E35;
+}
+
+uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape) {
+    // SARA UEE's two tips joined at the top enclose a small hole, and so
+    // does a bold face's bowl under the arc: a hole does not overturn a
+    // first reading of SARA UEE.
+    if (shape == 0x0E36 && first == 0x0E37) return 0;
+    return shape;
 }
 
 namespace {
@@ -374,7 +385,8 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
         const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
         if (code >= 0x0E34 && code <= 0x0E37) {
             const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[i]);
-            if (shape != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(shape));
+            const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape);
+            if (put != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(put));
         }
     }
     int16_t best = -1;

@@ -37,6 +37,30 @@ const CharNode* WordNeighbour(const CharNode* n, bool after) {
     return m != nullptr && !m->space && CandidateCount(m) > 0 ? m : nullptr;
 }
 
+// A stroke sign (a slash, a bar, or a left bracket: SARA E's foot turns
+// right; not a right bracket, which WO WAEN's hook may be read as), Latin
+// letter or digit read for the first half of SARA AE before `half`, a glyph
+// read as SARA E, of its height (rows within an eighth of the line's height
+// at top and bottom) and about its width, and followed in its word by a Thai
+// consonant: a leaning face's first half lies nearer a slash than SARA E.
+bool IsLeaningFirstHalf(const CharNode* a, const CharNode* half, int th) {
+    if (a->classes[0] >= kFirstThaiClass) return false;
+    const uint8_t category = kClassCategoryTable[a->classes[0]];
+    const uint16_t code = kClassAlphabet[a->classes[0]];
+    const bool stroke = code == '/' || code == '|' || code == '!' || code == '\\' || code == '[';
+    if (!stroke && category != 3 && category != 5 && category != 8) return false;
+    if (8 * std::abs(a->top - half->top) > th || 8 * std::abs(a->bottom - half->bottom) > th) return false;
+    // No wider than the SARA E by more than a quarter (a consonant read as
+    // a Latin letter before SARA E is wider).
+    if (4 * Width(a) > 5 * Width(half)) return false;
+    // SARA AE stands before its consonant (or a cluster on one).
+    const CharNode* after = WordNeighbour(half, true);
+    if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
+    int count = 0;
+    const uint16_t* codes = ClassCodes(after->classes[0], &count);
+    return count > 0 && codes[0] >= 0x0E01 && codes[0] <= 0x0E2E;
+}
+
 }  // namespace
 
 bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
@@ -44,7 +68,7 @@ bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
     for (CharNode* a = state.line->firstChild; a != nullptr; a = a->next) {
         CharNode* b = a->next;
         if (b == nullptr || a->space || b->space || CandidateCount(a) == 0 || CandidateCount(b) == 0 ||
-            a->classes[0] != saraE || b->classes[0] != saraE)
+            b->classes[0] != saraE || (a->classes[0] != saraE && !IsLeaningFirstHalf(a, b, state.height)))
             continue;
         // Halves of one vowel stand closer than the line's glyphs are wide.
         if (2 * (b->left - a->right - 1) > state.width) continue;
@@ -72,8 +96,8 @@ bool ThaiModule::UniteSaraAeHalves(ThaiLine& state) {
 
 namespace {
 
-// The place of the first Thai letter candidate of a glyph read first as a
-// Latin letter or a digit, within kThaiLetterRatio tenths of the first
+// The place of the first one-code Thai letter candidate of a glyph read first
+// as a Latin letter or a digit, within kThaiLetterRatio tenths of the first
 // distance; 0 none.
 int ThaiLetterInReach(const CharNode* n, uint32_t ratio) {
     const int count = CandidateCount(n);
@@ -81,7 +105,7 @@ int ThaiLetterInReach(const CharNode* n, uint32_t ratio) {
     const uint8_t category = n->classes[0] < kClassCount ? kClassCategoryTable[n->classes[0]] : 0;
     if (category != 3 && category != 5 && category != 8) return 0;
     for (int i = 1; i < count; ++i)
-        if (IsThaiLetter(n->classes[i]))
+        if (IsThaiLetter(n->classes[i]) && n->classes[i] < kOutputClassCount)
             return 10u * n->distances[i] <= ratio * static_cast<uint32_t>(n->distances[0]) ? i : 0;
     return 0;
 }
@@ -104,7 +128,12 @@ void ThaiModule::PreferThaiLetters(CharNode* line) {
                             (before == nullptr || IsThaiLetter(before->classes[0])) &&
                             (after == nullptr || IsThaiLetter(after->classes[0]));
         for (CharNode* m = n;; m = m->next) {
-            if (inThai) PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio));
+            if (inThai) {
+                PromoteCandidate(m, ThaiLetterInReach(m, kThaiLetterRatio));
+                // LAKKHANGYAO, SARA AA's look-alike, inside a Thai word is
+                // SARA AA (the word pass looks words up with what it reads).
+                if (m->classes[0] == ClassOfCode(0x0E45)) PutClassFirst(m, ClassOfCode(0x0E32));
+            }
             if (m == last) break;
         }
         n = last;
@@ -112,6 +141,15 @@ void ThaiModule::PreferThaiLetters(CharNode* line) {
 }
 
 namespace {
+
+// A one-code class of a Thai consonant or a vowel written on the line (not
+// a sign such as MAIYAMOK or KHOMUT, which a Latin letter's shape is not).
+bool IsThaiLetterOrVowel(uint16_t cls) {
+    if (cls >= kOutputClassCount || !IsThaiLetter(cls)) return false;
+    const uint16_t code = kClassAlphabet[cls];
+    return (code >= 0x0E01 && code <= 0x0E2E) || code == 0x0E30 || code == 0x0E32 || code == 0x0E33 ||
+           (code >= 0x0E40 && code <= 0x0E44);
+}
 
 // A glyph read first as a Latin letter or a digit.
 bool IsLatinReading(const CharNode* n) {
@@ -151,9 +189,17 @@ void ThaiModule::RereadLatinInThaiWords(ThaiLine& state) {
             const int w = Width(m), h = SpanHeight(m);
             const modules::GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                                              ShapeCode(w, h, state.width, state.height), m->bitmap};
-            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 &&
-                  list.count > 0 && list.classes[0] < kOutputClassCount && IsThaiLetter(list.classes[0]) &&
-                  10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
+            all = ClassifyGlyph(*state.context, glyph, &list, thaiKinds.data(), state.kindMask) > 0 && list.count > 0;
+            // The one-code consonants and vowels alone, nearest first: the
+            // glyph was read as a letter with no marks, and a cluster's
+            // marks would be added to it.
+            int kept = 0;
+            for (int q = 0; all && q < list.count; ++q)
+                if (IsThaiLetterOrVowel(list.classes[q]))
+                    list.classes[kept] = list.classes[q], list.distances[kept] = list.distances[q], ++kept;
+            all =
+                all && kept > 0 && 10u * list.distances[0] <= kThaiRereadRatio * static_cast<uint32_t>(m->distances[0]);
+            list.count = static_cast<uint16_t>(kept);
             if (m == last) break;
         }
         k = 0;
@@ -269,9 +315,8 @@ bool IsBrokenHook(const CharNode* hook, const CharNode* n, const ThaiLine& state
     const CharNode* after = WordNeighbour(n, true);
     if (after == nullptr || !IsThaiLetter(after->classes[0])) return false;
     const int h = SpanHeight(n);
-    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h &&
-           4 * (hook->top - n->top) <= h && 4 * (n->left - hook->right - 1) <= state.width &&
-           n->right - hook->left + 1 <= state.width;
+    return 3 * SpanHeight(hook) <= 2 * h && 2 * (hook->bottom - n->bottom) >= h && 4 * (hook->top - n->top) <= h &&
+           4 * (n->left - hook->right - 1) <= state.width && n->right - hook->left + 1 <= state.width;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // address passes of the pipeline have their places in the table but change
 // nothing yet; of the merging and context passes only the SARA AE halves,
 // the leading vowels (and their stems read as Latin strokes), SARA A, SARA
-// AM and the Thai letters inside Thai words are built; the vowel passes run again after the second prototype
+// AM and the Thai letters inside Thai words are built; the vowel passes and
+// the Thai letters inside Thai words run again after the second prototype
 // set.
 #include <algorithm>
 #include <cstdint>
@@ -132,6 +133,11 @@ constexpr Step kSteps[] = {
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
          ThaiModule::PreferNikhahit(s.line);
+         if (s.stroke) {
+             // The second set puts Latin look-alikes back inside Thai words.
+             ThaiModule::PreferThaiLetters(s.line);
+             ThaiModule::RereadLatinInThaiWords(s);
+         }
          return ThaiModule::UniteSaraAeHalves(s);
      }},
     {"spaces pruned",

@@ -153,6 +153,10 @@ public:
     // SARA UEE's two tips. The code, or 0 when the shape is not plain (a
     // piece under 5 columns, a wide top at the end without a hole).
     static uint16_t ReadUpperVowelShape(const PartImage& image);
+    // The upper vowel put first for a mark read `first` (a code) whose
+    // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
+    // over SARA UEE; 0 keeps the reading.
+    static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
@@ -289,23 +293,29 @@ public:
 
     // ---- Context ----------------------------------------------------------------
     // Two glyphs read SARA E side by side, closer than half the typical
-    // width, become one SARA AE (their boxes and bitmaps united); false when
-    // the united bitmap cannot be allocated.
+    // width, become one SARA AE (their boxes and bitmaps united); so does a
+    // SARA E with a slash, bar or Latin stroke of its rows and width before
+    // it, when a consonant follows (a leaning face's first half). False
+    // when the united bitmap cannot be allocated.
     static bool UniteSaraAeHalves(ThaiLine& state);
     // A glyph read first as a Latin letter or a digit whose neighbours in its
     // word are all Thai letters takes its first Thai letter candidate when
     // that lies within kThaiLetterRatio tenths of the first distance; so
     // does a run of such glyphs with Thai letters (or the word's end) on
-    // both sides.
+    // both sides. Only the one-code Thai classes count: a glyph read as a
+    // Latin letter carries no marks, and the nearest Thai candidates are
+    // often a consonant with a mark. LAKKHANGYAO so taken is SARA AA.
     static void PreferThaiLetters(CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
     // A glyph still read first as a Latin letter or a digit after that, one
     // or two in a row with Thai letters (or the word's end) on both sides in
     // their word, one of them a letter, is read again against the Thai
-    // classes alone and takes that reading when its first distance lies
-    // within kThaiRereadRatio tenths of the Latin one: a Thai word holds
-    // no Latin letter, and a loopless face's consonant may have no Thai
-    // class among its candidates at all (NGO NGU read "D").
+    // classes alone and takes the one-code consonants and vowels of that
+    // reading (no cluster: the glyph was read as a letter without marks,
+    // and the word pass would add a cluster's marks) when the nearest lies
+    // within kThaiRereadRatio tenths of the Latin distance: a Thai word
+    // holds no Latin letter, and a loopless face's consonant may have no
+    // Thai class among its candidates at all (NGO NGU read "D").
     static void RereadLatinInThaiWords(ThaiLine& state);
     static constexpr uint32_t kThaiRereadRatio = 20;
     static constexpr int kThaiRereadRun = 2;
