@@ -353,9 +353,11 @@ TEST_F(LineEnglish, SmallScreenTextKeepsWordsBesideMarksAndLoneDigits) {
 }
 
 // A hinted full stop of one or two pixels at the line's end is read as a
-// full stop, not taken into the glyph before it: under the arm of an "r", or
-// meeting the tip of a "4"'s bar at one corner (one component after
-// binarising).
+// full stop, not taken into the glyph before it: under the arm of an "r";
+// meeting the tip of a "4"'s bar at one corner, or the foot of an "h" or "t"
+// at its side (one component after binarising); touching the last leg of an
+// "n" whose legs are two components until the merges join them; a pixel
+// from a "t", where the union reads as the "t" alone.
 TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
     const ScreenCase cases[] = {
         {"Lato-Regular.ttf", 11, "Please call the manager."},
@@ -363,6 +365,10 @@ TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
         {"Carlito-Regular.ttf", 14, "Please call the manager."},
         {"LinLibertine_R.otf", 14, "Please call the manager."},
         {"NotoSans-Regular.ttf", 13, "The office closes on June 14."},
+        {"JunicodeTwoBeta-SemiCondensed.otf", 16, "Membership costs $45 per year or $4 per month."},
+        {"SwitzeraADF-Light.otf", 15, "Add two cups of flour and a pinch of salt."},
+        {"TribunADFStd-Medium.otf", 13, "He opened the window and let the cold air in."},
+        {"LinBiolinum_R.otf", 15, "The band played until well after midnight."},
     };
     engine::QXOCRController facade(dir.path().string());
     for (const ScreenCase& c : cases) {
@@ -375,10 +381,12 @@ TEST_F(LineEnglish, SmallScreenTextKeepsAFullStopUnderAnArm) {
 // A full stop or comma between two digits of hinted small text stays inside
 // its number, whether the stop's side bearings widen its gap past the
 // character limit or two touching digits after it are first read as one
-// capital ("8,M49").
+// capital ("8,M49"); the foot of a "1" that reaches right along the
+// baseline is no full stop after it.
 TEST_F(LineEnglish, SmallScreenTextKeepsNumbersWhole) {
     engine::QXOCRController facade(dir.path().string());
     ExpectScreenReadingsHold(facade, {
+        {{"SwitzeraADF-Light.otf", 13, "Our team won the match 3-1 on Saturday."}, "3-1 on"},
         {{"Lato-Regular.ttf", 11, "The hall seats 8,849 people."}, "8,849"},
         {{"GentiumPlus-Regular.ttf", 15, "A population of 3,847,204 was counted."}, "3,847,204"},
         {{"Carlito-Regular.ttf", 13, "Pi is about 3.1416 to four places."}, "3.1416"},

@@ -292,8 +292,9 @@ struct LangModule {
 
     // Glyph repairs (a failed recognition of a trial ends the pass).
     void SplitTouchingGlyphs(LineContext& context, int pass, bool wide);
-    // Parts a full stop that meets the glyph before it only at a corner.
-    void DetachCornerStops(LineContext& context);
+    // Parts a full stop that meets the glyph before it at a corner or beside
+    // its foot; `mergedToo` also tries glyphs the merge passes made whole.
+    void DetachCornerStops(LineContext& context, bool mergedToo = false);
     // A low mark that hugs the letter after it and stands apart from the
     // glyph before it is a piece of that letter broken off in binarisation
     // (the hook of a "J" at small sizes, read as a stop or comma in the gap

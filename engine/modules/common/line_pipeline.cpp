@@ -119,6 +119,8 @@ bool LangModule::RecognizeLineImpl(LineContext& context) {
     EndsOnMemoryShortage([&] { DetachCornerStops(context); });
     MeasureForRepairs(context, true);
     EndsOnMemoryShortage([&] { MergeBrokenGlyphsPass(context); });
+    // The merges may have made whole a letter whose last piece held the stop.
+    EndsOnMemoryShortage([&] { DetachCornerStops(context, true); });
     if (!EstimateLineMetrics(context, 1, true)) return false;
     ApplyShapeRules(context, 0);
     // The repairs' results are not examined: a failed trial ends only its
@@ -190,7 +192,7 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unr
         } else {
             e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
             e[1] = unreadable && c->distances[0] >= kPoorLineDistance ? DistanceConfidence(kUnrecognisedDistance)
-                                                                     : DistanceConfidence(c->distances[0]);
+                                                                      : DistanceConfidence(c->distances[0]);
         }
         Put16(e + 2, c->left);
         Put16(e + 4, c->right);

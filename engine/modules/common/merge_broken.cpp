@@ -546,6 +546,25 @@ void LangModule::UniteFootPieces(LineContext& context) {
     }
 }
 
+namespace {
+
+// Whether s is a full stop closing its word after the glyph r: a dot no
+// taller than a third of the line's glyphs and nearly square, most of its box
+// ink, standing on r's foot a column or more from it. Hinted small type sets
+// the stop a pixel from the letter, and before the line's metrics are known
+// the dot may read as anything; the union then reads as the letter alone and
+// would swallow the stop.
+bool StopAfterLetter(const CharNode* r, const CharNode* s, int H) {
+    if (s->next != nullptr && !s->next->space) return false;
+    const int w = Width(s), h = Height(s);
+    if (3 * h > H || 3 * w > H || w > h + 1 || h > w + 1 || 2 * h > Height(r)) return false;
+    // A piece against r's side may be its foot (a broken "L").
+    if (std::abs(s->bottom - r->bottom) > 1 || s->left - r->right - 1 < 1) return false;
+    return 2 * s->pixelCount >= w * h;
+}
+
+}  // namespace
+
 bool LangModule::MergeBrokenGlyphsPass(LineContext& context) {
     return MergeBrokenGlyphs(context, TemplateRules(*this));
 }
@@ -580,6 +599,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
         MergeTrial trial;
         trial.r = r, trial.s = s, trial.a = a, trial.b = b, trial.m = m, trial.gap = F, trial.sameRowGap = G0;
         trial.overlap = o, trial.J = J, trial.K = K, trial.H = H;
+        if (StopAfterLetter(r, s, H)) return PairStep::kAdvance;
         const bool vetoed = rules.vetoGeometric != nullptr && rules.vetoGeometric(module, trial);
         auto wideRnAsM = [&](const GlyphUnion& u) { return rules.wideMGuard && WideRnAsM(context, r, s, u); };
 

@@ -1036,6 +1036,57 @@ bool FindCornerStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mar
     return true;
 }
 
+// The pixels of a full stop set against the foot of the glyph before it
+// (hinted small type draws "h." and "t." with the stop's side meeting the
+// foot): the glyph's rightmost columns hold ink only in its lower half, and
+// the stop is the part of them right of the emptiest such column, which
+// holds less than half the stop's height (a stop touches the foot, a
+// letter's own foot runs on as thick). The stop stands on the glyph's lowest
+// rows, at least two columns wide and three rows tall (a flat foot serif is
+// not one) and no more than a column wider than tall. Marked 1 in `mark`;
+// false when the glyph ends otherwise.
+bool FindFootStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark) {
+    auto ink = [&](int x, int y) { return bits[static_cast<size_t>(y) * w + x] == 0; };
+    const int limit = h / 2;
+    std::vector<int> count(static_cast<size_t>(w), 0);
+    int lo = w;
+    for (int x = w - 1; x >= 0; --x) {
+        bool low = true;
+        for (int y = 0; y < h; ++y) {
+            if (!ink(x, y)) continue;
+            if (y >= limit) low = false;
+            ++count[x];
+        }
+        if (!low) break;
+        lo = x;
+    }
+    if (lo < 2 || w - lo < 3 || count[w - 1] == 0) return false;
+    // A foot on both sides is the glyph's base ("1", "l"), not a stop.
+    int footLeft = 0;
+    for (int x = 0; x < lo; ++x) {
+        bool low = true;
+        for (int y = limit; y < h && low; ++y) low = !ink(x, y);
+        if (!low) break;
+        ++footLeft;
+    }
+    if (footLeft >= 2) return false;
+    int cut = lo;
+    for (int x = lo; x <= w - 3; ++x)
+        if (count[x] < count[cut]) cut = x;
+    int bottom = h, top = -1;
+    for (int x = cut + 1; x < w; ++x) {
+        for (int y = 0; y < limit; ++y)
+            if (ink(x, y)) bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+    const int sw = w - 1 - cut, sh = top - bottom + 1;
+    if (top < 0 || bottom > 1 || sh < 3 || sw < 2 || sw > sh + 1 || 2 * count[cut] >= sh) return false;
+    mark.assign(static_cast<size_t>(w) * h, 0);
+    for (int x = cut + 1; x < w; ++x)
+        for (int y = 0; y < limit; ++y)
+            if (ink(x, y)) mark[y * w + x] = 1;
+    return true;
+}
+
 // The node's pixels marked `keep` (or unmarked when !keep) as a recognised
 // piece cut to its ink.
 bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<uint8_t>& mark, bool keep,
@@ -1063,14 +1114,14 @@ bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<
 }  // namespace
 
 // A glyph at a word's end (or a digit before a digit) whose right end is a
-// full stop meeting it at a corner is parted from it when the glyph reads
-// better without it and the part reads as a full stop.
-void LangModule::DetachCornerStops(LineContext& context) {
+// full stop meeting it at a corner or beside its foot is parted from it when
+// the glyph reads better without it and the part reads as a full stop.
+void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
     if (description.repairClasses == nullptr || context.line == nullptr) return;
     const int W = context.glyphWidth, H = context.glyphHeight;
     std::vector<uint8_t> mark;
     for (CharNode* r = context.line->firstChild; r; r = r->next) {
-        if (r->space || r->merged || r->bitmap == nullptr) continue;
+        if (r->space || (r->merged && !mergedToo) || r->bitmap == nullptr) continue;
         const int w = Width(r), h = Height(r);
         if (w < 4 || 2 * h < H) continue;
         const uint16_t code = CodeOf(*this, r->classes[0]);
@@ -1080,7 +1131,10 @@ void LangModule::DetachCornerStops(LineContext& context) {
         const CharNode* next = r->next;
         const uint16_t nextCode = next == nullptr || next->space ? 0 : CodeOf(*this, next->classes[0]);
         if (nextCode != 0 && !(std::isdigit(code) && nextCode <= 0x7F && std::isdigit(nextCode))) continue;
-        const bool found = FindCornerStop(r->bitmap, w, h, mark);
+        // A foot stop only after a letter: the base of a serifed "1" ends
+        // in the same low columns.
+        const bool found =
+            FindCornerStop(r->bitmap, w, h, mark) || (std::isalpha(code) && FindFootStop(r->bitmap, w, h, mark));
         if (!found) continue;
         CutPiece rest, stop;
         if (!MakeMaskedPiece(context, r, mark, false, r->prev, r, W, H, &rest)) continue;
