@@ -158,7 +158,16 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
 // one; both go where a lone speck stands before such a comma (". ,See").
 void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language);
 
-// Both of the above, as ReadUnderCuts applies them to regions first cut at
+// A speck of the grain inside a word, touching neither letter, reads as a
+// mark between two letters ("w`ithin", "s'ome", "gr.ew"). A backquote,
+// comma, double quote or opening quote mark standing between two letters of
+// `language` is dropped, as no word holds one there; an apostrophe or full
+// stop so placed only where the word without it is in the language's word
+// list and the word with it is not ("example.org" and "O'Neill" keep theirs,
+// as do the stops of "p.m" and "e.g").
+void DropSpecksInsideWords(RegionReading* reading, int16_t language);
+
+// The three above, as ReadUnderCuts applies them to regions first cut at
 // kStrongNoiseCut.
 void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language);
 

@@ -359,6 +359,34 @@ TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
     }
 }
 
+TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"on the fi.rst page", "on the first page", "a full stop inside a listed word"},
+        {"of th'e day", "of the day", "an apostrophe inside a listed word"},
+        {"on pa`ge", "on page", "a backquote"},
+        {"the qu,xz\"y", "the quxzy", "a comma and a double quote, listed or not"},
+        {"it hasn't", "it hasn't", "the word is listed with its apostrophe"},
+        {"O'Neill", "O'Neill", "neither form is listed"},
+        {"see example.org", "see example.org", "an address: neither form is listed"},
+        {"the day. of", "the day. of", "a stop after a word"},
+        {"at 3 p.m. or e.g", "at 3 p.m. or e.g", "an abbreviation"},
+        {"of 5.25 or 5,000", "of 5.25 or 5,000", "between figures"},
+        {"`the' day", "`the' day", "quote marks round a word"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, 30);
+        engine::DropSpecksInsideWords(&reading, 5);
+        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
