@@ -1,6 +1,7 @@
 #include "api/phrase/reading_choice.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "api/language_resources.h"
 #include "api/phrase/word_under_point.h"
@@ -527,6 +528,33 @@ void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language) {
     }
 }
 
+void DropSpeckAfterLastWord(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        const size_t n = RecordCount(line);
+        if (n < 3 || IsSpace(line.records[n - 1])) continue;
+        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        const CharCandidate& mark = line.records[n - 1];
+        if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(n - 1)) == std::end(kSpeckMarks)) continue;
+        size_t end = n - 1;  // the first space before the mark
+        while (end > 0 && IsSpace(line.records[end - 1])) --end;
+        if (end == n - 1 || end == 0) continue;
+        int32_t tallest = 0;
+        bool letterOrDigit = false;
+        for (size_t i = end; i-- > 0 && !IsSpace(line.records[i]);) {
+            const CharCandidate& r = line.records[i];
+            tallest = std::max(tallest, r.bottom - r.top + 1);
+            letterOrDigit = letterOrDigit || IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i));
+        }
+        if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
+            continue;
+        const SpanJudgement rest = JudgeSpan(line, 0, end - 1, language);
+        if (rest.confidenceSum >= static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs) continue;
+        line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(end),
+                           line.records.begin() + static_cast<std::ptrdiff_t>(n));
+        if (line.confidences.size() > end) line.confidences.resize(end);
+    }
+}
+
 namespace {
 
 // Marks no word holds between two of its letters.
@@ -559,8 +587,10 @@ void DropSpecksInsideWords(RegionReading* reading, int16_t language) {
         for (size_t i = 1; i + 1 < n; ++i) {
             if (!letter(i - 1) || !letter(i + 1)) continue;
             const uint16_t mark = code(i);
-            bool speck =
-                std::find(std::begin(kNeverInsideWord), std::end(kNeverInsideWord), mark) != std::end(kNeverInsideWord);
+            // A comma before a capital is one whose space was lost ("Springfield,FL").
+            const bool lostSpace = mark == ',' && code(i + 1) < 128 && std::isupper(code(i + 1)) != 0;
+            bool speck = !lostSpace && std::find(std::begin(kNeverInsideWord), std::end(kNeverInsideWord), mark) !=
+                                           std::end(kNeverInsideWord);
             if (!speck && (mark == '.' || mark == '\'' || mark == 0x2019)) {
                 // The word's letters on both sides, up to spaces or marks.
                 size_t first = i - 1, last = i + 1;
@@ -583,6 +613,7 @@ void DropSpecksInsideWords(RegionReading* reading, int16_t language) {
 void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language) {
     DropSpeckBeforeFirstWord(reading, language);
     DropSpecksAfterClosingStop(reading, language);
+    DropSpeckAfterLastWord(reading, language);
     DropSpecksInsideWords(reading, language);
 }
 
