@@ -1,6 +1,7 @@
 #include "api/phrase/reading_choice.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "api/language_resources.h"
 #include "api/phrase/word_under_point.h"
@@ -527,9 +528,93 @@ void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language) {
     }
 }
 
+void DropSpeckAfterLastWord(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        const size_t n = RecordCount(line);
+        if (n < 3 || IsSpace(line.records[n - 1])) continue;
+        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        const CharCandidate& mark = line.records[n - 1];
+        if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(n - 1)) == std::end(kSpeckMarks)) continue;
+        size_t end = n - 1;  // the first space before the mark
+        while (end > 0 && IsSpace(line.records[end - 1])) --end;
+        if (end == n - 1 || end == 0) continue;
+        int32_t tallest = 0;
+        bool letterOrDigit = false;
+        for (size_t i = end; i-- > 0 && !IsSpace(line.records[i]);) {
+            const CharCandidate& r = line.records[i];
+            tallest = std::max(tallest, r.bottom - r.top + 1);
+            letterOrDigit = letterOrDigit || IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i));
+        }
+        if (!letterOrDigit || 2 * (mark.bottom - mark.top + 1) > tallest || 2 * (mark.right - mark.left + 1) > tallest)
+            continue;
+        const SpanJudgement rest = JudgeSpan(line, 0, end - 1, language);
+        if (rest.confidenceSum >= static_cast<int64_t>(kDoubtfulGlyph) * rest.glyphs) continue;
+        line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(end),
+                           line.records.begin() + static_cast<std::ptrdiff_t>(n));
+        if (line.confidences.size() > end) line.confidences.resize(end);
+    }
+}
+
+namespace {
+
+// Marks no word holds between two of its letters.
+constexpr uint16_t kNeverInsideWord[] = {'`', ',', '"', 0x2018, 0x201C, 0x201D};
+
+// Whether the letters of `line` from `first` to `last` (inclusive), leaving
+// out the record `skipped`, make a word of the language's word list.
+bool LettersListed(const LineRecords& line, size_t first, size_t last, size_t skipped, int16_t language) {
+    char word[kLongestChecked + 1];
+    int n = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (i == skipped) continue;
+        if (n >= kLongestChecked) return false;
+        word[n++] = static_cast<char>(UnicodeToCodePage(line.records[i].codes[0], language) & 0xFF);
+    }
+    if (n < kShortestChecked) return false;
+    word[n] = 0;
+    return DictLookupWord(language, word, 0xFFFF) == kWordFound;
+}
+
+}  // namespace
+
+void DropSpecksInsideWords(RegionReading* reading, int16_t language) {
+    for (LineRecords& line : reading->lines) {
+        size_t n = RecordCount(line);
+        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        auto letter = [&](size_t i) {
+            return line.records[i].count > 0 && !IsSpace(line.records[i]) && IsLanguageLetter(code(i), language);
+        };
+        for (size_t i = 1; i + 1 < n; ++i) {
+            if (!letter(i - 1) || !letter(i + 1)) continue;
+            const uint16_t mark = code(i);
+            // A comma before a capital is one whose space was lost ("Springfield,FL").
+            const bool lostSpace = mark == ',' && code(i + 1) < 128 && std::isupper(code(i + 1)) != 0;
+            bool speck = !lostSpace && std::find(std::begin(kNeverInsideWord), std::end(kNeverInsideWord), mark) !=
+                                           std::end(kNeverInsideWord);
+            if (!speck && (mark == '.' || mark == '\'' || mark == 0x2019)) {
+                // The word's letters on both sides, up to spaces or marks.
+                size_t first = i - 1, last = i + 1;
+                while (first > 0 && letter(first - 1)) --first;
+                while (last + 1 < n && letter(last + 1)) ++last;
+                // Single letters parted by stops are an abbreviation ("p.m").
+                const bool abbreviation = mark == '.' && (first + 1 == i || last == i + 1);
+                speck = !abbreviation && LettersListed(line, first, last, i, language) &&
+                        !LettersListed(line, first, last, n, language);
+            }
+            if (!speck) continue;
+            line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < line.confidences.size())
+                line.confidences.erase(line.confidences.begin() + static_cast<std::ptrdiff_t>(i));
+            --n;
+        }
+    }
+}
+
 void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language) {
     DropSpeckBeforeFirstWord(reading, language);
     DropSpecksAfterClosingStop(reading, language);
+    DropSpeckAfterLastWord(reading, language);
+    DropSpecksInsideWords(reading, language);
 }
 
 void ReadRegionLines(LayoutTree* tree, uint32_t modeMask, BITMAPPTR image, RegionReading* reading,

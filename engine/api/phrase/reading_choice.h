@@ -127,8 +127,9 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0);
 
-// The marks a speck of a poor scan's grain reads as.
-inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019};
+// The marks a speck of a poor scan's grain reads as (two specks side by
+// side read as a double quote mark).
+inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019, '"', 0x201C, 0x201D};
 
 // The grain of a strongly noisy region leaves specks beside the full stop
 // that ends a line, read as a second stop, a comma, a hyphen or a quote
@@ -158,7 +159,26 @@ void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language);
 // one; both go where a lone speck stands before such a comma (". ,See").
 void DropSpeckBeforeFirstWord(RegionReading* reading, int16_t language);
 
-// Both of the above, as ReadUnderCuts applies them to regions first cut at
+// The same at a line's end: a speck after the last word, a space between
+// them, reads as a mark standing alone ("Economy class `", "2021 \""). The
+// last word of a line is dropped, with the spaces before it, when it is a
+// single mark of kSpeckMarks at most half as tall and half as wide as the
+// tallest glyph of the word before it, which holds a letter of `language`
+// or a digit, and the glyphs of the rest of the line matched their classes
+// better than kDoubtfulGlyph on the mean.
+void DropSpeckAfterLastWord(RegionReading* reading, int16_t language);
+
+// A speck of the grain inside a word, touching neither letter, reads as a
+// mark between two letters ("w`ithin", "s'ome", "gr.ew"). A backquote,
+// comma, double quote or opening quote mark standing between two letters of
+// `language` is dropped, as no word holds one there (but a comma before a
+// capital, which lost the space after it: "Springfield,FL"); an apostrophe or full
+// stop so placed only where the word without it is in the language's word
+// list and the word with it is not ("example.org" and "O'Neill" keep theirs,
+// as do the stops of "p.m" and "e.g").
+void DropSpecksInsideWords(RegionReading* reading, int16_t language);
+
+// The four above, as ReadUnderCuts applies them to regions first cut at
 // kStrongNoiseCut.
 void DropSpecksOfAPoorScan(RegionReading* reading, int16_t language);
 

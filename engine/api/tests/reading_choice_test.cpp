@@ -327,6 +327,7 @@ TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
     const Case cases[] = {
         {". the day", 5, 30, "the day", "a full stop alone"},
         {"`  the day", 5, 30, "the day", "a quote mark alone, two spaces after it"},
+        {"\" the day", 5, 30, "the day", "a double quote mark alone"},
         {", 100 of", 5, 30, "100 of", "before a number"},
         {". the day", 11, 30, ". the day", "taller than half the next word's letters"},
         {". the day", 5, 70, ". the day", "the line's glyphs matched poorly: letters in pieces"},
@@ -353,6 +354,70 @@ TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
             line.confidences[i] = 0;  // a round speck matches a full stop well
         }
         engine::DropSpeckBeforeFirstWord(&reading, 5);
+        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+    }
+}
+
+TEST_F(ReadingChoice, SpeckAfterTheLastWordOfAPoorScan) {
+    struct Case {
+        const char* text;
+        int32_t height;       // of the last glyph
+        uint16_t confidence;  // of every glyph before it
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the day `", 5, 30, "the day", "a backquote alone"},
+        {"of 2021  \"", 5, 30, "of 2021", "a double quote mark after a number, two spaces before it"},
+        {"the day. ,", 5, 30, "the day.", "after a closing stop"},
+        {"the day `", 11, 30, "the day `", "taller than half the word before it"},
+        {"the day `", 5, 70, "the day `", "the line's glyphs matched poorly: letters in pieces"},
+        {"the day,", 5, 30, "the day,", "glued to the word: a comma ends a line"},
+        {"the day -", 5, 30, "the day -", "a dash may end a line"},
+        {"the ( `", 5, 30, "the ( `", "the word before it is a mark"},
+        {"`", 5, 30, "`", "nothing before it"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, c.confidence);
+        engine::LineRecords& line = reading.lines[0];
+        // The last glyph is the small one; the others are as tall as letters.
+        const size_t last = std::string(c.text).size() - 1;
+        line.records[last].right = line.records[last].left + 4;
+        line.records[last].top = 16;
+        line.records[last].bottom = 16 + c.height - 1;
+        line.confidences[last] = 0;
+        engine::DropSpeckAfterLastWord(&reading, 5);
+        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+    }
+}
+
+TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"on the fi.rst page", "on the first page", "a full stop inside a listed word"},
+        {"of th'e day", "of the day", "an apostrophe inside a listed word"},
+        {"on pa`ge", "on page", "a backquote"},
+        {"the qu,xz\"y", "the quxzy", "a comma and a double quote, listed or not"},
+        {"of the,Day", "of the,Day", "a comma before a capital lost its space"},
+        {"it hasn't", "it hasn't", "the word is listed with its apostrophe"},
+        {"O'Neill", "O'Neill", "neither form is listed"},
+        {"see example.org", "see example.org", "an address: neither form is listed"},
+        {"the day. of", "the day. of", "a stop after a word"},
+        {"at 3 p.m. or e.g", "at 3 p.m. or e.g", "an abbreviation"},
+        {"of 5.25 or 5,000", "of 5.25 or 5,000", "between figures"},
+        {"`the' day", "`the' day", "quote marks round a word"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading = OneLine(c.text, 30);
+        engine::DropSpecksInsideWords(&reading, 5);
         ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
         EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
