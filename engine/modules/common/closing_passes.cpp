@@ -195,12 +195,45 @@ bool BareStemOfR(const CharNode* g) {
            m->left - g->right > g->right - g->left + 1;
 }
 
+// True when the glyph is a plain bar, no "f" or "t": no row between its top
+// and bottom fifth wider than its middle row width and a column (their bar
+// crosses the stem at the x-height), and no row of the ends twice that
+// width (the arm of an "f"; the threshold leaves a corner column or two on
+// the ends of a bar). Unknown (false) without a bitmap, and on a glyph
+// under `kPlainBarRows` rows: in small type noise or a blur takes the thin
+// bar of a "t" or "f" as often as not.
+bool PlainBar(const CharNode* g) {
+    constexpr int kPlainBarRows = 24;
+    if (g->bitmap == nullptr) return false;
+    const int w = g->right - g->left + 1, h = std::abs(g->top - g->bottom) + 1;
+    if (h < kPlainBarRows) return false;
+    std::vector<int> widths(static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = g->bitmap + static_cast<size_t>(y) * w;
+        int left = 0, right = w - 1;
+        while (left < w && row[left] != 0) ++left;
+        if (left == w) continue;
+        while (row[right] != 0) --right;
+        widths[y] = right - left + 1;
+    }
+    std::vector<int> sorted = widths;
+    std::nth_element(sorted.begin(), sorted.begin() + h / 2, sorted.end());
+    const int stem = sorted[h / 2];
+    if (stem == 0) return false;
+    for (int y = 0; y < h; ++y) {
+        const bool end = 5 * y < h || 5 * y >= 4 * h;
+        if (widths[y] > (end ? 2 * stem : stem + 1)) return false;
+    }
+    return true;
+}
+
 // False when a correction reads a glyph as a letter its box or ink cannot
 // hold: a letter that hangs below the baseline on a glyph between the
 // baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
 // no tail), or a word's first letter as a dotted one on a stroke that rises
 // above the x-height in one piece ("lt's" is "It's", not "it's"; inside a
-// word the dot of a blurred i may have run into its stem). Only letters that
+// word the dot of a blurred i may have run into its stem), or a plain bar
+// as an "f" or "t" ("lt" is no "ft"). Only letters that
 // keep their glyph are judged; merged and split glyphs have no box of their
 // own yet.
 bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
@@ -223,6 +256,8 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
                 if (Descends(code) && !Descends(seen) && (g->positionFlags & 2) != 0 && (g->positionFlags & 8) == 0)
                     return false;
                 if (code == 'r' && seen == 'i' && !BareStemOfR(g)) return false;
+                if ((code == 'f' || code == 't') && std::strchr("lI1|", seen) != nullptr && seen != 0 && PlainBar(g))
+                    return false;
                 if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
                     (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;

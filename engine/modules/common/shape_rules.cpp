@@ -351,6 +351,21 @@ void CaseBySize(const LangModule& module, CharNode* n, int smallHeight) {
     }
 }
 
+// A capital whose small letter is drawn otherwise ("M" and "m") but that
+// stands no taller than the small letters, on a line whose capitals or
+// ascenders rise a fifth above them (`tallest`), is that small letter
+// where the classifier offers it: thin strokes of a light face make an
+// "m" read "M" as often as not. The letters drawn alike in both cases and
+// the strokes ("I", "J") are left to the rules for them.
+void SmallCapitalIsSmallLetter(const LangModule& module, CharNode* n, int smallHeight, int tallest) {
+    if (smallHeight <= 0 || tallest * 10 < smallHeight * 12) return;
+    const uint16_t code = NodeCode(module, n);
+    if (code < 'A' || code > 'Z' || CodeIn(code, "COSVWXZIJ")) return;
+    if (BoxHeight(n) * 10 > smallHeight * 11) return;
+    const int k = FindCandidate(module, n, static_cast<uint16_t>(code - 'A' + 'a'));
+    if (k > 0) PromoteCandidate(n, k);
+}
+
 // The height of the small letters in the glyph's own word: the median
 // height of its other glyphs read as small letters that have no capital of
 // their shape; 0 when it has none. Where the line has small letters enough
@@ -454,6 +469,18 @@ void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n
     const int k = FindCandidate(module, n, 't');
     if (k < 0 || 4 * static_cast<uint32_t>(n->distances[k]) > 5 * static_cast<uint32_t>(n->distances[0])) return;
     PromoteCandidate(n, k);
+}
+
+// A straight comma (a slanted stroke, as humanist sans faces draw it) is
+// read as the stem of an "i", "l", "1" or "t". No letter or figure keeps
+// its top in the lower half of the small letters and hangs below the
+// baseline: such a stroke right after a glyph of its word is a comma.
+void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNode* n, const CharNode* p) {
+    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tj|")) return;
+    const int h = BoxHeight(n);
+    if (h <= Width(n) || rows.xHeight <= rows.baseline) return;
+    if (2 * n->top >= rows.baseline + rows.xHeight || !HangsBelowBaseline(rows, n, h)) return;
+    ForceCode(module, n, ',', 1);
 }
 
 }  // namespace
@@ -623,12 +650,18 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     bool addressFlag = false;
     const LineHooks* hooks = description.lineHooks;
     const int smallHeight = SmallLetterHeight(*this, line->firstChild);
+    int tallest = 0;
+    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
+        if (!x->space) tallest = std::max(tallest, BoxHeight(x));
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
         const int wordSmallHeight = WordSmallLetterHeight(*this, n);
-        CaseBySize(*this, n, wordSmallHeight > 0 && smallHeight > 0 ? wordSmallHeight : smallHeight);
+        const int caseHeight = wordSmallHeight > 0 && smallHeight > 0 ? wordSmallHeight : smallHeight;
+        CaseBySize(*this, n, caseHeight);
+        SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
+        LowStrokeIsComma(*this, context.metrics, n, p);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

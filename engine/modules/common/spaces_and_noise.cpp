@@ -564,7 +564,18 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         std::nth_element(figureWidths.begin(), figureWidths.begin() + figureWidths.size() / 2, figureWidths.end());
         figureWidth = figureWidths[figureWidths.size() / 2];
     }
-    auto tallFigure = [&](const CharNode* n) { return category(n) == 8 && 4 * Height(n) >= 3 * tallest; };
+    // A "0" read "O" before the figure passes: no wider than the line's
+    // figures (a capital "O" is wider in most faces) and followed by
+    // nothing, a figure, another such "O" or a mark of a number ("1OO%",
+    // "until 1O."), never by a letter ("1 Oak").
+    auto zeroLike = [&](const CharNode* n) {
+        if (glyphCode(n) != 'O' || (!figureWidths.empty() && 8 * Width(n) > 9 * figureWidth)) return false;
+        const CharNode* m = n->next;
+        return m == nullptr || m->space || category(m) == 8 || CodeIn(glyphCode(m), "O%.,:;-/");
+    };
+    auto tallFigure = [&](const CharNode* n) {
+        return (category(n) == 8 || zeroLike(n)) && 4 * Height(n) >= 3 * tallest;
+    };
     // A glyph of the figure's number beside it: a figure; after it, a mark
     // ("1%", "1,", "1-"); before it, "$" or a mark after a figure ("7:15",
     // not "time: 15").

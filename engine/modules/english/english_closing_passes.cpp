@@ -438,6 +438,24 @@ void MergePercentPieces(LineContext& context) {
         LayoutTree::ReleaseChar(context.tree, slash);
         LayoutTree::ReleaseChar(context.tree, b);
     }
+    // A slash that touches one circle leaves two pieces ("100%" read
+    // "10006"): after a figure, a round and a round, figure or slash beside
+    // it, one whose foot stands above the other's middle or whose top stays
+    // below it (figures of one line share their foot and top), are one "%".
+    const auto piece = [](const CharNode* n) { return n && !n->space && CodeIn(n->classes[0], "oO0689/"); };
+    for (CharNode* a = context.line->firstChild; a && a->next; a = a->next) {
+        CharNode* b = a->next;
+        if (a->prev == nullptr || a->prev->space || !IsDigitCode(a->prev->classes[0]) || !piece(a) || !piece(b))
+            continue;
+        const bool stacked = 2 * a->bottom > b->top + b->bottom || 2 * b->top < a->top + a->bottom;
+        const bool near = b->left - a->right - 1 < std::min(a->right - a->left + 1, b->right - b->left + 1);
+        if (!stacked || !near) continue;
+        a->classes[0] = '%';
+        a->right = std::max(a->right, b->right);
+        a->top = std::max(a->top, b->top);
+        a->bottom = std::min(a->bottom, b->bottom);
+        LayoutTree::ReleaseChar(context.tree, b);
+    }
 }
 
 // A light comma whose thin tail the threshold or a blur took is as low and
@@ -771,48 +789,65 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     // its letters are round or stroke look-alikes (o, O, l, I: "1OO"), and a
     // final "s" after digits (or the round O of old-style figures) is a
     // plural ("1970s"), not a 5. A word after a dollar sign is an amount.
+    // A word with a part of letters that look like no digit (a code,
+    // "5591-AX-207" read "SS91-AX-207") is judged part by part between its
+    // hyphens, colons and full stops.
     bool memory = true;
+    const auto isJoiner = [](char c) { return CodeIn(static_cast<uint8_t>(c), "-:."); };
+    // True when the glyphs were read as a number or need not be; false when
+    // a letter that looks like no digit stands in the way.
+    const auto readNumber = [&](const std::vector<CharNode*>& word) {
+        const std::string text = TextOf(word);
+        const auto isNumberChar = [](char c) { return CodeIn(static_cast<uint8_t>(c), "$%,0123456789"); };
+        const auto numberChars = std::count_if(text.begin(), text.end(), isNumberChar);
+        const auto digits = std::count_if(text.begin(), text.end(),
+                                          [](char c) { return CodeIn(static_cast<uint8_t>(c), "0123456789"); });
+        bool roundOnly = true;
+        for (char c : text)
+            if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), "oOlI")) roundOnly = false;
+        size_t last = text.size();
+        while (last > 0 && isJoiner(text[last - 1])) --last;
+        bool plural = last > 0 && text[last - 1] == 's';
+        for (size_t i = 0; plural && i + 1 < last; ++i)
+            if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
+                plural = false;
+        const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
+        // After a dollar sign comes an amount: "$SO" is $50.
+        const bool amount = text.size() >= 2 && text[0] == '$';
+        if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) &&
+            !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
+            return true;
+        std::vector<uint16_t> mapped;
+        if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
+            memory = false;
+            return true;
+        }
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t c = static_cast<uint8_t>(text[i]);
+            if (isNumberChar(text[i]) || isJoiner(text[i]) || (plural && i + 1 == last)) {
+                mapped[i] = c;
+            } else if (DigitFor(c) != 0) {
+                mapped[i] = static_cast<uint8_t>(DigitFor(c));
+            } else {
+                return false;
+            }
+        }
+        for (size_t i = 0; i < text.size(); ++i) word[i]->classes[0] = mapped[i];
+        return true;
+    };
     WalkWords(
         line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:."); },
         [&](const std::vector<CharNode*>& word) {
-            if (!memory) return;
-            const std::string text = TextOf(word);
-            const auto isNumberChar = [](char c) { return CodeIn(static_cast<uint8_t>(c), "$%,0123456789"); };
-            const auto isJoiner = [](char c) { return CodeIn(static_cast<uint8_t>(c), "-:."); };
-            const auto numberChars = std::count_if(text.begin(), text.end(), isNumberChar);
-            const auto digits = std::count_if(text.begin(), text.end(),
-                                              [](char c) { return CodeIn(static_cast<uint8_t>(c), "0123456789"); });
-            bool roundOnly = true;
-            for (char c : text)
-                if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), "oOlI")) roundOnly = false;
-            size_t last = text.size();
-            while (last > 0 && isJoiner(text[last - 1])) --last;
-            bool plural = last > 0 && text[last - 1] == 's';
-            for (size_t i = 0; plural && i + 1 < last; ++i)
-                if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
-                    plural = false;
-            const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
-            // After a dollar sign comes an amount: "$SO" is $50.
-            const bool amount = text.size() >= 2 && text[0] == '$';
-            if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) &&
-                !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
-                return;
-            std::vector<uint16_t> mapped;
-            if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
-                memory = false;
-                return;
-            }
-            for (size_t i = 0; i < text.size(); ++i) {
-                const uint8_t c = static_cast<uint8_t>(text[i]);
-                if (isNumberChar(text[i]) || isJoiner(text[i]) || (plural && i + 1 == last)) {
-                    mapped[i] = c;
-                } else if (DigitFor(c) != 0) {
-                    mapped[i] = static_cast<uint8_t>(DigitFor(c));
-                } else {
-                    return;
+            if (!memory || readNumber(word) || !memory) return;
+            std::vector<CharNode*> part;
+            for (size_t i = 0; i <= word.size(); ++i) {
+                if (i < word.size() && !isJoiner(static_cast<char>(CodeOfNode(word[i])))) {
+                    part.push_back(word[i]);
+                    continue;
                 }
+                if (part.size() < word.size() && !part.empty()) readNumber(part);
+                part.clear();
             }
-            for (size_t i = 0; i < text.size(); ++i) word[i]->classes[0] = mapped[i];
         });
     if (!memory) return false;
     ThousandsStopsBeforeADecimalStop(line);

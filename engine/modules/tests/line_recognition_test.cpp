@@ -905,6 +905,22 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggggsggsggsgggg",
          8,
          {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10, 10}},
+        // A "0" read "O" before the figure passes counts as a figure beside
+        // the "1" when no wider than the line's figures and followed by a
+        // figure, another such "O" or a mark ("41OO" is one number); an "O"
+        // before a letter opens a word ("1 Oak").
+        {"a zero read O beside a narrow figure",
+         "aaaa41OOaaaa",
+         {2, 2, 2, 12, 5, 9, 2, 12, 2, 2, 2},
+         "ggggsggggsgggg",
+         7,
+         {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10, 10}},
+        {"a capital O before a letter beside a narrow figure",
+         "aaaa41Oaaaa",
+         {2, 2, 2, 12, 5, 9, 2, 2, 2, 2},
+         "ggggsggsggggg",
+         6,
+         {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10}},
         {"a word of touching letters read as one glyph between two spaces",
          "aaaaaaa",
          {-1, -1, 4, 4, -1, -1},

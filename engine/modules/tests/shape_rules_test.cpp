@@ -347,6 +347,29 @@ TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.height;
 }
 
+// A stroke read as a letter right after a glyph of its word, its top in the
+// small letters' lower half and its foot below the baseline, is a straight
+// comma ("Madam," read "Madami").
+TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        int16_t baseline;
+        char expected;
+    } const cases[] = {
+        {"comma read i", "ab", {"i", {1000}, 3, 6}, 3, ','},
+        {"comma read 1", "ab", {"1", {1000}, 3, 6}, 3, ','},
+        {"as tall as the line", "ab", {"l", {1000}, 3, 20}, 3, 'l'},
+        {"top in the small letters' upper half", "ab", {"i", {1000}, 3, 11}, 3, 'i'},
+        {"standing on the baseline", "ab", {"i", {1000}, 3, 6}, 0, 'i'},
+        {"after a space", "ab ", {"i", {1000}, 3, 6}, 3, 'i'},
+        {"as wide as tall", "ab", {"t", {1000}, 6, 6}, 3, 't'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
+}
+
 // A stem read "l" or "f" standing on the baseline whose top stays in the
 // lower half between the small letters (row 12) and the line's top (row 20)
 // is a "t" when the "t" is among its candidates and not much farther.
@@ -757,6 +780,33 @@ TEST(ShapeRules, CaseOfLettersDrawnAlikeFollowsTheirSize) {
         for (const char* b = c.before; *b; ++b) line.Add(Glyph{std::string(1, *b), {800}, 10, 14});
         CharNode* n = line.Add(c.glyph);
         for (const char* a = c.after; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 10, c.afterHeight});
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
+// A capital drawn otherwise than its small letter ("M", "m") that stands no
+// taller than the line's small letters is the small letter where the
+// classifier offers it, on a line whose capitals rise above them.
+TEST(ShapeRules, CapitalNoTallerThanTheSmallLettersIsSmall) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        int capitalHeight;  // of the "T" opening the line
+        char expected;
+    } const cases[] = {
+        {"M of the small letters' height", {"Mm", {900, 1100}, 14, 14}, 20, 'm'},
+        {"M as tall as the capitals", {"Mm", {900, 1100}, 14, 20}, 20, 'M'},
+        {"small m not offered", {"MN", {900, 1100}, 14, 14}, 20, 'M'},
+        {"no capital above the small letters", {"Mm", {900, 1100}, 14, 14}, 14, 'M'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.Add(Glyph{"T", {800}, 10, c.capitalHeight});
+        line.Add(Glyph{"o", {800}, 10, 14});
+        line.Add(Glyph{" ", {}});
+        CharNode* n = line.Add(c.glyph);
+        for (const char* a = "ane"; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 10, 14});
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
     }

@@ -35,6 +35,8 @@ protected:
         for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
                               "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between", "arc", "are"})
             list.Add(w, 0x1);
+        // A word a stroke read "l" may become with an "f".
+        list.Add("fit", 0x1);
         // Words of the closing passes for brackets, question marks and arms.
         for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
                               "where", "don't", "hasn't", "we'll", "well"})
@@ -435,6 +437,43 @@ TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
     }
 }
 
+// A stroke read "l" becomes an "f" only where its ink shows the arm or the
+// bar of one: a plain bar (the "I" of a sans "It" read "lt") is no "f", and
+// "lit" is not made "fit". In small type (a bar under 24 rows) the bar of
+// an "f" may be lost.
+TEST_F(WordCorrection, PlainBarIsNoF) {
+    struct Case {
+        const char* name;
+        int height;
+        std::vector<int> wideRows;  // rows (from the top) inked across the box; -1 the last
+        const char* expected;
+    };
+    for (const Case& c : {Case{"plain bar", 31, {}, "lit"}, Case{"threshold corners on its ends", 31, {0, -1}, "lit"},
+                          Case{"bar across the stem", 31, {10}, "fit"}, Case{"arm at the top", 31, {0, 1}, "fit"},
+                          Case{"plain bar of small type", 21, {}, "fit"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Hypotheses("lit", [&] {
+            CharNode* stroke = line->firstChild;
+            stroke->positionFlags = 4 | 64;
+            stroke->top = static_cast<int16_t>(stroke->bottom + c.height - 1);
+            const size_t w = stroke->right - stroke->left + 1, h = stroke->top - stroke->bottom + 1;
+            stroke->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+            std::memset(stroke->bitmap, 1, w * h);
+            for (size_t y = 0; y < h; ++y) std::memset(stroke->bitmap + y * w + 4, 0, 3);  // a 3-column stem
+            for (const int row : c.wideRows) {
+                const size_t y = row < 0 ? h - 1 : static_cast<size_t>(row);
+                const bool end = 5 * y < h || 5 * y >= 4 * h;
+                // On the ends a column either side, or an arm across the box.
+                if (end && c.wideRows.size() == 2 && c.wideRows[1] < 0)
+                    std::memset(stroke->bitmap + y * w + 3, 0, 5);
+                else
+                    std::memset(stroke->bitmap + y * w, 0, w);
+            }
+        });
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 // A bare stem of the x-height read "i" is an "r" whose thin arm was lost
 // ("shoit" is "short"); an "i" with its dot apart, rising above the
 // x-height, stays one.
@@ -617,6 +656,12 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"1s", "1s"},
         {"2b", "2b"},
         {"5591-AX-207", "5591-AX-207"},
+        // A code with a part of letters that look like no digit: each part
+        // between its joiners on its own.
+        {"SS91-AX-207", "5591-AX-207"},
+        {"Wi-Fi-2O24", "Wi-Fi-2024"},
+        {"AB-12", "AB-12"},
+        {"SO-AX", "SO-AX"},
         {"1O-", "1O-"},
         {"$3.SO", "$3.50"},
         // After a dollar sign an amount, digits alone too; letters that
@@ -677,6 +722,24 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), stacked ? "4.2%" : "4.20/o");
+    }
+    // In two pieces, the slash run into one round: after a figure, a round
+    // whose foot stands above the middle of the piece beside it, or a piece
+    // whose top stays below the round's middle, make one "%"; figures side
+    // by side stay apart, as does such a pair after a letter.
+    for (const auto& [text, highBottom, lowTop, expected] :
+         std::vector<std::tuple<std::string, int, int, std::string>>{{"4.206", 11, 20, "4.2%"},
+                                                                     {"4.206", 0, 9, "4.2%"},
+                                                                     {"4.206", 0, 20, "4.206"},
+                                                                     {"4.a06", 11, 20, "4.a06"}}) {
+        SCOPED_TRACE(text + " " + std::to_string(highBottom) + " " + std::to_string(lowTop));
+        Glyphs(text, Lefts(text.size(), 1));
+        CharNode* high = line->firstChild->next->next->next;
+        high->bottom = static_cast<int16_t>(highBottom);
+        high->next->top = static_cast<int16_t>(lowTop);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), expected);
     }
 }
 
