@@ -52,6 +52,24 @@ std::string LineText(const engine::LineRecords& line) {
     return text;
 }
 
+// Makes glyph `i` a small mark 4 columns wide: `height` rows from row `top`,
+// matched at `confidence`.
+void MakeMark(engine::LineRecords* line, size_t i, int32_t top, int32_t height, uint16_t confidence) {
+    engine::CharCandidate& r = line->records[i];
+    r.right = r.left + 4;
+    r.top = top;
+    r.bottom = top + height - 1;
+    line->confidences[i] = confidence;
+}
+
+// The reading is one line that reads `expected`, with a confidence for
+// every glyph but the line's end.
+void ExpectOneLine(const engine::RegionReading& reading, const std::string& expected, const std::string& reason) {
+    ASSERT_EQ(reading.lines.size(), 1u) << reason;
+    EXPECT_EQ(LineText(reading.lines[0]), expected) << reason;
+    EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << reason;
+}
+
 // A line tree of one group whose lines are as tall as `heights`, in work
 // image pixels.
 struct LineTree {
@@ -288,27 +306,16 @@ TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
         for (size_t i = 7; i + 1 < line.records.size(); ++i) {
             if (line.records[i].codes[0] == ' ') continue;
             ASSERT_LT(m, c.marks.size()) << c.text;
-            engine::CharCandidate& r = line.records[i];
-            r.right = r.left + 4;
-            r.top = c.marks[m].top;
-            r.bottom = r.top + c.marks[m].height - 1;
-            line.confidences[i] = c.marks[m].confidence;
+            MakeMark(&line, i, c.marks[m].top, c.marks[m].height, c.marks[m].confidence);
             ++m;
         }
         engine::DropSpecksAfterClosingStop(&reading, 5);
-        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.text;
-        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.text;
+        ExpectOneLine(reading, c.expected, c.text);
     }
     // A stop a space apart, matched well, on a line of glyphs matched poorly
     // (letters in pieces) stays.
     engine::RegionReading poorLine = OneLine("the day. .", 70);
-    for (const size_t i : {7, 9}) {
-        engine::CharCandidate& r = poorLine.lines[0].records[i];
-        r.right = r.left + 4;
-        r.top = 16;
-        r.bottom = 20;
-        poorLine.lines[0].confidences[i] = 30;
-    }
+    for (const size_t i : {7, 9}) MakeMark(&poorLine.lines[0], i, 16, 5, 30);
     engine::DropSpecksAfterClosingStop(&poorLine, 5);
     EXPECT_EQ(LineText(poorLine.lines[0]), "the day. .");
 }
@@ -348,15 +355,10 @@ TEST_F(ReadingChoice, SpeckBeforeTheFirstWordOfAPoorScan) {
         const std::string text = c.text;
         for (size_t i = 0; i < text.size() && !std::isalnum(static_cast<unsigned char>(text[i])); ++i) {
             if (text[i] == ' ') continue;
-            line.records[i].right = line.records[i].left + 4;
-            line.records[i].top = 16;
-            line.records[i].bottom = 16 + c.height - 1;
-            line.confidences[i] = 0;  // a round speck matches a full stop well
+            MakeMark(&line, i, 16, c.height, 0);  // a round speck matches a full stop well
         }
         engine::DropSpeckBeforeFirstWord(&reading, 5);
-        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
-        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
-        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+        ExpectOneLine(reading, c.expected, c.reason);
     }
 }
 
@@ -383,15 +385,9 @@ TEST_F(ReadingChoice, SpeckAfterTheLastWordOfAPoorScan) {
         engine::RegionReading reading = OneLine(c.text, c.confidence);
         engine::LineRecords& line = reading.lines[0];
         // The last glyph is the small one; the others are as tall as letters.
-        const size_t last = std::string(c.text).size() - 1;
-        line.records[last].right = line.records[last].left + 4;
-        line.records[last].top = 16;
-        line.records[last].bottom = 16 + c.height - 1;
-        line.confidences[last] = 0;
+        MakeMark(&line, std::string(c.text).size() - 1, 16, c.height, 0);
         engine::DropSpeckAfterLastWord(&reading, 5);
-        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
-        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
-        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+        ExpectOneLine(reading, c.expected, c.reason);
     }
 }
 
@@ -418,9 +414,7 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
     for (const Case& c : cases) {
         engine::RegionReading reading = OneLine(c.text, 30);
         engine::DropSpecksInsideWords(&reading, 5);
-        ASSERT_EQ(reading.lines.size(), 1u) << c.reason;
-        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
-        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+        ExpectOneLine(reading, c.expected, c.reason);
     }
 }
 
