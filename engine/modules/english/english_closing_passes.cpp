@@ -741,18 +741,26 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 if (closeJ) word.back()->classes[0] = ']';
                 return;
             }
-            std::string changed = text, untouched;
+            // A "(" is the bowl of a "c", or a stem curled at its foot; a "["
+            // is a stem with serifs at top and foot, an "l" or a capital
+            // "I": the small letter first.
+            std::string untouched;
             std::vector<size_t> at;
             for (size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '(' || text[i] == '[') {
-                    changed[i] = text[i] == '(' ? 'c' : 'I';
+                if (text[i] == '(' || text[i] == '[')
                     at.push_back(i);
-                } else {
+                else
                     untouched.push_back(text[i]);
-                }
             }
-            if (at.empty() || !Valid(context, changed) || (!untouched.empty() && Valid(context, untouched))) return;
-            for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
+            if (at.empty() || (!untouched.empty() && Valid(context, untouched))) return;
+            static constexpr char kReadings[][2] = {{'c', 'l'}, {'c', 'I'}, {'l', 'l'}};
+            for (const auto& reading : kReadings) {
+                std::string changed = text;
+                for (size_t i : at) changed[i] = text[i] == '(' ? reading[0] : reading[1];
+                if (!Valid(context, changed)) continue;
+                for (size_t i : at) word[i]->classes[0] = static_cast<uint8_t>(changed[i]);
+                return;
+            }
         });
 
     StrokesReadAsClosingBrackets(context);

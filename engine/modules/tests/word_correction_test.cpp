@@ -640,6 +640,16 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"10x", "10x"},
         {"EcatJ", "[cat]"},
         {"(ats", "cats"},
+        // A stem with serifs at top and foot read "[" is an "l", or a
+        // capital "I" where no "l" makes a listed word; a "(" is a "c", or a
+        // stem curled at its foot. A word listed without the mark keeps it.
+        {"he[[o", "hello"},
+        {"fie[ds", "fields"},
+        {"[ibrary", "library"},
+        {"[t", "It"},
+        {"(ibrary", "library"},
+        {"[cat", "[cat"},
+        {"he[[x", "he[[x"},
         {"modern-", "modern-"},
         {"$l,2O0", "$1,200"},
         // Ranges, times and decimal points; one digit leading round letters;
