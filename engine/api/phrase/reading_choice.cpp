@@ -77,6 +77,11 @@ bool ReadsMoreLikeWords(const SpanJudgement& a, const SpanJudgement& b) {
     return shares > 0 || (shares == 0 && a.strayMarks < b.strayMarks);
 }
 
+// A glyph matched at this distance or farther makes its line doubtful
+// (LineIsDoubtful): on blurred and noisy lines of unseen faces about a third
+// of the lines read right have one, and most misreads into listed words.
+constexpr uint16_t kDoubtfulGlyph = 55;
+
 // A word group is not taken from a reading whose glyphs match their classes
 // by more than this worse on the mean than the preferred reading's: such
 // words were made of broken or fused glyphs, listed or not.
@@ -232,6 +237,58 @@ CharCandidate SpaceBetween(const CharCandidate& before, const CharCandidate& aft
     return space;
 }
 
+// The bare letter under a Latin-1 letter's accent, diaeresis, tilde, ring or
+// cedilla ("a" for "ä", "C" for "Ç"); 0 for any other code.
+uint16_t BareLetter(uint16_t code) {
+    static constexpr char kBare[] = "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0\0aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+    static_assert(sizeof(kBare) == 0x41);
+    if (code < 0xC0 || code > 0xFF) return 0;
+    return static_cast<uint16_t>(static_cast<unsigned char>(kBare[code - 0xC0]));
+}
+
+// Whether the records [first, last] of `marked` are those of `bare` from
+// `bareFirst` on, glyph for glyph, but for some letters of `language` that
+// carry a mark in `marked` only (at least one): "Sää" against "Saa".
+bool AddsMarks(const LineRecords& marked, size_t first, size_t last, const LineRecords& bare, size_t bareFirst,
+               size_t bareLast, int16_t language) {
+    if (last - first != bareLast - bareFirst) return false;
+    bool added = false;
+    for (size_t i = 0; first + i <= last; ++i) {
+        const CharCandidate& m = marked.records[first + i];
+        const CharCandidate& b = bare.records[bareFirst + i];
+        const uint16_t codeM = m.count > 0 ? m.codes[0] : 0, codeB = b.count > 0 ? b.codes[0] : 0;
+        if (codeM == codeB) continue;
+        if (codeB == 0 || BareLetter(codeM) != codeB || !IsLanguageLetter(codeM, language)) return false;
+        added = true;
+    }
+    return added;
+}
+
+// Whether the glyphs of `marked` from `first` on that differ from those of
+// `bare` [bareFirst, bareLast] (AddsMarks) matched their classes nearly as
+// well as a doubtful glyph (a mark as noisy as its line adds to a glyph's
+// distance), and the others nearly as well on the mean as `bare`'s.
+bool MarkedGlyphsMatchWell(const LineRecords& marked, size_t first, const LineRecords& bare, size_t bareFirst,
+                           size_t bareLast) {
+    auto confidence = [](const LineRecords& line, size_t i) -> int64_t {
+        return i < line.confidences.size() ? line.confidences[i] : 255;
+    };
+    int64_t sumMarked = 0, sumBare = 0, same = 0;
+    for (size_t i = 0; bareFirst + i <= bareLast; ++i) {
+        const CharCandidate& b = bare.records[bareFirst + i];
+        if (IsSpace(b)) continue;
+        const int64_t m = confidence(marked, first + i);
+        if (marked.records[first + i].codes[0] != b.codes[0]) {
+            if (m >= kDoubtfulGlyph + kMostWorseConfidence) return false;
+            continue;
+        }
+        sumMarked += m;
+        sumBare += confidence(bare, bareFirst + i);
+        ++same;
+    }
+    return sumMarked <= sumBare + kMostWorseConfidence * same;
+}
+
 // One word group: the words of each reading that overlap along the line,
 // as a range of its words (first > last: none).
 struct WordGroup {
@@ -292,6 +349,43 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             chosen[g] = r;
             changed = true;
         }
+        if (chosen[g] != 0) continue;
+        // Words alike but for a mark over some letters ("Sää" and "Saa"): a
+        // thin cut loses the dots and rings that a thicker one keeps, while a
+        // speck beside a letter shows under one cut at most. The marked
+        // words are taken when they are listed and read at least as much
+        // like words, as many readings show the marks as do not, and their
+        // glyphs matched well (MarkedGlyphsMatchWell): a mark adds to a
+        // glyph's distance from classes drawn without noise, so the whole
+        // words are not compared.
+        const size_t first0 = words[0][range0.first].first, last0 = words[0][range0.second].last;
+        size_t marked = 0, bare = 1, markedReading = 0;
+        for (size_t r = 1; r < readings; ++r) {
+            const auto& range = groups[g].words[r];
+            if (range.first > range.second) continue;
+            const size_t first = words[r][range.first].first, last = words[r][range.second].last;
+            if (last - first != last0 - first0) continue;
+            if (std::equal(lines[r]->records.begin() + static_cast<std::ptrdiff_t>(first),
+                           lines[r]->records.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                           lines[0]->records.begin() + static_cast<std::ptrdiff_t>(first0),
+                           [](const CharCandidate& a, const CharCandidate& b) {
+                               return a.count > 0 && b.count > 0 && a.codes[0] == b.codes[0];
+                           })) {
+                ++bare;
+                continue;
+            }
+            if (!AddsMarks(*lines[r], first, last, *lines[0], first0, last0, language)) continue;
+            const SpanJudgement other = judge(r);
+            if (other.letters == 0 || other.known < other.letters || CompareKnownShares(other, preferred) < 0 ||
+                other.strayMarks > preferred.strayMarks)
+                continue;
+            if (!MarkedGlyphsMatchWell(*lines[r], first, *lines[0], first0, last0)) continue;
+            ++marked;
+            if (markedReading == 0) markedReading = r;
+        }
+        if (marked == 0 || marked < bare) continue;
+        chosen[g] = markedReading;
+        changed = true;
     }
     if (!changed) return *lines[0];
 
@@ -321,11 +415,6 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
 // The language codes up to this one are read by the CJK recognisers, whose
 // distances are on another scale: their lines are read under one cut.
 constexpr int16_t kLastCjkCode = 4;
-
-// A glyph matched at this distance or farther makes its line doubtful
-// (LineIsDoubtful): on blurred and noisy lines of unseen faces about a third
-// of the lines read right have one, and most misreads into listed words.
-constexpr uint16_t kDoubtfulGlyph = 55;
 
 // The whole of a line judged as one span.
 SpanJudgement JudgeLine(const LineRecords& line, int16_t language) {

@@ -14,7 +14,9 @@
 #include "base/layout_tree.h"
 #include "base/resource_path.h"
 #include "phrase_page.h"
+#include "postproc/wordlists/word_list_file.h"
 #include "testkit/temp_dir.h"
+#include "word_list_writer.h"
 
 namespace {
 
@@ -123,6 +125,61 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
                                                           OneLine(c.other, c.otherConfidence, c.otherTop)};
         const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 5);
+        ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
+    }
+}
+
+// French lines, whose word list holds "ou" and "o\xF9" alike.
+class ReadingChoiceFrench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wordlists::WordList8 list(wordlists::LongestWordOfCode(6));
+        for (const char* w : {"il", "est", "ou", "o\xC3\xB9", "on", "sa", "page"}) {
+            std::string e;
+            ASSERT_TRUE(wordlists::EncodeWord8(wordlists::FromUtf8(w), 6, &e));
+            list.Add(e);
+        }
+        dir_.write("dict_fr.dat", list.PlainBytes());
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1006);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+// A thin cut loses the mark over a letter that the other cuts keep; both
+// words are listed, so the word list cannot tell them apart.
+TEST_F(ReadingChoiceFrench, AMarkMostCutsShowIsKept) {
+    struct Case {
+        const char* reason;
+        std::vector<const char*> others;  // after the preferred "il est ou", its glyphs matched at 30
+        uint16_t otherConfidence;         // of the other readings' glyphs but marked ones
+        uint16_t markConfidence;          // of their letters with a mark
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"two of three readings show the mark", {"il est o\xF9", "il est o\xF9"}, 32, 32, "il est o\xF9"},
+        {"one of two", {"il est o\xF9"}, 32, 32, "il est o\xF9"},
+        {"the mark matched as poorly as a noisy line's", {"il est o\xF9", "il est o\xF9"}, 32, 60, "il est o\xF9"},
+        {"a speck under one cut of three", {"il est o\xF9", "il est ou"}, 32, 32, "il est ou"},
+        {"the marked letter matched far worse", {"il est o\xF9", "il est o\xF9"}, 32, 70, "il est ou"},
+        {"the other glyphs matched far worse", {"il est o\xF9", "il est o\xF9"}, 50, 32, "il est ou"},
+        {"an unlisted marked word", {"il est o\xFC", "il est o\xFC"}, 32, 32, "il est ou"},
+        {"another letter, not a mark", {"il est on", "il est on"}, 32, 32, "il est ou"},
+        {"a mark the language has no letter for", {"il est \xF5u", "il est \xF5u"}, 32, 32, "il est ou"},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::RegionReading> readings{OneLine("il est ou", 30)};
+        for (const char* other : c.others) {
+            engine::RegionReading reading = OneLine(other, c.otherConfidence);
+            engine::LineRecords& line = reading.lines[0];
+            for (size_t i = 0; i < line.confidences.size(); ++i)
+                if (line.records[i].codes[0] >= 0x80) line.confidences[i] = c.markConfidence;
+            readings.push_back(std::move(reading));
+        }
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 6);
         ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
     }
