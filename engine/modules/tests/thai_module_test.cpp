@@ -843,10 +843,22 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
                                                "..#......#", "..#......#", "..#......#", "..#......#",
                                                "..#......#", "..#......#", "..########"};
+    const std::vector<std::string> loLing = {"...####...", "..#....#..", ".#......#.", "#........#",
+                                             ".........#", "...###...#", "..#..#...#", "..####...#",
+                                             "..##.....#", "..##.....#", "..#......#"};
+    std::vector<std::string> soSuea = loLing;  // the tail rising at the head's right end
+    soSuea[0] = "...####.#.";
+    soSuea.insert(soSuea.begin(), ".........#");
+    // A stroke at the right end no higher than the arch is no SO SUEA's
+    // tail.
+    std::vector<std::string> loLingLowTail = loLing;
+    loLingLowTail[0] = "...####..#";
     struct Case {
         const std::vector<std::string>* rows;
         uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
     } cases[] = {
+        {&soSuea, 0x0E25, 0x0E2A},   {&loLing, 0x0E25, 0x0E25},   {&loLingLowTail, 0x0E25, 0x0E25},
+        {&soSuea, 0x0E2A, 0x0E2A},   {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
         {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},  {&oAng, 0x0E08, 0x0E2D},
         {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
@@ -859,6 +871,19 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         list.distances[0] = 900;
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
+    }
+    // SO SUEA with SARA II read LO LING: the vowel apart above does not
+    // count as the highest ink.
+    {
+        std::vector<std::string> rows = {"..######..", "........#.", ".........."};
+        rows.insert(rows.end(), soSuea.begin(), soSuea.end());
+        const uint16_t read[2] = {0x0E25, 0x0E35}, drawn[2] = {0x0E2A, 0x0E35};
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, 2)));
     }
     // CHO CHAN with SARA U read O ANG: told apart when the vowel stands
     // apart under the body, left alone when it touches the bottom.

@@ -768,12 +768,27 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
                         first == kDoDek || first == kToTao;
-    if (!yoYak && !others && first != 0x0E0A && first != 0x0E0B) return;
+    constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A;
+    const bool tailed = first == kLoLing || first == kSoSuea;
+    if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B) return;
     bool apartBelow = false;
     PartImage image = BodyImage(glyph, &apartBelow);
     if (image.width == 0) return;
     bool above = false;  // a mark above, which may touch the top of the stem
     for (int i = 1; i < n; ++i) above = above || codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    if (tailed) {
+        // SO SUEA's head ends in a tail rising at its right end, LO LING's
+        // is one arch: where the body's top edge is highest tells them
+        // apart (a mark touching the head lies over its middle).
+        if (first != kLoLing) return;
+        const std::vector<TopPeak> peaks = TopEdgePeaks(image);
+        if (peaks.empty()) return;
+        TopPeak high = peaks[0];
+        for (const TopPeak& peak : peaks)
+            if (peak.row < high.row) high = peak;
+        if (10 * high.first >= 7 * image.width) PutConsonantFirst(list, kSoSuea);
+        return;
+    }
     if (!others && above) {
         // The heads of YO YAK, CHO CHANG and SO SO are told by their top
         // edge and left stroke: a mark joined to the stem's top is cut off
