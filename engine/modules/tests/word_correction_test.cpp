@@ -633,6 +633,19 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"II", "II"},
         {"IO", "IO"},
         {"loo", "loo"},
+        // Old-style twos and nines read "z" and "g": with rounds and strokes
+        // or beside a digit they are a number, a lone one too; a listed word
+        // and a "g" after a number (its unit) stay.
+        {"zozo.", "2020."},
+        {"zo", "20"},
+        {"g:oo", "9:00"},
+        {"Igg8", "1998"},
+        {"HR/zoz3", "HR/2023"},
+        {"go", "go"},
+        {"250g", "250g"},
+        {"z_May", "2 May"},
+        {"at_g_a.m.", "at 9 a.m."},
+        {"5_g", "5 g"},
         // A thousands comma read as a full stop before a decimal point; one
         // stop, three or more, or a letter before the number leave it.
         {"$1.027.16.", "$1,027.16."},
