@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -417,6 +418,19 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     EXPECT_EQ(line.Text(), "ab--");
     EXPECT_EQ(longer->distances[0], 900);
     EXPECT_EQ(empty->distances[0], 900);
+    // A squat hyphen placed at the small letters' middle between figures
+    // (old-style faces draw it short and thick) stays a hyphen; between
+    // letters, or low, it is the dot.
+    using Raised = std::tuple<const char*, const char*, uint16_t, const char*>;
+    for (const auto& [before, after, flags, expected] : std::vector<Raised>{
+             {"14", "18", 16 | 512, "14-18"}, {"14", "18", 16, "14.18"}, {"ab", "cd", 16 | 512, "ab.cd"}}) {
+        RuleLine raised;
+        raised.AddText(before);
+        raised.Add({"-", {900}, 11, 10, flags});
+        raised.AddText(after);
+        raised.Rules();
+        EXPECT_EQ(raised.Text(), expected) << before << " " << flags;
+    }
 }
 
 TEST(ShapeRules, ParenthesisAfterTe) {
