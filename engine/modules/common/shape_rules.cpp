@@ -227,7 +227,17 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 return c >= '0' && c <= '9';
             };
             if (w * 10 / h > 11) break;
-            if ((n->positionFlags & 512) != 0 && figure(n->prev) && figure(n->next)) {
+            // Between small letters read well it joins a compound
+            // ("user-serviceable"); a poor scan's speck has poorly read
+            // letters about it.
+            const auto sureSmallLetter = [&](const CharNode* m) {
+                if (m == nullptr || m->space || m->candidateCount == 0 || m->distances[0] >= 1200) return false;
+                const uint16_t c = NodeCode(module, m);
+                return c >= 'a' && c <= 'z';
+            };
+            const bool between =
+                (figure(n->prev) && figure(n->next)) || (sureSmallLetter(n->prev) && sureSmallLetter(n->next));
+            if ((n->positionFlags & 512) != 0 && between) {
                 // As sure as the dot the rule would make of it: a poorly read
                 // line keeps it.
                 n->distances[0] = 1;

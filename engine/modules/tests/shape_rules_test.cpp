@@ -418,18 +418,22 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     EXPECT_EQ(line.Text(), "ab--");
     EXPECT_EQ(longer->distances[0], 900);
     EXPECT_EQ(empty->distances[0], 900);
-    // A squat hyphen placed at the small letters' middle between figures
-    // (old-style faces draw it short and thick) stays a hyphen; between
-    // letters, or low, it is the dot.
-    using Raised = std::tuple<const char*, const char*, uint16_t, const char*>;
-    for (const auto& [before, after, flags, expected] : std::vector<Raised>{
-             {"14", "18", 16 | 512, "14-18"}, {"14", "18", 16, "14.18"}, {"ab", "cd", 16 | 512, "ab.cd"}}) {
+    // A squat hyphen placed at the small letters' middle between figures or
+    // surely read small letters (old-style faces draw it short and thick)
+    // stays a hyphen; low, or between poorly read letters (a poor scan's
+    // speck), it is the dot.
+    using Raised = std::tuple<const char*, const char*, uint16_t, uint16_t, const char*>;
+    for (const auto& [before, after, flags, distance, expected] :
+         std::vector<Raised>{{"14", "18", 16 | 512, 800, "14-18"},
+                             {"14", "18", 16, 800, "14.18"},
+                             {"ab", "cd", 16 | 512, 800, "ab-cd"},
+                             {"ab", "cd", 16 | 512, 1500, "ab.cd"}}) {
         RuleLine raised;
-        raised.AddText(before);
+        for (const char* c = before; *c; ++c) raised.Add(Glyph{std::string(1, *c), {distance}});
         raised.Add({"-", {900}, 11, 10, flags});
-        raised.AddText(after);
+        for (const char* c = after; *c; ++c) raised.Add(Glyph{std::string(1, *c), {distance}});
         raised.Rules();
-        EXPECT_EQ(raised.Text(), expected) << before << " " << flags;
+        EXPECT_EQ(raised.Text(), expected) << before << " " << flags << " " << distance;
     }
 }
 
