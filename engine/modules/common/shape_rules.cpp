@@ -237,7 +237,13 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             };
             const bool between =
                 (figure(n->prev) && figure(n->next)) || (sureSmallLetter(n->prev) && sureSmallLetter(n->next));
-            if ((n->positionFlags & 512) != 0 && between) {
+            // Its foot must stand clear of the line's baseline, by a quarter
+            // of the small letters at least: a full stop's dot sits on it,
+            // and a decimal point between old-style figures, whose rows the
+            // figures move, may still be judged raised ("3.50").
+            const int smallLetters = context.metrics.xHeight - context.metrics.baseline;
+            const bool clearOfBaseline = smallLetters > 0 && 4 * (n->bottom - context.metrics.baseline) >= smallLetters;
+            if ((n->positionFlags & 512) != 0 && between && clearOfBaseline) {
                 // As sure as the dot the rule would make of it: a poorly read
                 // line keeps it.
                 n->distances[0] = 1;
