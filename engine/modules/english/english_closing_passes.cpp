@@ -865,8 +865,13 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     }
     // A lone "z" or "g" is no English word: an old-style 2 or 9 ("meeting,
     // z May", "platform g at"), but a "g" after a number is its unit. A
-    // poorly read glyph of a line that cannot be read is left as it is.
-    for (CharNode* n = line->firstChild; n; n = n->next) {
+    // poorly read glyph of a line that cannot be read is left as it is, and
+    // so is one on a line without a figure: that is prose naming a letter
+    // ("plan z", "press g").
+    bool figures = false;
+    for (const CharNode* n = line->firstChild; n && !figures; n = n->next)
+        figures = !n->space && IsDigitCode(CodeOfNode(n));
+    for (CharNode* n = line->firstChild; n && figures; n = n->next) {
         if (n->space || !CodeIn(n->classes[0], "zg") || (n->prev != nullptr && !n->prev->space)) continue;
         if (context.unreadable || n->distances[0] >= kPoorlyReadLoneLetter) continue;
         if (n->next != nullptr && !n->next->space && !CodeIn(CodeOfNode(n->next), ".,;:")) continue;
