@@ -381,7 +381,7 @@ bool IsAlnum(uint16_t c) {
 }
 
 // The letters read as digits in a number, as (source, digit).
-constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "S5", "b6", "g9"};
+constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "S5", "b6"};
 
 char DigitFor(uint16_t c) {
     for (const char* pair : kDigitLookAlikes)
@@ -389,41 +389,31 @@ char DigitFor(uint16_t c) {
     return 0;
 }
 
-// A lone letter read this poorly is a smudge's reading, not an old-style
-// figure's (clean lines read their glyphs at about 1,100).
-constexpr uint16_t kPoorlyReadLoneLetter = 1600;
-
-// The letters old-style figures are read as: the 1 as "l" or "I", the 0 as
-// "o" or "O", the 2 as "z" and the 9, hanging below the baseline, as "g".
-constexpr const char* kOldStyleLookAlikes = "oOlIzg";
-
-// Old-style figures stand at the x-height like small letters, so a number
-// may hold no digit at all ("IOO", "lO:OO", "zozo"). A word of such
-// look-alikes alone is that number when it holds a round one and either
-// joins two groups with a colon or full stop, or holds a capital beside an
-// "l" or in three glyphs or more, or a "z" or "g" (no English word but the
-// listed ones mixes those with rounds and strokes: "zo", "zolo", "g:oo");
-// "II", "IO", "lo" and "loo" stay letters.
+// Old-style figures stand at the x-height like small letters: their 1 reads
+// "l" or "I" and their round 0 "o" or "O", so a number may hold no digit at
+// all ("IOO", "lO:OO"). A word of such look-alikes alone is that number when
+// it holds a round one and either joins two groups with a colon or full
+// stop, or holds a capital beside an "l" or in three glyphs or more; "II",
+// "IO", "lo" and "loo" stay letters.
 bool OldStyleFigures(const std::string& text) {
     int lookAlikes = 0, rounds = 0, joins = 0;
-    bool lower = false, capital = false, twoOrNine = false;
+    bool lower = false, capital = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (CodeIn(c, kOldStyleLookAlikes)) {
+        if (CodeIn(c, "oOlI")) {
             ++lookAlikes;
             rounds += c == 'o' || c == 'O';
             lower = lower || c == 'l';
             capital = capital || c == 'O' || c == 'I';
-            twoOrNine = twoOrNine || c == 'z' || c == 'g';
         } else if (CodeIn(c, ":.") && i > 0 && i + 1 < text.size() &&
-                   CodeIn(static_cast<uint8_t>(text[i - 1]), kOldStyleLookAlikes) &&
-                   CodeIn(static_cast<uint8_t>(text[i + 1]), kOldStyleLookAlikes)) {
+                   CodeIn(static_cast<uint8_t>(text[i - 1]), "oOlI") &&
+                   CodeIn(static_cast<uint8_t>(text[i + 1]), "oOlI")) {
             ++joins;
         } else if (!CodeIn(c, "-:.$%,")) {
             return false;
         }
     }
-    return rounds > 0 && lookAlikes >= 2 && (joins > 0 || twoOrNine || (capital && (lower || lookAlikes >= 3)));
+    return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
 // A percent sign whose slash touches neither circle, as light and old-style
@@ -792,15 +782,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             const auto numberChars = std::count_if(text.begin(), text.end(), isNumberChar);
             const auto digits = std::count_if(text.begin(), text.end(),
                                               [](char c) { return CodeIn(static_cast<uint8_t>(c), "0123456789"); });
-            bool roundOnly = true, oldStyleOnly = true;
-            for (char c : text) {
+            bool roundOnly = true;
+            for (char c : text)
                 if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), "oOlI")) roundOnly = false;
-                if (!isNumberChar(c) && !isJoiner(c) && !CodeIn(static_cast<uint8_t>(c), kOldStyleLookAlikes))
-                    oldStyleOnly = false;
-            }
-            // A "g" after a digit is a unit ("250g"), never a 9.
-            for (size_t i = 1; i < text.size(); ++i)
-                if (text[i] == 'g' && text[i - 1] >= '0' && text[i - 1] <= '9') return;
             size_t last = text.size();
             while (last > 0 && isJoiner(text[last - 1])) --last;
             bool plural = last > 0 && text[last - 1] == 's';
@@ -810,13 +794,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
             // After a dollar sign comes an amount: "$SO" is $50.
             const bool amount = text.size() >= 2 && text[0] == '$';
-            // Digits among old-style look-alikes with a "z" or "g" make a
-            // number of them wherever the digit stands ("Igg8", "zoz3")
-            // unless the word is listed.
-            const bool twoOrNine = text.find_first_of("zg") != std::string::npos;
-            const bool oldStyle =
-                oldStyleOnly && ((digits >= 1 && twoOrNine) || OldStyleFigures(text)) && !Valid(context, text);
-            if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) && !oldStyle) return;
+            if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) &&
+                !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
+                return;
             std::vector<uint16_t> mapped;
             if (!EndsOnMemoryShortage([&] { mapped.resize(text.size()); })) {
                 memory = false;
@@ -862,23 +842,6 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 break;
             }
         }
-    }
-    // A lone "z" or "g" is no English word: an old-style 2 or 9 ("meeting,
-    // z May", "platform g at"), but a "g" after a number is its unit. A
-    // poorly read glyph of a line that cannot be read is left as it is, and
-    // so is one on a line without a figure: that is prose naming a letter
-    // ("plan z", "press g").
-    bool figures = false;
-    for (const CharNode* n = line->firstChild; n && !figures; n = n->next)
-        figures = !n->space && IsDigitCode(CodeOfNode(n));
-    for (CharNode* n = line->firstChild; n && figures; n = n->next) {
-        if (n->space || !CodeIn(n->classes[0], "zg") || (n->prev != nullptr && !n->prev->space)) continue;
-        if (context.unreadable || n->distances[0] >= kPoorlyReadLoneLetter) continue;
-        if (n->next != nullptr && !n->next->space && !CodeIn(CodeOfNode(n->next), ".,;:")) continue;
-        if (n->next != nullptr && n->next->next != nullptr && !n->next->space && !n->next->next->space) continue;
-        const CharNode* before = n->prev != nullptr ? n->prev->prev : nullptr;
-        if (n->classes[0] == 'g' && before != nullptr && !before->space && IsDigitCode(CodeOfNode(before))) continue;
-        n->classes[0] = n->classes[0] == 'z' ? '2' : '9';
     }
     auto raised = [](const CharNode* n) {
         return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);

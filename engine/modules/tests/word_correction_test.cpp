@@ -633,22 +633,6 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
         {"II", "II"},
         {"IO", "IO"},
         {"loo", "loo"},
-        // Old-style twos and nines read "z" and "g": with rounds and strokes
-        // or beside a digit they are a number, a lone one too on a line with
-        // figures; a listed word, a "g" after a number (its unit) and lone
-        // letters in prose without figures stay.
-        {"zozo.", "2020."},
-        {"zo", "20"},
-        {"g:oo", "9:00"},
-        {"Igg8", "1998"},
-        {"HR/zoz3", "HR/2023"},
-        {"go", "go"},
-        {"250g", "250g"},
-        {"z_May_2019", "2 May 2019"},
-        {"at_g_a.m._for_30", "at 9 a.m. for 30"},
-        {"5_g", "5 g"},
-        {"plan_z", "plan z"},
-        {"press_g_or_z.", "press g or z."},
         // A thousands comma read as a full stop before a decimal point; one
         // stop, three or more, or a letter before the number leave it.
         {"$1.027.16.", "$1,027.16."},
