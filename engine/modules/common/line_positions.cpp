@@ -268,10 +268,10 @@ bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetr
     return true;
 }
 
-void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics& rows, int Ha) {
+void LocalReferenceLines(LineMetrics* out, const CharNode* r, const LineMetrics& rows, int Ha, int flags) {
     *out = rows;
     int A = rows.top, X = rows.xHeight, S = rows.baseline, D = rows.descender;
-    const uint16_t F = r->positionFlags;
+    const uint16_t F = flags >= 0 ? static_cast<uint16_t>(flags) : r->positionFlags;
     const int Tr = r->top, Br = r->bottom, hr = Height(r);
     if (F & (2 | 4)) {
         const int shiftBottom = Br - S;
@@ -337,14 +337,43 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
         backward = secondary;
         i = 3 * j;
     }
+    // An old-style figure stands on the rows of a small letter, not on
+    // those of its class: "0", "1" and "2" stop at the x-height, "3", "4",
+    // "5", "7" and "9" also hang below the baseline. Rows moved to its top
+    // as to a capital's would raise a hyphen beside it to an apostrophe's
+    // place. The small letters' top is that of the line's surely read ones
+    // (the rows' x-height may be the capitals' on a line of capitals and
+    // figures); a figure read poorly may be a smudge and keeps its class's
+    // rows.
+    const auto smallLettersTop = [&](const CharNode* n) {
+        while (n->prev != nullptr) n = n->prev;
+        int top = -1;
+        for (; n != nullptr; n = n->next) {
+            if (n->space || !(14 * FirstDistance(n) < 10 * SecondDistance(n))) continue;
+            const uint16_t props = PropsOf(module, n->classes[0]);
+            const uint16_t code = CodeOf(module, n->classes[0]);
+            if ((props & 2) && !(props & (4 | 8)) && code >= 'a' && code <= 'z') top = std::max<int>(top, n->top);
+        }
+        return top;
+    };
+    const auto standsOn = [&](const CharNode* n) -> int {
+        const uint16_t code = CodeOf(module, n->classes[0]);
+        const uint16_t F = n->positionFlags;
+        if (code < '0' || code > '9' || !(F & 4) || FirstDistance(n) >= 1600) return -1;
+        const int small = smallLettersTop(n);
+        if (small < 0 || rows.top <= small || 4 * (n->top - small) >= rows.top - small) return -1;
+        const bool hangs =
+            rows.baseline > rows.descender && 2 * (rows.baseline - n->bottom) > rows.baseline - rows.descender;
+        return hangs ? 8 : 2;
+    };
     LineMetrics local = rows;
     if (backward && (!forward || i < k)) {
-        LocalReferenceLines(&local, backward, rows, Ha);
+        LocalReferenceLines(&local, backward, rows, Ha, standsOn(backward));
     } else {
         for (const CharNode* n = next; n; n = n->next) {
             if (!usable(n)) continue;
             if (n->positionSource == 255 || (FirstDistance(n) < 1600 && hasRole(n, kPositionAnchorRole))) {
-                if (n->left - left < 10 * Ha) LocalReferenceLines(&local, n, rows, Ha);
+                if (n->left - left < 10 * Ha) LocalReferenceLines(&local, n, rows, Ha, standsOn(n));
                 break;
             }
         }

@@ -144,8 +144,10 @@ using BoxPositionFn = uint16_t (*)(int left, int top, int right, int bottom, con
 // The four reference rows of a line from the tops and bottoms of its glyphs
 // taller than half of H; true (a shortage of memory throws std::bad_alloc).
 bool FindReferenceLines(const LangModule& module, const CharNode* line, LineMetrics* rows, int H);
-// Rows moved to a reference glyph's own top and bottom.
-void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate);
+// Rows moved to a reference glyph's own top and bottom; `flags` the rows the
+// glyph stands on when not its position flags.
+void LocalReferenceLines(LineMetrics* out, const CharNode* reference, const LineMetrics& rows, int heightEstimate,
+                         int flags = -1);
 // Position flags of a box judged against the nearest confident neighbours
 // (by `boxPosition` on the rows moved to them).
 uint16_t ComputePositionClass(const LangModule& module, int left, int top, int right, int bottom, const CharNode* prev,

@@ -215,11 +215,44 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 ForceCode(module, n, '\'', 1, false);
             break;
         }
-        case '-':
+        case '-': {
+            // A squat "-" is a full stop's dot, unless it joins two figures
+            // standing clear of the baseline at the small letters' middle,
+            // where the hyphens of old-style faces, short and thick, stand
+            // ("3-1", "14-18"; inside words a speck of a poor scan stands
+            // there as well).
+            const auto figure = [&](const CharNode* m) {
+                if (m == nullptr || m->space || m->candidateCount == 0) return false;
+                const uint16_t c = NodeCode(module, m);
+                return c >= '0' && c <= '9';
+            };
             if (w * 10 / h > 11) break;
+            // Between small letters read well it joins a compound
+            // ("user-serviceable"); a poor scan's speck has poorly read
+            // letters about it.
+            const auto sureSmallLetter = [&](const CharNode* m) {
+                if (m == nullptr || m->space || m->candidateCount == 0 || m->distances[0] >= 1200) return false;
+                const uint16_t c = NodeCode(module, m);
+                return c >= 'a' && c <= 'z';
+            };
+            const bool between =
+                (figure(n->prev) && figure(n->next)) || (sureSmallLetter(n->prev) && sureSmallLetter(n->next));
+            // Its foot must stand clear of the line's baseline, by a quarter
+            // of the small letters at least: a full stop's dot sits on it,
+            // and a decimal point between old-style figures, whose rows the
+            // figures move, may still be judged raised ("3.50").
+            const int smallLetters = context.metrics.xHeight - context.metrics.baseline;
+            const bool clearOfBaseline = smallLetters > 0 && 4 * (n->bottom - context.metrics.baseline) >= smallLetters;
+            if ((n->positionFlags & 512) != 0 && between && clearOfBaseline) {
+                // As sure as the dot the rule would make of it: a poorly read
+                // line keeps it.
+                n->distances[0] = 1;
+                break;
+            }
             if (!*addressFlag && FirstAddressMark(module, context.line) != nullptr) *addressFlag = true;
             if (!*addressFlag) ForceCode(module, n, '.', 1, false);
             break;
+        }
         case '/':
             if (context.slant) SlashRule(module, n, p);
             break;

@@ -1087,6 +1087,38 @@ std::string ReleasedInPitch(const std::string& pattern, bool readsNarrow) {
     return fixture.Spaces();
 }
 
+TEST(LinePositions, HyphenBesideOldStyleFigure) {
+    // "n3-": a sure "n" shows the small letters' top (20); the "3" after it,
+    // an anchor of its class's rows (the capitals' top, 30), is an
+    // old-style figure when it stops at the small letters' top and hangs
+    // below the baseline. The hyphen after it stands at the middle either
+    // way, not raised to an apostrophe's place by rows moved to the "3".
+    const LangModule& module = english::EnglishModule::State();
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LineMetrics rows;
+    rows.top = 30, rows.xHeight = 20, rows.baseline = 6, rows.descender = 0;
+    for (const auto& [top, bottom] : std::vector<std::pair<int16_t, int16_t>>{{20, 0}, {30, 6}}) {
+        SCOPED_TRACE(top);
+        LayoutTree tree;
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 30, 40, 0}, 0);
+        CharNode* n = LayoutTree::InsertChar(&tree, line, nullptr, nullptr, {0, 20, 10, 6}, 0);
+        CharNode* three = LayoutTree::InsertChar(&tree, line, n, nullptr, {14, top, 24, bottom}, 0);
+        for (const auto& [node, code] : std::vector<std::pair<CharNode*, char>>{{n, 'n'}, {three, '3'}}) {
+            node->candidateCount = 2;
+            node->classes[0] = ClassWithCode(english, static_cast<uint8_t>(code));
+            node->classes[1] = ClassWithCode(english, 'x');
+            node->distances[0] = 800, node->distances[1] = 2000;
+            node->positionFlags = ClassShapeProps(english, node->classes[0]);
+            node->positionSource = 255;
+        }
+        const uint16_t hyphen = ComputePositionClass(module, 27, 14, 31, 11, three, nullptr, rows, 14, 24, false);
+        EXPECT_EQ(hyphen & (128 | 512), 512);
+        LayoutTree::Destroy(&tree);
+    }
+}
+
 TEST(LineWordSpaces, SpacesInsideOnePitchGo) {
     const struct {
         const char* name;

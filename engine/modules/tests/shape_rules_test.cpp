@@ -27,6 +27,7 @@ struct Glyph {
     int width = 10, height = 20;
     uint16_t flags = 0;
     int fill = 50;  // per cent of the box inked (pixel count only)
+    int lift = 0;   // foot's height above row 0
 };
 
 // One line of injected glyphs laid out left to right; ' ' is a space node.
@@ -52,8 +53,8 @@ struct RuleLine {
     ~RuleLine() { LayoutTree::Destroy(&tree); }
 
     CharNode* Add(const Glyph& g, int gap = 2) {
-        const BoxRect box{static_cast<int16_t>(x + gap), static_cast<int16_t>(g.height - 1),
-                          static_cast<int16_t>(x + gap + g.width - 1), 0};
+        const BoxRect box{static_cast<int16_t>(x + gap), static_cast<int16_t>(g.lift + g.height - 1),
+                          static_cast<int16_t>(x + gap + g.width - 1), static_cast<int16_t>(g.lift)};
         x = box.right + 1;
         CharNode* n = LayoutTree::InsertChar(&tree, line, nodes.empty() ? nullptr : nodes.back(), nullptr, box, 0);
         if (g.candidates == " ") {
@@ -440,6 +441,42 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     EXPECT_EQ(line.Text(), "ab--");
     EXPECT_EQ(longer->distances[0], 900);
     EXPECT_EQ(empty->distances[0], 900);
+    // A squat hyphen placed at the small letters' middle between figures or
+    // surely read small letters (old-style faces draw it short and thick)
+    // stays a hyphen; low, or between poorly read letters (a poor scan's
+    // speck), it is the dot. So is one judged raised whose foot sits near
+    // the line's baseline (a decimal point between old-style figures, whose
+    // rows the figures moved), or on a line whose rows are unknown.
+    struct Raised {
+        const char* before;
+        const char* after;
+        uint16_t flags;
+        uint16_t distance;
+        int lift;  // the mark's foot above the baseline (row 0); x-height 12
+        int16_t xHeight;
+        const char* expected;
+    };
+    for (const Raised& c : std::vector<Raised>{{"14", "18", 16 | 512, 800, 5, 12, "14-18"},
+                                               {"14", "18", 16, 800, 5, 12, "14.18"},
+                                               {"3", "50", 16 | 512, 800, 0, 12, "3.50"},
+                                               {"1", "3", 16 | 512, 800, 2, 12, "1.3"},
+                                               {"14", "18", 16 | 512, 800, 3, 12, "14-18"},
+                                               {"14", "18", 16 | 512, 800, 5, 0, "14.18"},
+                                               {"ab", "cd", 16 | 512, 800, 5, 12, "ab-cd"},
+                                               {"ab", "cd", 16 | 512, 800, 0, 12, "ab.cd"},
+                                               {"ab", "cd", 16 | 512, 1500, 5, 12, "ab.cd"}}) {
+        RuleLine raised;
+        raised.context.metrics.top = 20;
+        raised.context.metrics.xHeight = c.xHeight;
+        raised.context.metrics.baseline = 0;
+        for (const char* k = c.before; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
+        Glyph mark{"-", {900}, 5, 5, c.flags};
+        mark.lift = c.lift;
+        raised.Add(mark);
+        for (const char* k = c.after; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
+        raised.Rules();
+        EXPECT_EQ(raised.Text(), c.expected) << c.before << " " << c.flags << " " << c.distance << " " << c.lift;
+    }
 }
 
 TEST(ShapeRules, ParenthesisAfterTe) {
