@@ -394,6 +394,18 @@ TEST_F(LineEnglish, SmallScreenTextKeepsNumbersWhole) {
     });
 }
 
+// Hinting sets the serif foot of an "n" or "m" of small serif text as far
+// from a round letter after it as a word gap, in box columns, and an "n"
+// may first be read as a narrow letter and a short stroke ("r1"): the word
+// stays whole, its letters' ink lying far closer than the line's word gaps.
+TEST_F(LineEnglish, SmallScreenTextKeepsWordsWholeAfterAStem) {
+    engine::QXOCRController facade(dir.path().string());
+    const ScreenCase line{"RomandeADFNo2Std-Regular.otf", 13, "He opened the window and let the cold air in."};
+    const std::u16string read = ReadScreenLine(facade, line);
+    const std::string text(read.begin(), read.end());
+    EXPECT_NE(text.find("opened"), std::string::npos) << text;
+}
+
 // A small word that tight small text runs together with a number ("of40")
 // parts from it.
 TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {

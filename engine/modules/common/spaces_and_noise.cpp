@@ -589,6 +589,24 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         if (beyond != nullptr && !beyond->space && !numberPart(beyond, after)) return 0;
         return tallFigure(n) ? NarrowFigureBearing(Width(n), figureWidth) : 0;
     };
+    // Small text: the middle ink width (InkGapWidth) of the line's gaps
+    // wider than g, when it has at least three; else 0. A gap between the
+    // limits whose ink lies much closer than that is the side bearing of a
+    // letter, not a word gap (below).
+    int clearWordInk = 0;
+    if (W < kSmallTextWidth && !slant) {
+        std::vector<int> widths;
+        for (const CharNode* q = line->firstChild; q; q = q->next) {
+            const CharNode* p = q->prev;
+            if (p == nullptr || p->space || q->space || q->left - p->right <= g) continue;
+            const int width = InkGapWidth(p, q);
+            if (width > 0) widths.push_back(width);
+        }
+        if (widths.size() >= 3) {
+            std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+            clearWordInk = widths[widths.size() / 2];
+        }
+    }
     int R = 0, k = 0, z = 0;
     CharNode* lastSpace = nullptr;
     bool loneBefore = false;     // the glyph before lastSpace stood alone
@@ -610,6 +628,15 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const int ink = R <= p->right ? InkGap(p, q) : -1;
         const int inkA = std::max(A, ink);
         R = std::max<int>(R, p->right);
+        // A stroke only as tall as the small letters that hugs its other
+        // neighbour is no "1" or "l" but the stem of a letter broken apart
+        // (an "n" or "m" with an arch lost): it has no side bearing of its
+        // own there, and no figure meets a letter at it.
+        auto brokenStem = [&](const CharNode* n, const CharNode* other) {
+            return other != nullptr && !other->space && 4 * Height(n) <= 3 * tallest &&
+                   4 * Height(other) <= 3 * tallest && std::abs(Height(n) - Height(other)) <= 1 &&
+                   (n->left > other->right ? n->left - other->right : other->left - n->right) <= 2;
+        };
         // Gaps that typesetting makes word gaps though the limits alone would
         // leave them inside a word: after a comma, colon or semicolon before
         // a letter, and where letters meet digits, a gap of at least twice
@@ -657,22 +684,18 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                 const bool boxGap = CodeIn(CodeOf(*this, (pc == 8 ? p : q)->classes[0]), "01") || qc == 3 ||
                                     (pc == 8 && qc == 5 && q->bottom >= p->bottom);
                 const int gap = boxGap ? A : inkA;
-                typeset = gap >= T && gap >= 2 * w;
+                // Not at a "1" that is such a broken stem ("open ed" for an
+                // "n" read "r1" before its arch is mended).
+                const bool stem = pc == 8 ? CodeIn(CodeOf(*this, p->classes[0]), "1") && brokenStem(p, p->prev)
+                                          : CodeIn(CodeOf(*this, q->classes[0]), "1") && brokenStem(q, q->next);
+                typeset = gap >= T && gap >= 2 * w && !stem;
             }
         }
         if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(p, q, inkA, w, glyphCode, glyphCategory))
             typeset = stopBefore = true;
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in
-        // "2010") make wide gaps inside words and numbers. A stroke only as
-        // tall as the small letters that hugs its other neighbour is no
-        // "1" or "l" but the stem of a letter broken apart (an "n" or "m"
-        // with an arch lost): it has no side bearing of its own there.
-        auto brokenStem = [&](const CharNode* n, const CharNode* other) {
-            return other != nullptr && !other->space && 4 * Height(n) <= 3 * tallest &&
-                   4 * Height(other) <= 3 * tallest && std::abs(Height(n) - Height(other)) <= 1 &&
-                   (n->left > other->right ? n->left - other->right : other->left - n->right) <= 2;
-        };
+        // "2010") make wide gaps inside words and numbers.
         auto stroke = [&](const CharNode* n) {
             if (!CodeIn(CodeOf(*this, n->classes[0]), "1lI|")) return false;
             return !(n == p ? brokenStem(p, p->prev) : brokenStem(q, q->next));
@@ -758,7 +781,15 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             // word there. Not a comma: "March 3, 2021" is spaced within g.
             const bool numberStop = category(q) == 8 && CodeIn(CodeOf(*this, p->classes[0]), ".:") &&
                                     p->prev != nullptr && !p->prev->space && category(p->prev) == 8;
-            insert = repeat && q->next != nullptr && barOk && wide && !numberStop;
+            // On small text, not where the ink of two letters or digits lies less
+            // than three fifths of the line's clear word gaps apart: the
+            // hinted serif foot of an "n" or "m" before a round letter
+            // ("open ed", "Sun day", "coin m on" at 12-13 px) stands as far
+            // from it as the limit g, its ink well inside the word's.
+            const int inkWidth = InkGapWidth(p, q);
+            const bool tightInk = clearWordInk > 0 && inkWidth >= 0 && 5 * inkWidth < 3 * clearWordInk &&
+                                  letterOrDigit(p) && letterOrDigit(q);
+            insert = repeat && q->next != nullptr && barOk && wide && !numberStop && !tightInk;
         }
         if (!insert) continue;
         const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1), q->bottom};
