@@ -153,6 +153,42 @@ void SlashRule(const LangModule& module, CharNode* n, const CharNode* p) {
     if (k > 0) PromoteCandidate(n, k);
 }
 
+// A dot whose foot reaches a row below the baseline and below the letter or
+// figure before it, followed by a word in small letters or a number, is a
+// comma whose thin tail the threshold took: a sentence goes on in small
+// letters after a comma ("cool, dry"), a date or a list of numbers after it
+// ("March 3, 2021"), and a full stop stands there only after an abbreviation
+// ("a.m. and", "No. 48"), which the word before shows.
+bool TaillessCommaBeforeWord(const LineContext& context, const CharNode* n, const CharNode* p) {
+    const LangModule& module = *context.module;
+    const LineMetrics& rows = context.metrics;
+    if (rows.xHeight <= rows.baseline || p == nullptr || p->space || p->candidateCount == 0 ||
+        p->classes[0] >= module.description.classCount)
+        return false;
+    const uint16_t before = NodeCode(module, p);
+    const bool figureBefore = before >= '0' && before <= '9';
+    if (!figureBefore && !IsLetterClass(module.description, p->classes[0])) return false;
+    if (n->bottom >= rows.baseline || n->bottom >= p->bottom || p->bottom < rows.baseline - 1 ||
+        2 * n->top >= rows.baseline + rows.xHeight)
+        return false;
+    const CharNode* after = n->next != nullptr && n->next->space ? n->next->next : nullptr;
+    if (after == nullptr || after->space || after->candidateCount == 0) return false;
+    const uint16_t next = NodeCode(module, after);
+    if (!(next >= 'a' && next <= 'z') && !(next >= '0' && next <= '9')) return false;
+    if (figureBefore) return true;
+    int letters = 0;
+    const CharNode* first = p;
+    for (const CharNode* x = p; x != nullptr && !x->space; x = x->prev) {
+        if (x->candidateCount == 0) return false;
+        const uint16_t c = NodeCode(module, x);
+        if (c == '.') return false;
+        ++letters;
+        first = x;
+    }
+    const uint16_t initial = NodeCode(module, first);
+    return !(letters <= 3 && initial >= 'A' && initial <= 'Z');
+}
+
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -181,6 +217,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 PromoteIfPresent(module, n, ',');
             else if (DipsBelowGlyphBefore(context, n, p))
                 ForceCode(module, n, ',', 1);
+            else if (TaillessCommaBeforeWord(context, n, p))
+                PromoteIfCloser(module, n, ',', 20);
             else if (3 * h > 5 * w || hangs)
                 PromoteIfCloser(module, n, ',', 15);
             else if (tailRoot)
@@ -204,7 +242,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool sentenceEnd =
                 n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
                                        NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
-            if (DipsBelowGlyphBefore(context, n, p)) break;
+            if (DipsBelowGlyphBefore(context, n, p) || TaillessCommaBeforeWord(context, n, p)) break;
             if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
                 ForceCode(module, n, '.', 1, false);
             else if (w >= h && fill > 65)

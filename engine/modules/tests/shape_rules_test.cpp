@@ -305,6 +305,44 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
     }
 }
 
+// A dot whose foot reaches a row below the baseline and below the glyph
+// before it is a comma that lost its tail where a comma goes on: before a
+// word in small letters or a number; not before a capital, after an
+// abbreviation, level with the glyph before or when the comma reads far worse.
+TEST(ShapeRules, DotDippingBeforeASmallWordIsAComma) {
+    const struct {
+        const char* name;
+        std::string before;
+        Glyph dot;
+        std::string after;
+        int16_t beforeBottom;
+        char expected;
+    } cases[] = {
+        {"before a small letter", "cool", {".,", {1000, 1900}, 4, 4, 0, 90}, " dry", 1, ','},
+        {"figure before a figure", "3", {".,", {1000, 1900}, 4, 4, 0, 90}, " 20", 1, ','},
+        {"read as a comma, full", "cool", {",.", {1000, 1100}, 4, 4, 0, 90}, " dry", 1, ','},
+        {"before a capital", "cool", {".,", {1000, 1900}, 4, 4, 0, 90}, " Dry", 1, '.'},
+        {"after a short capitalised word", "Mr", {".,", {1000, 1900}, 4, 4, 0, 90}, " and", 1, '.'},
+        {"after a word holding a stop", "a.m", {".,", {1000, 1900}, 4, 4, 0, 90}, " and", 1, '.'},
+        {"level with the letter before", "cool", {".,", {1000, 1900}, 4, 4, 0, 90}, " dry", 0, '.'},
+        {"comma reads too far", "cool", {".,", {1000, 2200}, 4, 4, 0, 90}, " dry", 1, '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.context.metrics.top = 20;
+        line.context.metrics.xHeight = 13;
+        line.context.metrics.baseline = 1;
+        line.AddText(c.before);
+        for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
+        CharNode* dot = line.Add(c.dot);
+        line.AddText(c.after);
+        for (CharNode* n = dot->next; n != nullptr; n = n->next) n->bottom = 1;
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, dot->classes[0])), c.expected);
+    }
+}
+
 // An opening bracket reaches below the baseline and to the line's top: a
 // glyph read as one standing on the baseline in a word, its top between the
 // small letters and the line's top, is a "t".
