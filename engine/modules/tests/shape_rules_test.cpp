@@ -92,6 +92,12 @@ struct RuleLine {
         return s;
     }
     void Rules() { module.ApplyShapeRules(context, 0); }
+    // The line's top row at 20 and its x-height and baseline rows.
+    void SetRows(int16_t xHeight, int16_t baseline) {
+        context.metrics.top = 20;
+        context.metrics.xHeight = xHeight;
+        context.metrics.baseline = baseline;
+    }
 };
 
 // The rules' reading of glyph `g` set between the texts `before` and
@@ -99,9 +105,7 @@ struct RuleLine {
 char ReadingBetween(const std::string& before, const Glyph& g, const std::string& after, int16_t xHeight,
                     int16_t baseline) {
     RuleLine line;
-    line.context.metrics.top = 20;
-    line.context.metrics.xHeight = xHeight;
-    line.context.metrics.baseline = baseline;
+    line.SetRows(xHeight, baseline);
     line.AddText(before);
     CharNode* n = line.Add(g);
     line.AddText(after);
@@ -292,9 +296,7 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
-        line.context.metrics.top = 20;
-        line.context.metrics.xHeight = 13;
-        line.context.metrics.baseline = 1;
+        line.SetRows(13, 1);
         line.context.glyphHeight = c.glyphHeight;
         line.AddText(std::string("a") + c.before);
         for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
@@ -330,9 +332,7 @@ TEST(ShapeRules, DotDippingBeforeASmallWordIsAComma) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
-        line.context.metrics.top = 20;
-        line.context.metrics.xHeight = 13;
-        line.context.metrics.baseline = 1;
+        line.SetRows(13, 1);
         line.AddText(c.before);
         for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
         CharNode* dot = line.Add(c.dot);
@@ -504,9 +504,7 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
                                                {"ab", "cd", 16 | 512, 800, 0, 12, "ab.cd"},
                                                {"ab", "cd", 16 | 512, 1500, 5, 12, "ab.cd"}}) {
         RuleLine raised;
-        raised.context.metrics.top = 20;
-        raised.context.metrics.xHeight = c.xHeight;
-        raised.context.metrics.baseline = 0;
+        raised.SetRows(c.xHeight, 0);
         for (const char* k = c.before; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
         Glyph mark{"-", {900}, 5, 5, c.flags};
         mark.lift = c.lift;
