@@ -23,6 +23,11 @@ bool IsSpace(const CharCandidate& r) {
     return r.count > 0 && r.codes[0] == kSpace;
 }
 
+// The record's first code; 0 for a record without candidates.
+uint16_t FirstCode(const CharCandidate& r) {
+    return r.count > 0 ? r.codes[0] : uint16_t{0};
+}
+
 size_t RecordCount(const LineRecords& line) {
     return line.records.empty() ? 0 : line.records.size() - 1;
 }
@@ -133,7 +138,7 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
 // out, the runs of letters looked up; single letters parted by full stops
 // ("a.m", "e.g") are an abbreviation and count as known.
 void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t language, SpanJudgement* judgement) {
-    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    auto code = [&](size_t i) { return FirstCode(line.records[i]); };
     auto letter = [&](size_t i) { return line.records[i].count > 0 && IsLanguageLetter(code(i), language); };
     auto letterOrDigit = [&](size_t i) { return letter(i) || IsAsciiDigit(code(i)); };
     while (first < last && !letterOrDigit(first)) ++first;
@@ -256,7 +261,7 @@ bool AddsMarks(const LineRecords& marked, size_t first, size_t last, const LineR
     for (size_t i = 0; first + i <= last; ++i) {
         const CharCandidate& m = marked.records[first + i];
         const CharCandidate& b = bare.records[bareFirst + i];
-        const uint16_t codeM = m.count > 0 ? m.codes[0] : 0, codeB = b.count > 0 ? b.codes[0] : 0;
+        const uint16_t codeM = FirstCode(m), codeB = FirstCode(b);
         if (codeM == codeB) continue;
         if (codeB == 0 || BareLetter(codeM) != codeB || !IsLanguageLetter(codeM, language)) return false;
         added = true;
@@ -537,7 +542,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
 void DropSpecksAfterClosingStop(RegionReading* reading, int16_t language) {
     for (LineRecords& line : reading->lines) {
         const size_t n = RecordCount(line);
-        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        auto code = [&](size_t i) { return FirstCode(line.records[i]); };
         size_t last = n;  // the last letter or digit
         for (size_t i = n; i-- > 0;) {
             if (IsSpace(line.records[i]) || !(IsLanguageLetter(code(i), language) || IsAsciiDigit(code(i)))) continue;
@@ -581,7 +586,7 @@ size_t SpeckBeforeFirstWord(const LineRecords& line, int16_t language) {
     const size_t n = RecordCount(line);
     if (n < 2 || IsSpace(line.records[0])) return 0;
     const CharCandidate& mark = line.records[0];
-    auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+    auto code = [&](size_t i) { return FirstCode(line.records[i]); };
     if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(0)) == std::end(kSpeckMarks)) return 0;
     size_t start = 1;
     while (start < n && IsSpace(line.records[start])) ++start;
@@ -621,7 +626,7 @@ void DropSpeckAfterLastWord(RegionReading* reading, int16_t language) {
     for (LineRecords& line : reading->lines) {
         const size_t n = RecordCount(line);
         if (n < 3 || IsSpace(line.records[n - 1])) continue;
-        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        auto code = [&](size_t i) { return FirstCode(line.records[i]); };
         const CharCandidate& mark = line.records[n - 1];
         if (std::find(std::begin(kSpeckMarks), std::end(kSpeckMarks), code(n - 1)) == std::end(kSpeckMarks)) continue;
         size_t end = n - 1;  // the first space before the mark
@@ -669,7 +674,7 @@ bool LettersListed(const LineRecords& line, size_t first, size_t last, size_t sk
 void DropSpecksInsideWords(RegionReading* reading, int16_t language) {
     for (LineRecords& line : reading->lines) {
         size_t n = RecordCount(line);
-        auto code = [&](size_t i) { return line.records[i].count > 0 ? line.records[i].codes[0] : uint16_t{0}; };
+        auto code = [&](size_t i) { return FirstCode(line.records[i]); };
         auto letter = [&](size_t i) {
             return line.records[i].count > 0 && !IsSpace(line.records[i]) && IsLanguageLetter(code(i), language);
         };
