@@ -12,7 +12,9 @@
 // from Debian's word lists (/usr/share/dict), hunspell dictionaries (expanded
 // with unmunch where it can), WordNet for the English word classes and the
 // Finnish headwords of the freedict Finnish-English dictionary (Debian has no
-// Finnish word list). Every file is read back with the engine's own readers:
+// Finnish word list); dict_fi.dat adds the inflected forms of those headwords
+// and frequent short words (data/finnish_short_words.txt) that voikko, the
+// Finnish spell checker, accepts. Every file is read back with the engine's own readers:
 // each source word must be found, and made-up non-words must not.
 //
 // usage: wordlist_builder <resource folder> [file name ...]
@@ -25,10 +27,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <libvoikko/voikko.h>
+
+#include "finnish_forms.h"
 #include "word_list_check.h"
 #include "word_list_writer.h"
 #include "word_sources.h"
@@ -44,7 +51,7 @@ const std::string kDict = "/usr/share/dict/";
 const std::string kHunspell = "/usr/share/hunspell/";
 const std::string kUnmunch = "/usr/bin/unmunch";
 
-enum class Source { kDict, kHunspellForms, kHunspellStems, kDictd };
+enum class Source { kDict, kHunspellForms, kHunspellStems, kDictd, kDictdFinnishForms };
 enum class Kind { kPlain, kEnglish, kWide, kRoot, kClassed };
 
 struct ListSource {
@@ -71,7 +78,8 @@ const std::vector<ListSource>& ListSources() {
         {"dict_pt.dat", 12, Kind::kPlain, Source::kDict, kDict + "portuguese", "UTF-8"},
         {"dict_no.dat", 13, Kind::kPlain, Source::kDict, kDict + "bokmaal", "ISO-8859-1"},
         {"dict_dk.dat", 14, Kind::kPlain, Source::kDict, kDict + "danish", "UTF-8"},
-        {"dict_fi.dat", 15, Kind::kPlain, Source::kDictd, "/usr/share/dictd/freedict-fin-eng.index", "UTF-8"},
+        {"dict_fi.dat", 15, Kind::kPlain, Source::kDictdFinnishForms, "/usr/share/dictd/freedict-fin-eng.index",
+         "UTF-8"},
         {"rootword_fi.dat", 15, Kind::kRoot, Source::kDictd, "/usr/share/dictd/freedict-fin-eng.index", "UTF-8"},
         {"dict_tky.dat", 16, Kind::kPlain, Source::kHunspellStems, kHunspell + "tr_TR", "UTF-8"},
         {"dict_ru.dat", 17, Kind::kPlain, Source::kHunspellForms, kHunspell + "ru_RU", "UTF-8"},
@@ -92,10 +100,53 @@ const std::vector<ListSource>& ListSources() {
     return sources;
 }
 
+// A voikko spell checker of its own for each worker; null where voikko or
+// its Finnish dictionary (voikko-fi) is missing.
+wordlists::FinnishChecker MakeVoikkoChecker() {
+    const char* error = nullptr;
+    VoikkoHandle* handle = voikkoInit(&error, "fi", nullptr);
+    if (handle == nullptr) return nullptr;
+    std::shared_ptr<VoikkoHandle> owned(handle, voikkoTerminate);
+    return [owned](const std::u16string& word) {
+        const std::wstring w(word.begin(), word.end());
+        return voikkoSpellUcs4(owned.get(), w.c_str()) == VOIKKO_SPELL_OK;
+    };
+}
+
+// The dictionary's headwords, the frequent short words voikko accepts and
+// the inflected forms of the headwords voikko accepts.
+bool ReadFinnishWords(const std::string& index, std::vector<std::u16string>* words) {
+    const wordlists::FinnishChecker checker = MakeVoikkoChecker();
+    if (!checker) {
+        std::fprintf(stderr, "wordlist_builder: voikko-fi is missing: run scripts/install-deps\n");
+        return false;
+    }
+    std::vector<std::u16string> lines;
+    if (!wordlists::ReadDictdHeadwords(index, words) ||
+        !wordlists::ReadLines(SKL_FINNISH_SHORT_WORDS, "UTF-8", &lines)) {
+        return false;
+    }
+    for (const auto& line : lines) {
+        if (line.empty() || line[0] == u'#') continue;
+        size_t at = 0;
+        while (at < line.size()) {
+            const size_t end = std::min(line.find(u' ', at), line.size());
+            const std::u16string w = line.substr(at, end - at);
+            if (!w.empty() && checker(w)) words->push_back(w);
+            at = end + 1;
+        }
+    }
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const auto forms = wordlists::AcceptedFinnishForms(*words, MakeVoikkoChecker, threads);
+    words->insert(words->end(), forms.begin(), forms.end());
+    return true;
+}
+
 bool ReadSource(const ListSource& listSource, const std::string& tempDir, std::vector<std::u16string>* words) {
     switch (listSource.source) {
         case Source::kDict: return wordlists::ReadLines(listSource.path, listSource.charset, words);
         case Source::kDictd: return wordlists::ReadDictdHeadwords(listSource.path, words);
+        case Source::kDictdFinnishForms: return ReadFinnishWords(listSource.path, words);
         case Source::kHunspellStems:
             return wordlists::ReadHunspellStems(listSource.path + ".dic", listSource.charset, words);
         case Source::kHunspellForms:

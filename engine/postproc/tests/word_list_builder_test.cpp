@@ -3,13 +3,16 @@
 // as the source spells them, capitals included), made-up non-words are not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/code_page.h"
+#include "finnish_forms.h"
 #include "list_fixture.h"
 #include "testkit/temp_dir.h"
 #include "word_list_check.h"
@@ -105,6 +108,59 @@ TEST(HunspellStrippedStems, EntryLessWhatItsClassesStrip) {
     ASSERT_TRUE(wordlists::ReadHunspellStrippedStems(listedDic, listed, "UTF-8", &stems));
     EXPECT_EQ(Pairs(stems.begin(), stems.end()), (Pairs{{u"ol", u"da"}}));
     EXPECT_FALSE(wordlists::ReadHunspellStrippedStems(dir.file("none.dic"), listed, "UTF-8", &stems));
+}
+
+// Finnish forms made from a headword: the case, number, person and tense
+// endings with the word's vowel harmony and consonant grades. Each form must
+// be among the candidates; its wrong-harmony twin must not.
+TEST(FinnishForms, CandidatesHoldTheCommonForms) {
+    const struct {
+        const char* headword;
+        const char* form;
+        const char* notForm;  // the same form with the other vowels, or null
+    } cases[] = {
+        {"järvi", "järven", nullptr},       {"järvi", "järviä", "järvia"},        {"järvi", "järvessä", "järvessa"},
+        {"talo", "taloissa", "taloissä"},   {"talo", "talojen", nullptr},         {"talo", "taloon", nullptr},
+        {"kauppa", "kaupassa", nullptr},    {"kauppa", "kauppoja", nullptr},      {"pöytä", "pöydällä", "pöydälla"},
+        {"kenkä", "kengät", nullptr},       {"nainen", "naisen", nullptr},        {"nainen", "naista", nullptr},
+        {"kaunis", "kauniin", nullptr},     {"kaunis", "kauniita", nullptr},      {"rakas", "rakkaan", nullptr},
+        {"vastaus", "vastauksen", nullptr}, {"huone", "huoneessa", nullptr},      {"huone", "huonetta", nullptr},
+        {"maa", "maahan", nullptr},         {"tie", "teillä", "teilla"},          {"lähteä", "lähtee", nullptr},
+        {"lähteä", "lähdin", nullptr},      {"lähteä", "lähdetään", "lähdetaan"}, {"lähteä", "lähti", nullptr},
+        {"puhua", "puhuttiin", nullptr},    {"puhua", "puhunut", "puhunyt"},      {"antaa", "antoi", nullptr},
+        {"syödä", "söi", nullptr},          {"syödä", "syödään", nullptr},        {"tulla", "tullut", nullptr},
+        {"tulla", "tuli", nullptr},         {"nousta", "noussut", nullptr},       {"haluta", "halusi", nullptr},
+        {"tavata", "tapaan", nullptr},      {"tarvita", "tarvitsen", nullptr},    {"vanheta", "vanhenee", nullptr},
+    };
+    std::map<std::string, std::set<std::u16string>> candidates;
+    for (const auto& c : cases) {
+        auto& forms = candidates[c.headword];
+        if (forms.empty()) {
+            const auto made = wordlists::FinnishCandidateForms(U(c.headword));
+            forms.insert(made.begin(), made.end());
+        }
+        EXPECT_EQ(forms.count(U(c.form)), 1u) << c.headword << " -> " << c.form;
+        if (c.notForm != nullptr) EXPECT_EQ(forms.count(U(c.notForm)), 0u) << c.headword << " -> " << c.notForm;
+        EXPECT_EQ(forms.count(U(c.headword)), 0u) << c.headword;
+    }
+}
+
+// Only the forms the checker takes are kept; a stem's endings are tried when
+// one of its forms is taken, so a whole paradigm is reached from the forms a
+// checker knows. Headwords with capitals or other marks are passed over.
+TEST(FinnishForms, KeepsWhatTheCheckerTakes) {
+    const std::set<std::u16string> words = {U("järven"),  U("järvessä"), U("järviä"), U("järvissä"),
+                                            U("järvien"), U("kissan"),   U("ovat")};
+    std::atomic<int> checkers{0};
+    const auto make = [&]() -> wordlists::FinnishChecker {
+        ++checkers;
+        return [&words](const std::u16string& w) { return words.count(w) != 0; };
+    };
+    const auto forms = wordlists::AcceptedFinnishForms({U("järvi"), U("Kissa"), U("j-rvi"), U("järvi")}, make, 3);
+    EXPECT_EQ(std::set<std::u16string>(forms.begin(), forms.end()),
+              (std::set<std::u16string>{U("järven"), U("järvessä"), U("järviä"), U("järvissä"), U("järvien")}));
+    EXPECT_EQ(forms.size(), 5u);
+    EXPECT_EQ(checkers.load(), 3);
 }
 
 }  // namespace
