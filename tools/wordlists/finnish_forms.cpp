@@ -21,6 +21,17 @@ bool IsFinnishLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || c == u'ä' || c == u'ö' || c == u'å';
 }
 
+// The lower-case letter of a capital (Ä is U+00C4, ä U+00E4), else 0.
+char16_t LowerOfCapital(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || c == u'Ä' || c == u'Ö' || c == u'Å') return static_cast<char16_t>(c + 0x20);
+    return 0;
+}
+
+char16_t CapitalOf(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || c == u'ä' || c == u'ö' || c == u'å') return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
 bool EndsWith(const Form& w, const Form& end) {
     return w.size() >= end.size() && w.compare(w.size() - end.size(), end.size(), end) == 0;
 }
@@ -49,8 +60,12 @@ const GradePair kGradePairs[] = {
 // The endings, written with back vowels.
 // Singular cases on a vowel stem: genitive, inessive, elative, adessive,
 // ablative, allative, translative, essive, nominative plural, possessives.
-const char16_t* const kSingular[] = {u"n",   u"ssa", u"sta", u"lla", u"lta", u"lle",
-                                     u"ksi", u"na",  u"t",   u"nsa", u"ni",  u"mme"};
+const char16_t* const kSingular[] = {u"n",  u"ssa", u"sta", u"lla", u"lta", u"lle", u"ksi",
+                                     u"na", u"t",   u"nsa", u"ni",  u"si",  u"mme", u"nne"};
+// The cases written with the third person's possessive (talossaan).
+const char16_t* const kPossessed[] = {u"ssa", u"sta", u"lla", u"lta", u"lle", u"na", u"kse"};
+// Comparative forms on an adjective's vowel stem.
+const char16_t* const kComparative[] = {u"mpi", u"mman", u"mmat", u"mpaa", u"mpia", u"mmin", u"mmaksi", u"mpana"};
 // Plural cases on a plural stem (ending in i).
 const char16_t* const kPlural[] = {u"ssa", u"sta", u"lla", u"lta", u"lle", u"ksi", u"na", u"n"};
 // Person endings: 1st and 2nd singular and plural, 3rd plural.
@@ -63,13 +78,22 @@ const char16_t* const kInfinitives[] = {u"maan", u"massa", u"masta", u"malla", u
 
 class Builder {
 public:
-    Builder(const Form& headword, const FinnishChecker* accepted)
-        : m_word(headword), m_back(FinnishBackVowels(headword)), m_accepted(accepted) {}
+    // A name ("Helsinki") is inflected as its lower-case word and its forms
+    // checked and given with the capital.
+    Builder(const Form& headword, const FinnishChecker* accepted) : m_word(headword), m_accepted(accepted) {
+        const char16_t lower = LowerOfCapital(m_word[0]);
+        m_capital = lower != 0;
+        if (m_capital) m_word[0] = lower;
+        m_back = FinnishBackVowels(m_word);
+    }
 
     std::vector<Form> Forms() {
         Nouns();
         Verbs();
         std::vector<Form> out(m_forms.begin(), m_forms.end());
+        if (m_capital) {
+            for (Form& f : out) f[0] = CapitalOf(f[0]);
+        }
         return out;
     }
 
@@ -81,7 +105,9 @@ private:
         if (m_accepted == nullptr) return true;
         const auto seen = m_checked.find(f);
         if (seen != m_checked.end()) return seen->second;
-        const bool ok = (*m_accepted)(f);
+        Form typed = f;
+        if (m_capital) typed[0] = CapitalOf(typed[0]);
+        const bool ok = (*m_accepted)(typed);
         m_checked.emplace(f, ok);
         return ok;
     }
@@ -111,6 +137,7 @@ private:
             Add(DropLast(w, 3) + H(u"sta"));
         } else if (last == u's') {
             stems.push_back(DropLast(w, 1) + u"kse");           // vastaus, vastauksen
+            stems.push_back(DropLast(w, 1) + u"he");            // mies, miehen
             stems.push_back(DropLast(w, 1) + u"de");            // rakkaus, rakkauden
             stems.push_back(DropLast(w, 1) + w[w.size() - 2]);  // kaunis, kauniin; rakas, rakkaan
         } else if (EndsWith(w, u"ton") || EndsWith(w, u"tön")) {
@@ -135,17 +162,29 @@ private:
                 const Form v(1, g.back());
                 if (AnyAccepted({g + H(u"ssa"), g + u"n", g + H(u"na")})) {
                     for (const char16_t* e : kSingular) Add(g + H(e));
-                    if (EndsInTwoVowels(g)) {
-                        Add(g + u"h" + v + u"n");  // maahan, työhön
-                        Add(g + u"seen");          // huoneeseen
-                        Add(g + H(u"ta"));         // maata
-                    } else {
-                        Add(g + v + u"n");  // taloon, järveen
-                        Add(g + H(u"a"));   // taloa, järveä
+                    Add(g + u"h" + v + u"n");  // maahan, työhön
+                    Add(g + u"seen");          // huoneeseen
+                    Add(g + H(u"ta"));         // maata
+                    Add(g + v + u"n");         // taloon, järveen, asiaan
+                    Add(g + H(u"a"));          // taloa, järveä, asiaa
+                    Possessives(g);
+                    if (AnyAccepted({g + u"mpi"})) {
+                        for (const char16_t* e : kComparative) Add(g + H(e));  // nopeampi
                     }
                 }
                 Plurals(g);
             }
+        }
+    }
+
+    // The third person's possessive after a case: talossaan, talolleen,
+    // the commonest in running text (the others are left out: they would
+    // double the list).
+    void Possessives(const Form& stem) {
+        if (!AnyAccepted({stem + H(u"ssaan"), stem + H(u"llaan")})) return;
+        for (const char16_t* c : kPossessed) {
+            const Form form = stem + H(c);
+            Add(form + form.back() + u"n");
         }
     }
 
@@ -169,6 +208,7 @@ private:
         for (const Form& p : stems) {
             if (p.size() < 2 || !AnyAccepted({p + H(u"ssa"), p + H(u"na"), p + H(u"lla")})) continue;
             for (const char16_t* e : kPlural) Add(p + H(e));
+            Possessives(p);
             const bool afterVowel = IsVowel(p[p.size() - 2]);
             if (afterVowel) {
                 const Form j = DropLast(p, 1) + u"j";
@@ -233,7 +273,8 @@ private:
                 } else if (v == u'a' || v == u'ä' || v == u'e') {
                     Past(DropLast(g, 1) + u"i");  // lähti, antoi
                     if (v == u'a') Past(DropLast(g, 1) + u"oi");
-                    Past(DropLast(g, 1) + u"isi");  // lähtisi
+                    Past(DropLast(g, 1) + u"isi");                                              // lähtisi
+                    if (g.size() > 3 && g[g.size() - 2] == u't') Past(DropLast(g, 2) + u"si");  // tiesi, tallensi
                 } else {
                     Past(g + u"i");  // puhui
                 }
@@ -276,9 +317,12 @@ private:
             }
             Participles(root + u"nn", root, true);  // halunnut, haluttiin
         } else if ((before == u'l' || before == u'n' || before == u'r' || before == u's') && root.size() >= 2) {
-            // tulla, mennä, purra: the stem in -e.
+            // tulla, mennä, purra: the stem in -e, its consonants strong
+            // before the last one (ajatella, ajattelen).
             const Form& base = root;  // tul, men, pur
-            for (const Form& g : FinnishGrades(base + u"e")) {
+            std::vector<Form> stems = FinnishGrades(base + u"e");
+            for (const Form& g : FinnishGrades(DropLast(base, 1))) stems.push_back(g + base.back() + u"e");
+            for (const Form& g : stems) {
                 if (!AnyAccepted({g + u"n", g + H(u"vat")})) continue;
                 Persons(g, true);
                 Past(DropLast(g, 1) + u"i");    // tuli, ajatteli
@@ -310,14 +354,17 @@ private:
         Past(root + u"tsisi");
     }
     void Verb6(const Form& root) {
-        const Form stem = root + u"ne";
-        if (!AnyAccepted({stem + u"n", stem + H(u"vat")})) return;
-        Persons(stem, true);
-        Past(root + u"ni");
-        Past(root + u"nisi");
+        for (const Form& g : FinnishGrades(root)) {  // lämmetä, lämpenee
+            const Form stem = g + u"ne";
+            if (!AnyAccepted({stem + u"n", stem + H(u"vat")})) continue;
+            Persons(stem, true);
+            Past(g + u"ni");
+            Past(g + u"nisi");
+        }
     }
 
     Form m_word;
+    bool m_capital;
     bool m_back;
     const FinnishChecker* m_accepted;
     std::map<Form, bool> m_checked;
@@ -376,7 +423,10 @@ std::vector<std::u16string> AcceptedFinnishForms(const std::vector<std::u16strin
                                                  const std::function<FinnishChecker()>& makeChecker, unsigned threads) {
     std::vector<const std::u16string*> words;
     for (const auto& w : headwords) {
-        if (w.size() < 2 || !std::all_of(w.begin(), w.end(), IsFinnishLetter)) continue;
+        if (w.size() < 2 || !std::all_of(w.begin() + 1, w.end(), IsFinnishLetter) ||
+            (!IsFinnishLetter(w[0]) && LowerOfCapital(w[0]) == 0)) {
+            continue;
+        }
         words.push_back(&w);
     }
     std::atomic<size_t> next{0};

@@ -26,13 +26,13 @@ std::u16string FinnishHarmonised(const std::u16string& ending, bool back);
 // Rules of both kinds apply wherever they fit: the spell checker picks.
 std::vector<std::u16string> FinnishGrades(const std::u16string& stem);
 
-// The candidate forms of a lower-case headword as noun or adjective and,
+// The candidate forms of a headword as noun or adjective and,
 // where it has the shape of an infinitive, as verb; many are not words. The
 // headword itself is not among them.
 std::vector<std::u16string> FinnishCandidateForms(const std::u16string& headword);
 
-// The forms of `headwords` (lower-case words of Finnish letters; others are
-// passed over) that `accepted` takes, each once, in no set order; `accepted`
+// The forms of `headwords` (words of Finnish letters, lower case but for a
+// name's first letter; others are passed over) that `accepted` takes, each once, in no set order; `accepted`
 // is called once per distinct candidate. `threads` workers call their own
 // copy made by `makeChecker`.
 using FinnishChecker = std::function<bool(const std::u16string&)>;

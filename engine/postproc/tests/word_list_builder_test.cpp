@@ -119,18 +119,28 @@ TEST(FinnishForms, CandidatesHoldTheCommonForms) {
         const char* form;
         const char* notForm;  // the same form with the other vowels, or null
     } cases[] = {
-        {"järvi", "järven", nullptr},       {"järvi", "järviä", "järvia"},        {"järvi", "järvessä", "järvessa"},
-        {"talo", "taloissa", "taloissä"},   {"talo", "talojen", nullptr},         {"talo", "taloon", nullptr},
-        {"kauppa", "kaupassa", nullptr},    {"kauppa", "kauppoja", nullptr},      {"pöytä", "pöydällä", "pöydälla"},
-        {"kenkä", "kengät", nullptr},       {"nainen", "naisen", nullptr},        {"nainen", "naista", nullptr},
-        {"kaunis", "kauniin", nullptr},     {"kaunis", "kauniita", nullptr},      {"rakas", "rakkaan", nullptr},
-        {"vastaus", "vastauksen", nullptr}, {"huone", "huoneessa", nullptr},      {"huone", "huonetta", nullptr},
-        {"maa", "maahan", nullptr},         {"tie", "teillä", "teilla"},          {"lähteä", "lähtee", nullptr},
-        {"lähteä", "lähdin", nullptr},      {"lähteä", "lähdetään", "lähdetaan"}, {"lähteä", "lähti", nullptr},
-        {"puhua", "puhuttiin", nullptr},    {"puhua", "puhunut", "puhunyt"},      {"antaa", "antoi", nullptr},
-        {"syödä", "söi", nullptr},          {"syödä", "syödään", nullptr},        {"tulla", "tullut", nullptr},
-        {"tulla", "tuli", nullptr},         {"nousta", "noussut", nullptr},       {"haluta", "halusi", nullptr},
-        {"tavata", "tapaan", nullptr},      {"tarvita", "tarvitsen", nullptr},    {"vanheta", "vanhenee", nullptr},
+        {"järvi", "järven", nullptr},         {"järvi", "järviä", "järvia"},
+        {"järvi", "järvessä", "järvessa"},    {"talo", "taloissa", "taloissä"},
+        {"talo", "talojen", nullptr},         {"talo", "taloon", nullptr},
+        {"kauppa", "kaupassa", nullptr},      {"kauppa", "kauppoja", nullptr},
+        {"pöytä", "pöydällä", "pöydälla"},    {"kenkä", "kengät", nullptr},
+        {"nainen", "naisen", nullptr},        {"nainen", "naista", nullptr},
+        {"kaunis", "kauniin", nullptr},       {"kaunis", "kauniita", nullptr},
+        {"rakas", "rakkaan", nullptr},        {"vastaus", "vastauksen", nullptr},
+        {"huone", "huoneessa", nullptr},      {"huone", "huonetta", nullptr},
+        {"maa", "maahan", nullptr},           {"tie", "teillä", "teilla"},
+        {"lähteä", "lähtee", nullptr},        {"lähteä", "lähdin", nullptr},
+        {"lähteä", "lähdetään", "lähdetaan"}, {"lähteä", "lähti", nullptr},
+        {"puhua", "puhuttiin", nullptr},      {"puhua", "puhunut", "puhunyt"},
+        {"antaa", "antoi", nullptr},          {"syödä", "söi", nullptr},
+        {"syödä", "syödään", nullptr},        {"tulla", "tullut", nullptr},
+        {"tulla", "tuli", nullptr},           {"nousta", "noussut", nullptr},
+        {"haluta", "halusi", nullptr},        {"tavata", "tapaan", nullptr},
+        {"tarvita", "tarvitsen", nullptr},    {"vanheta", "vanhenee", nullptr},
+        {"lämmetä", "lämpenee", nullptr},     {"ajatella", "ajattelen", nullptr},
+        {"tietää", "tiesi", nullptr},         {"mies", "miehen", nullptr},
+        {"asia", "asiaa", nullptr},           {"talo", "talossaan", "talossään"},
+        {"nopea", "nopeammin", nullptr},      {"Helsinki", "Helsingissä", "helsingissä"},
     };
     std::map<std::string, std::set<std::u16string>> candidates;
     for (const auto& c : cases) {
@@ -147,19 +157,22 @@ TEST(FinnishForms, CandidatesHoldTheCommonForms) {
 
 // Only the forms the checker takes are kept; a stem's endings are tried when
 // one of its forms is taken, so a whole paradigm is reached from the forms a
-// checker knows. Headwords with capitals or other marks are passed over.
+// checker knows. A name keeps its capital; headwords with other capitals or
+// marks are passed over.
 TEST(FinnishForms, KeepsWhatTheCheckerTakes) {
     const std::set<std::u16string> words = {U("järven"),  U("järvessä"), U("järviä"), U("järvissä"),
-                                            U("järvien"), U("kissan"),   U("ovat")};
+                                            U("järvien"), U("Kissan"),   U("ovat")};
     std::atomic<int> checkers{0};
     const auto make = [&]() -> wordlists::FinnishChecker {
         ++checkers;
         return [&words](const std::u16string& w) { return words.count(w) != 0; };
     };
-    const auto forms = wordlists::AcceptedFinnishForms({U("järvi"), U("Kissa"), U("j-rvi"), U("järvi")}, make, 3);
-    EXPECT_EQ(std::set<std::u16string>(forms.begin(), forms.end()),
-              (std::set<std::u16string>{U("järven"), U("järvessä"), U("järviä"), U("järvissä"), U("järvien")}));
-    EXPECT_EQ(forms.size(), 5u);
+    const auto forms =
+        wordlists::AcceptedFinnishForms({U("järvi"), U("Kissa"), U("j-rvi"), U("KISSA"), U("järvi")}, make, 3);
+    EXPECT_EQ(
+        std::set<std::u16string>(forms.begin(), forms.end()),
+        (std::set<std::u16string>{U("järven"), U("järvessä"), U("järviä"), U("järvissä"), U("järvien"), U("Kissan")}));
+    EXPECT_EQ(forms.size(), 6u);
     EXPECT_EQ(checkers.load(), 3);
 }
 
