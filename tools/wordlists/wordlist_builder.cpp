@@ -14,8 +14,7 @@
 // Finnish headwords of the freedict Finnish-English dictionary (Debian has no
 // Finnish word list); dict_fi.dat adds the inflected forms of those headwords
 // and frequent short words (data/finnish_short_words.txt) that voikko, the
-// Finnish spell checker, accepts, and the longer Finnish words of the
-// English-Finnish dictionary's translations. Every file is read back with the engine's own readers:
+// Finnish spell checker, accepts. Every file is read back with the engine's own readers:
 // each source word must be found, and made-up non-words must not.
 //
 // usage: wordlist_builder <resource folder> [file name ...]
@@ -35,7 +34,6 @@
 #include <vector>
 
 #include <libvoikko/voikko.h>
-#include <zlib.h>
 
 #include "finnish_forms.h"
 #include "word_list_check.h"
@@ -52,7 +50,6 @@ using wordlists::WordList8;
 const std::string kDict = "/usr/share/dict/";
 const std::string kHunspell = "/usr/share/hunspell/";
 const std::string kUnmunch = "/usr/bin/unmunch";
-const std::string kEnglishFinnish = "/usr/share/dictd/freedict-eng-fin.dict.dz";
 
 enum class Source { kDict, kHunspellForms, kHunspellStems, kDictd, kDictdFinnishForms };
 enum class Kind { kPlain, kEnglish, kWide, kRoot, kClassed };
@@ -116,50 +113,8 @@ wordlists::FinnishChecker MakeVoikkoChecker() {
     };
 }
 
-// The distinct lower-case Finnish words of 7 letters or more in the
-// English-Finnish dictionary's text (its translations among English
-// glosses): the whole runs of a-z, ä, ö and å that `accepted` takes. They
-// add the many words the Finnish-English headwords lack, as they are, not
-// inflected (their forms would double the list). Shorter ones are left out:
-// a rare short word is too often a common one with other marks over its
-// vowels ("tönöön" for "tänään").
-bool ReadFinnishTranslations(const std::string& dictDz, const wordlists::FinnishChecker& accepted,
-                             std::vector<std::u16string>* words) {
-    gzFile f = gzopen(dictDz.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::string text;
-    char buffer[1 << 16];
-    int n = 0;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    gzclose(f);
-    const std::u16string all = wordlists::FromUtf8(text);
-    std::set<std::u16string> seen;
-    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || c == u'ä' || c == u'ö' || c == u'å'; };
-    // A run inside a longer word with capitals or other letters is no word.
-    const auto inWord = [](char16_t c) { return (c >= u'A' && c <= u'Z') || c >= 0xC0; };
-    for (size_t at = 0; at < all.size();) {
-        if (!letter(all[at])) {
-            ++at;
-            continue;
-        }
-        size_t end = at;
-        while (end < all.size() && letter(all[end])) ++end;
-        const bool whole = (at == 0 || !inWord(all[at - 1])) && (end == all.size() || !inWord(all[end]));
-        if (whole && end - at >= 7) seen.insert(all.substr(at, end - at));
-        at = end;
-    }
-    size_t added = 0;
-    for (const auto& w : seen) {
-        if (!accepted(w)) continue;
-        words->push_back(w);
-        ++added;
-    }
-    return added > 0;
-}
-
-// The dictionary's headwords, the frequent short words voikko accepts, the
-// inflected forms of the headwords voikko accepts and the longer Finnish
-// words of the English-Finnish dictionary voikko accepts.
+// The dictionary's headwords, the frequent short words voikko accepts and
+// the inflected forms of the headwords voikko accepts.
 bool ReadFinnishWords(const std::string& index, std::vector<std::u16string>* words) {
     const wordlists::FinnishChecker checker = MakeVoikkoChecker();
     if (!checker) {
@@ -184,10 +139,6 @@ bool ReadFinnishWords(const std::string& index, std::vector<std::u16string>* wor
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     const auto forms = wordlists::AcceptedFinnishForms(*words, MakeVoikkoChecker, threads);
     words->insert(words->end(), forms.begin(), forms.end());
-    if (!ReadFinnishTranslations(kEnglishFinnish, checker, words)) {
-        std::fprintf(stderr, "wordlist_builder: cannot read %s: run scripts/install-deps\n", kEnglishFinnish.c_str());
-        return false;
-    }
     return true;
 }
 
