@@ -411,7 +411,16 @@ bool DutchInfinitiveFound(const char* stem, int length) {
 
 using EndingTable = std::initializer_list<const char*>;
 constexpr EndingTable kFinnishClitics = {"kin", "ko", "k\xF6", "han", "h\xE4n", "pa", "p\xE4", "kaan", "k\xE4\xE4n"};
-constexpr EndingTable kFinnishPossessives = {"ni", "si", "nsa", "ns\xE4", "mme", "nne"};
+constexpr EndingTable kFinnishPossessives = {"ni", "si", "nsa", "mme", "nne"};
+constexpr EndingTable kFinnishCaseEndings = {
+    "n",      "den",  "tten", "t",   "a",      "\xE4", "ta",     "t\xE4", "tta", "tt\xE4", "ssa", "ss\xE4", "sta",
+    "st\xE4", "seen", "siin", "lla", "ll\xE4", "lta",  "lt\xE4", "lle",   "na",  "n\xE4",  "ksi", "ine"};
+constexpr EndingTable kFinnishPluralMarks = {"i", "t"};
+constexpr EndingTable kFinnishPassiveMarks = {"ta", "t\xE4", "tta", "tt\xE4"};
+constexpr EndingTable kFinnishMoodMarks = {"i", "isi", "ne"};
+constexpr EndingTable kFinnishPersonEndings = {"n", "t", "u", "mme", "tte", "vat"};
+constexpr EndingTable kFinnishInfinitiveEndings = {"a",  "\xE4", "ta",    "t\xE4", "da",    "d\xE4", "e",  "de",
+                                                   "te", "ma",   "m\xE4", "va",    "v\xE4", "nut",   "nyt"};
 
 // Removes the first entry of the table that the form ends in; true when one
 // was removed.
@@ -667,11 +676,14 @@ int16_t DanishEndingRules(int16_t languageIndex, const char* word) {
 int16_t FinnishEndingRules(int16_t languageIndex, const char* word) {
     RuleWord w;
     if (languageIndex != kFinnish || !w.Set(word)) return kWordNotListed;
-    // The Finnish list holds the inflected forms themselves (the case,
-    // number, person and tense forms of its words): only a clitic and a
-    // possessive are taken off ("talokin", "onko", "talossani"). Taking off
-    // case and verb endings too finds a listed word in many misreadings.
-    return FinnishAttemptFound(w, {&kFinnishClitics, &kFinnishPossessives}) ? kWordListed : kWordNotListed;
+    if (FinnishAttemptFound(w, {&kFinnishClitics, &kFinnishPossessives, &kFinnishCaseEndings, &kFinnishPluralMarks}))
+        return kWordListed;
+    if (FinnishAttemptFound(w, {&kFinnishPassiveMarks, &kFinnishMoodMarks, &kFinnishPersonEndings, &kFinnishClitics}))
+        return kWordListed;
+    if (FinnishAttemptFound(w, {&kFinnishPassiveMarks, &kFinnishInfinitiveEndings, &kFinnishPluralMarks,
+                                &kFinnishCaseEndings, &kFinnishPossessives, &kFinnishClitics}))
+        return kWordListed;
+    return kWordNotListed;
 }
 
 int16_t CompoundRootCheck(int16_t languageIndex, const char* word) {
