@@ -756,7 +756,7 @@ TEST(ThaiStages, LoopedArcMarksAreToldByTheirLeftEdge) {
 
     // PO PLA with MAI HAN-AKAT and FO FA with MAI THO, each mark joined to
     // the stem; KO KAI whose mark touches its head (no row holds the stem
-    // alone).
+    // alone), left as read.
     const std::vector<std::string> poPlaHanAkat = {
         "....####.....###", "...##.##....###.", "...#####..####..", "....#########.##", "......#####...##",
         "..............##", "..............##", "..............##", ".####.........##", "######........##",
@@ -771,11 +771,18 @@ TEST(ThaiStages, LoopedArcMarksAreToldByTheirLeftEdge) {
         "....###.....##.", "...#..#....##..", "...#..#...##...", "....####.##....", ".....######....",
         "....#####......", "..##########...", ".##........##..", "###.........##.", ".##.........##.",
         ".##.........##.", ".##.........##.", ".##.........##."};
+    // A looped MAI THO apart over a body whose tail stands apart under it
+    // (as YO YING's may).
+    const std::vector<std::string> tailApart = {
+        ".###....", "##..#...", "##..#...", ".####..#", "...##.##", "..#####.", "..#.....", "........", "##....##",
+        "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "########", "........",
+        "...##...", "...##..."};
     const struct {
         const std::vector<std::string>* glyph;
         uint16_t consonant, read, want;
         bool listed;  // the other reading among the candidates
     } glyphs[] = {
+        {&tailApart, 0x0E0D, 0x0E31, 0x0E49, true},
         {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, true},
         {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, false},
         {&poPlaHanAkat, 0x0E1B, 0x0E31, 0x0E31, true},

@@ -966,10 +966,16 @@ void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* 
     for (int i = 1; i < list->count && at < 0; ++i)
         if (list->classes[i] == static_cast<uint16_t>(other)) at = i;
     std::vector<PartImage> images;
-    if (!CutClusterParts(glyph, false, &images, nullptr)) {
-        // The mark touches the consonant, whose shape then weighs little in
-        // the whole glyph's distances: cut from the top of a stem, the mark
-        // decides by its loop and foot however near the reading.
+    const bool cut = CutClusterParts(glyph, false, &images, nullptr);
+    // A stroke of the consonant standing apart under it (YO YING's tail)
+    // is taken for a mark below.
+    const bool strokeBelow = cut && images.size() == 3 && images[1].place == 2 && images[2].place == 1;
+    if (!cut || strokeBelow) {
+        // The mark touches the consonant (or shares the glyph with more
+        // than its body), whose shape then weighs little in the whole
+        // glyph's distances: cut from the top rows, down to a stem or a
+        // gap, the mark decides by its loop and foot however near the
+        // reading.
         const PartImage mark = MarkAboveStem(glyph);
         if (mark.width == 0 || ReadLoopedArcMark(mark) != pair[1]) return;
         if (at < 0) {

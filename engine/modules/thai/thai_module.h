@@ -227,12 +227,14 @@ public:
     // no such row, or the piece is under 5 x 3 or reaches half the glyph's
     // height.
     static PartImage MarkAboveStem(const modules::GlyphRecord& glyph);
-    // A consonant read with MAI HAN-AKAT or MAI THO at a distance over
-    // kSureDistance, the other mark with the same consonant within
-    // kArcMarkRatio tenths of it: the mark decides by its shape, when it
-    // stands apart from a consonant without a loop (ReadArcMarkShape), or
-    // when it touches the consonant's stem and is cut from it there
-    // (MarkAboveStem, ReadLoopedArcMark).
+    // A consonant read with MAI HAN-AKAT or MAI THO: a mark touching the
+    // consonant (or over a consonant with a stroke apart under it) is cut
+    // from the top rows (MarkAboveStem) and decides by its loop and foot
+    // (ReadLoopedArcMark), however near the reading. A mark standing apart
+    // over a consonant without a loop decides by its shape
+    // (ReadArcMarkShape) when the reading's distance is over kSureDistance
+    // and the other mark's with the same consonant within kArcMarkRatio
+    // tenths of it.
     static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr uint32_t kArcMarkRatio = 15;
     // Half the right readings of the calibration faces lie within it.
