@@ -883,7 +883,18 @@ uint16_t ThaiModule::ReadLoopedArcMark(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 5 || h < 3 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
     // Loopless marks (a hook and a bar) are drawn alike for both.
-    if (FindHoles(image).empty()) return 0;
+    const std::vector<Hole> holes = FindHoles(image);
+    if (holes.empty()) return 0;
+    // MAI HAN-AKAT's arc runs on to the right from under its loop; MAI
+    // THO's foot may end right under its loop: the bottom row's ink ends
+    // by the first loop's right side.
+    const Hole* loop = &holes[0];
+    for (const Hole& hole : holes)
+        if (hole.left < loop->left) loop = &hole;
+    int bottomEnd = -1;
+    for (int x = 0; x < w; ++x)
+        if (InkFromTop(image, x, h - 1)) bottomEnd = x;
+    if (bottomEnd >= 0 && bottomEnd <= loop->right + 1) return kMaiTho;
     // The first ink column of each row from the top (w for none).
     std::vector<int> left(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) left[static_cast<size_t>(y)] = FirstInk(image, y);

@@ -217,8 +217,9 @@ public:
     // its loop down to a foot, so going down from the loop's leftmost row
     // the left edge steps right (the stroke) and back left (the foot), or
     // the foot reaches further left than the loop; MAI HAN-AKAT's loop sits
-    // on the arc, whose left edge only moves right under it. The code
-    // drawn, or 0 (a piece under 5 x 3, no loop).
+    // on the arc, whose left edge only moves right under it, and its arc
+    // runs on right of the loop (MAI THO's foot may end under it). The
+    // code drawn, or 0 (a piece under 5 x 3, no loop).
     static uint16_t ReadLoopedArcMark(const PartImage& image);
     // The mark above a consonant it touches (the same part), cut from the
     // top rows: the rows of ink from the top down to the first row that is
