@@ -730,6 +730,82 @@ TEST(ThaiStages, ArcMarkShapesTellMaiHanAkatFromMaiTho) {
     }
 }
 
+// Marks drawn with a loop at their start, as flat as they come: MAI THO
+// hangs a stroke from its loop down to a foot, MAI HAN-AKAT's loop sits on
+// its arc. Touching a consonant's stem, the mark is cut from the stem's top
+// and read so, however near the classifier's reading.
+TEST(ThaiStages, LoopedArcMarksAreToldByTheirLeftEdge) {
+    const struct {
+        std::vector<std::string> rows;
+        uint16_t code;
+    } shapes[] = {
+        // MAI THO: the stroke under the loop steps right, the foot comes
+        // back left; a foot reaching left of the loop.
+        {{".###....", "##..#...", "##..#...", ".####..#", "...##.##", "..#####.", "..#....."}, 0x0E49},
+        {{".##.....##", ".#.#...###", ".#.#...##.", ".##..###..", "#######...", "###......."}, 0x0E49},
+        // ... the foot ending under the loop.
+        {{".####...###.", "##..##..###.", "##..##.###..", ".########...", ".#######....", ".####......."}, 0x0E49},
+        // MAI HAN-AKAT: the loop on the arc; three rows.
+        {{".####.....#", "##.##....##", "#####..####", ".#########.", "...#####..."}, 0x0E31},
+        {{"##.....#", "#.#...##", "######.."}, 0x0E31},
+        // No loop (a hook on a bar, either mark in a loopless face); too
+        // small to tell.
+        {{"#.......", "#.......", "########"}, 0},
+        {{"#.#", "###"}, 0},
+    };
+    for (const auto& c : shapes)
+        EXPECT_EQ(ThaiModule::ReadLoopedArcMark(DrawnGlyph(c.rows).part(1)), c.code) << c.rows[0];
+
+    // PO PLA with MAI HAN-AKAT and FO FA with MAI THO, each mark joined to
+    // the stem; KO KAI whose mark touches its head (no row holds the stem
+    // alone), left as read.
+    const std::vector<std::string> poPlaHanAkat = {
+        "....####.....###", "...##.##....###.", "...#####..####..", "....#########.##", "......#####...##",
+        "..............##", "..............##", "..............##", ".####.........##", "######........##",
+        "##..##........##", "##..##........##", "######........##", ".#####........##", "....##........##",
+        "....##........##", "....##........##", "....##........##", "....##........##", "....##........##",
+        "....############", "....############"};
+    const std::vector<std::string> foFaMaiTho = {
+        "...###....##", "..##..#...##", "..##..#...##", "...####..##.", ".....##.####", "....#####.##",
+        "....#.....##", "..........##", "..........##", ".####.....##", "######....##", "##..##....##",
+        "######....##", "##........##", "##...##...##", "##..####..##", "##.##..##.##", "####....####"};
+    const std::vector<std::string> koKaiTouched = {
+        "....###.....##.", "...#..#....##..", "...#..#...##...", "....####.##....", ".....######....",
+        "....#####......", "..##########...", ".##........##..", "###.........##.", ".##.........##.",
+        ".##.........##.", ".##.........##.", ".##.........##."};
+    // A looped MAI THO apart over a body whose tail stands apart under it
+    // (as YO YING's may).
+    const std::vector<std::string> tailApart = {
+        ".###....", "##..#...", "##..#...", ".####..#", "...##.##", "..#####.", "..#.....", "........", "##....##",
+        "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "########", "........",
+        "...##...", "...##..."};
+    const struct {
+        const std::vector<std::string>* glyph;
+        uint16_t consonant, read, want;
+        bool listed;  // the other reading among the candidates
+    } glyphs[] = {
+        {&tailApart, 0x0E0D, 0x0E31, 0x0E49, true},
+        {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, true},
+        {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, false},
+        {&poPlaHanAkat, 0x0E1B, 0x0E31, 0x0E31, true},
+        {&foFaMaiTho, 0x0E1D, 0x0E31, 0x0E49, true},
+        {&koKaiTouched, 0x0E01, 0x0E31, 0x0E31, true},
+    };
+    for (const auto& c : glyphs) {
+        const uint16_t read[2] = {c.consonant, c.read}, want[2] = {c.consonant, c.want};
+        const uint16_t other[2] = {c.consonant, c.read == 0x0E31 ? uint16_t{0x0E49} : uint16_t{0x0E31}};
+        modules::CandidateList list;
+        list.count = c.listed ? 2 : 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(other, 2));
+        list.distances[0] = 900;  // near: the cut mark decides all the same
+        list.distances[1] = 1400;
+        ThaiModule::CheckArcMark(DrawnGlyph(*c.glyph).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(want, 2)))
+            << (*c.glyph)[0] << " read " << std::hex << c.read << (c.listed ? "" : " (other not listed)");
+    }
+}
+
 // A mark above taller than half its body (a tone mark touching the vowel
 // under it) is cut at its thinnest middle row; a mark of a plausible height,
 // or a cluster with a mark below too, stays as it is.

@@ -879,23 +879,132 @@ uint16_t ThaiModule::ReadArcMarkShape(const PartImage& image) {
     return 0;
 }
 
+uint16_t ThaiModule::ReadLoopedArcMark(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 5 || h < 3 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // Loopless marks (a hook and a bar) are drawn alike for both.
+    const std::vector<Hole> holes = FindHoles(image);
+    if (holes.empty()) return 0;
+    // MAI HAN-AKAT's arc runs on to the right from under its loop; MAI
+    // THO's foot may end right under its loop: the bottom row's ink ends
+    // by the first loop's right side.
+    const Hole* loop = &holes[0];
+    for (const Hole& hole : holes)
+        if (hole.left < loop->left) loop = &hole;
+    int bottomEnd = -1;
+    for (int x = 0; x < w; ++x)
+        if (InkFromTop(image, x, h - 1)) bottomEnd = x;
+    if (bottomEnd >= 0 && bottomEnd <= loop->right + 1) return kMaiTho;
+    // The first ink column of each row from the top (w for none).
+    std::vector<int> left(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) left[static_cast<size_t>(y)] = FirstInk(image, y);
+    // The loop's leftmost row: the first of the leftmost ink in the upper
+    // half.
+    int loopRow = 0;
+    for (int y = 1; 2 * y < h; ++y)
+        if (left[static_cast<size_t>(y)] < left[static_cast<size_t>(loopRow)]) loopRow = y;
+    const int loopLeft = left[static_cast<size_t>(loopRow)];
+    if (loopLeft >= w) return 0;
+    // Below it: the lowest left edge seen further down, row by row.
+    std::vector<int> lowestBelow(static_cast<size_t>(h) + 1, w);
+    for (int y = h - 1; y >= 0; --y)
+        lowestBelow[static_cast<size_t>(y)] =
+            std::min(lowestBelow[static_cast<size_t>(y) + 1], left[static_cast<size_t>(y)]);
+    for (int y = loopRow + 1; y < h; ++y) {
+        const int x = left[static_cast<size_t>(y)];
+        if (x >= w) continue;
+        // The foot further left than the loop, in the lower half.
+        if (2 * y >= h && x < loopLeft) return kMaiTho;
+        // The stroke right of the loop's edge with the foot back left of it
+        // further down.
+        if (x > loopLeft && lowestBelow[static_cast<size_t>(y) + 1] < x) return kMaiTho;
+    }
+    return kMaiHanAkat;
+}
+
+ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyph) {
+    PartImage mark;
+    const int w = glyph.width, h = glyph.height;
+    if (glyph.bitmap == nullptr || w < 5 || h < 8) return mark;
+    auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(h - 1 - y) * w + x] == 0; };
+    int right = -1, start = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) {
+                right = std::max(right, x);
+                if (start < 0) start = y;
+            }
+    if (start < 0) return mark;
+    const int stem = std::max(2, w / 4 + 1);
+    for (int y = start + 2; y < h; ++y) {
+        int runs = 0, first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) {
+                if (x == 0 || !ink(x - 1, y)) ++runs, first = x;
+                last = x;
+            }
+        int until = -1;  // the columns of the mark end before it
+        if (runs == 0) until = w;
+        if (runs == 1 && last >= right - 1 && last - first + 1 <= stem) until = first;
+        if (until < 0) continue;
+        // Rows start..y-1, columns before `until`, cropped to their ink.
+        int l = w, r = -1, t = h, b = -1;
+        for (int a = start; a < y; ++a)
+            for (int x = 0; x < until; ++x)
+                if (ink(x, a)) l = std::min(l, x), r = std::max(r, x), t = std::min(t, a), b = std::max(b, a);
+        if (r < 0 || r - l + 1 < 5 || b - t + 1 < 3 || 2 * (b - t + 1) >= h) return mark;
+        mark.place = 1;
+        mark.width = static_cast<uint16_t>(r - l + 1);
+        mark.height = static_cast<uint16_t>(b - t + 1);
+        mark.pixels.assign(static_cast<size_t>(mark.width) * mark.height, 255);
+        for (int a = t; a <= b; ++a)
+            for (int x = l; x <= r; ++x)
+                if (ink(x, a)) mark.pixels[static_cast<size_t>(b - a) * mark.width + (x - l)] = 0;
+        return mark;
+    }
+    return mark;
+}
+
 void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list) {
-    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    if (list->count < 1 || glyph.bitmap == nullptr) return;
     int n = 0;
     const uint16_t* codes = ClassCodes(list->classes[0], &n);
     if (codes == nullptr || n != 2 || (codes[1] != kMaiHanAkat && codes[1] != kMaiTho)) return;
-    // A near reading stands: the shape only settles one the classifier is
-    // unsure of.
-    if (list->distances[0] <= kSureDistance) return;
     const uint16_t pair[2] = {codes[0], codes[1] == kMaiTho ? kMaiHanAkat : kMaiTho};
     const int16_t other = ClassOfSequence(pair, 2);
+    if (other < 0) return;
     int at = -1;
     for (int i = 1; i < list->count && at < 0; ++i)
         if (list->classes[i] == static_cast<uint16_t>(other)) at = i;
-    // Only when the other reading lies close behind the first.
-    if (at < 0 || 10u * list->distances[at] > kArcMarkRatio * static_cast<uint32_t>(list->distances[0])) return;
     std::vector<PartImage> images;
-    if (!CutClusterParts(glyph, false, &images, nullptr) || images.size() != 2 || images[1].place != 1) return;
+    const bool cut = CutClusterParts(glyph, false, &images, nullptr);
+    // A stroke of the consonant standing apart under it (YO YING's tail)
+    // is taken for a mark below.
+    const bool strokeBelow = cut && images.size() == 3 && images[1].place == 2 && images[2].place == 1;
+    if (!cut || strokeBelow) {
+        // The mark touches the consonant (or shares the glyph with more
+        // than its body), whose shape then weighs little in the whole
+        // glyph's distances: cut from the top rows, down to a stem or a
+        // gap, the mark decides by its loop and foot however near the
+        // reading.
+        const PartImage mark = MarkAboveStem(glyph);
+        if (mark.width == 0 || ReadLoopedArcMark(mark) != pair[1]) return;
+        if (at < 0) {
+            // Not among the candidates: it takes the last slot, then the
+            // front.
+            at = std::min<int>(list->count, modules::kCandidateSlots - 1);
+            list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
+            list->classes[at] = static_cast<uint16_t>(other);
+            list->distances[at] = list->distances[0];
+        }
+        modules::PromoteInCandidateList(list, at);
+        return;
+    }
+    // A near reading stands: the shape only settles one the classifier is
+    // unsure of, and only when the other reading lies close behind.
+    if (list->distances[0] <= kSureDistance) return;
+    if (at < 0 || 10u * list->distances[at] > kArcMarkRatio * static_cast<uint32_t>(list->distances[0])) return;
+    if (images.size() != 2 || images[1].place != 1) return;
     // A consonant with a loop is of a looped design, whose small marks may
     // have their loops filled.
     if (!FindHoles(images[0]).empty()) return;

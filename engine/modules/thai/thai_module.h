@@ -212,10 +212,30 @@ public:
     // code drawn, or 0 (a loop in the mark, a piece under 5 x 3 or flatter
     // than 2:5, no majority).
     static uint16_t ReadArcMarkShape(const PartImage& image);
-    // A consonant read with MAI HAN-AKAT or MAI THO at a distance over
-    // kSureDistance, the other mark with the same consonant within
-    // kArcMarkRatio tenths of it, the consonant cut from the mark without a
-    // loop: the mark decides by its shape.
+    // MAI THO against MAI HAN-AKAT by the left edge of a mark drawn with a
+    // loop at its start, as flat as it may be: MAI THO hangs a stroke from
+    // its loop down to a foot, so going down from the loop's leftmost row
+    // the left edge steps right (the stroke) and back left (the foot), or
+    // the foot reaches further left than the loop; MAI HAN-AKAT's loop sits
+    // on the arc, whose left edge only moves right under it, and its arc
+    // runs on right of the loop (MAI THO's foot may end under it). The
+    // code drawn, or 0 (a piece under 5 x 3, no loop).
+    static uint16_t ReadLoopedArcMark(const PartImage& image);
+    // The mark above a consonant it touches (the same part), cut from the
+    // top rows: the rows of ink from the top down to the first row that is
+    // empty or holds only the consonant's stem (one narrow run at the
+    // glyph's right end), the stem's columns left out. Width 0 when there is
+    // no such row, or the piece is under 5 x 3 or reaches half the glyph's
+    // height.
+    static PartImage MarkAboveStem(const modules::GlyphRecord& glyph);
+    // A consonant read with MAI HAN-AKAT or MAI THO: a mark touching the
+    // consonant (or over a consonant with a stroke apart under it) is cut
+    // from the top rows (MarkAboveStem) and decides by its loop and foot
+    // (ReadLoopedArcMark), however near the reading. A mark standing apart
+    // over a consonant without a loop decides by its shape
+    // (ReadArcMarkShape) when the reading's distance is over kSureDistance
+    // and the other mark's with the same consonant within kArcMarkRatio
+    // tenths of it.
     static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr uint32_t kArcMarkRatio = 15;
     // Half the right readings of the calibration faces lie within it.
