@@ -853,6 +853,20 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     // tail.
     std::vector<std::string> loLingLowTail = loLing;
     loLingLowTail[0] = "...####..#";
+    // KHO KHAI's right stem ends plain; CHO CHANG's bends in and flicks out
+    // to the right at its top (SO SO adds a stroke at the head's top left);
+    // HO NOKHUK is O ANG with such a flag.
+    const std::vector<std::string> khoKhai = {"..###....##", ".#...#...##", "#.##.#...##", "#.##.#...##",
+                                              ".#..#....##", "....#....##", "....#....##", "....#....##",
+                                              "....#....##", "....#....##", "....######."};
+    const std::vector<std::string> choChang = {"..###.......#", ".#...#.....#.", "#.##.#....##.", "#.##.#...##..",
+                                               ".#..#....##..", "....#....##..", "....#....##..", "....#....##..",
+                                               "....#....##..", "....#....##..", "....######..."};
+    std::vector<std::string> soSo = choChang;
+    soSo[0] = "#.###.......#";
+    const std::vector<std::string> hoNokhuk = {"...........#", "..######..#.", ".#......##..", "#........#..",
+                                               ".........#..", ".###.....#..", "#..#.....#..", "####.....#..",
+                                               "##.......#..", "##.......#..", ".########..."};
     struct Case {
         const std::vector<std::string>* rows;
         uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
@@ -863,6 +877,8 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
         {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},    {&doDek, 0x0E14, 0x0E14},
+        {&khoKhai, 0x0E02, 0x0E02},  {&choChang, 0x0E02, 0x0E0A}, {&soSo, 0x0E02, 0x0E0B},
+        {&hoNokhuk, 0x0E2D, 0x0E2E},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;

@@ -685,6 +685,26 @@ bool ThaiModule::HasWideTopRight(const PartImage& image) {
     return stem < w && 2 * top >= 3 * stem + 2;
 }
 
+bool ThaiModule::HasTopRightFlag(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The right edge of the upper half, row by row: where it lies furthest
+    // left below the top row, and how far right a row above that reaches.
+    std::vector<int> edge(static_cast<size_t>(h / 2 + 1), -1);
+    for (int y = 0; y <= h / 2; ++y) {
+        int x = w - 1;
+        while (x >= 0 && !InkFromTop(image, x, y)) --x;
+        edge[static_cast<size_t>(y)] = x;
+    }
+    int inner = 1;
+    for (int y = 1; y <= h / 2; ++y)
+        if (edge[static_cast<size_t>(y)] >= 0 && edge[static_cast<size_t>(y)] < edge[static_cast<size_t>(inner)])
+            inner = y;
+    int reach = -1;
+    for (int y = 0; y < inner; ++y) reach = std::max(reach, edge[static_cast<size_t>(y)]);
+    return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
+}
+
 namespace {
 
 // The row (from the bottom) where a mark above joins the largest part by a
@@ -766,8 +786,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
+    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
-                        first == kDoDek || first == kToTao;
+                        first == kDoDek || first == kToTao || first == kKhoKhai;
     constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A;
     const bool tailed = first == kLoLing || first == kSoSuea;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B) return;
@@ -813,6 +834,16 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         bool below = false;
         for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
         below = below && !apartBelow;
+        // HO NOKHUK and CHO CHANG (SO SO) draw a flag at the top right
+        // that O ANG and KHO KHAI lack.
+        if (first == kOAng && HasTopRightFlag(image)) {
+            PutConsonantFirst(list, kHoNokhuk);
+            return;
+        }
+        if (first == kKhoKhai) {
+            if (HasTopRightFlag(image)) PutConsonantFirst(list, CountHeadPeaks(image) >= 3 ? kSoSo : kChoChang);
+            return;
+        }
         if ((first == kChoChan || first == kOAng) && !below) {
             const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);
