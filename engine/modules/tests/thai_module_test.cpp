@@ -882,11 +882,22 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     };
     for (const Case& c : cases) {
         modules::CandidateList list;
-        list.count = 1;
+        list.count = 2;
         list.classes[0] = ClassOfCode(c.first);
-        list.distances[0] = 900;
+        list.classes[1] = ClassOfCode(c.drawn);
+        list.distances[0] = 900, list.distances[1] = 950;
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
+    }
+    // The flag alone does not bring in a consonant the classifier did not
+    // rank (touching glyphs read as one may show one).
+    for (const auto& [rows, first] : {std::pair{&choChang, uint16_t{0x0E02}}, std::pair{&hoNokhuk, uint16_t{0x0E2D}}}) {
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(first)) << (*rows)[0];
     }
     // SO SUEA with SARA II read LO LING: the vowel apart above does not
     // count as the highest ink.

@@ -740,16 +740,21 @@ int FindMarkNeck(const modules::GlyphRecord& glyph) {
 
 // The largest part of a glyph, cropped to its ink (width 0 when none);
 // *apartBelow tells whether another part lies wholly under it (a vowel
-// below standing apart).
-ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow) {
+// below standing apart), *apartAbove (when given) counts the parts wholly
+// over it (marks above standing apart).
+ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow, int* apartAbove = nullptr) {
     *apartBelow = false;
+    if (apartAbove != nullptr) *apartAbove = 0;
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
     for (Part& p : parts) p.role = 3;
     const size_t body = LargestPart(parts);
     parts[body].role = 0;
-    for (const Part& p : parts) *apartBelow = *apartBelow || p.top < parts[body].bottom;
+    for (const Part& p : parts) {
+        *apartBelow = *apartBelow || p.top < parts[body].bottom;
+        if (apartAbove != nullptr) *apartAbove += p.bottom > parts[body].top;
+    }
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
@@ -793,10 +798,13 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool tailed = first == kLoLing || first == kSoSuea;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B) return;
     bool apartBelow = false;
-    PartImage image = BodyImage(glyph, &apartBelow);
+    int apartAbove = 0;
+    PartImage image = BodyImage(glyph, &apartBelow, &apartAbove);
     if (image.width == 0) return;
-    bool above = false;  // a mark above, which may touch the top of the stem
-    for (int i = 1; i < n; ++i) above = above || codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    // Marks above, which may touch the top of the stem.
+    int marksAbove = 0;
+    for (int i = 1; i < n; ++i) marksAbove += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    const bool above = marksAbove > 0;
     if (tailed) {
         // SO SUEA's head ends in a tail rising at its right end, LO LING's
         // is one arch: where the body's top edge is highest tells them
@@ -835,13 +843,26 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
         below = below && !apartBelow;
         // HO NOKHUK and CHO CHANG (SO SO) draw a flag at the top right
-        // that O ANG and KHO KHAI lack.
-        if (first == kOAng && HasTopRightFlag(image)) {
+        // that O ANG and KHO KHAI lack; a mark above touching the stem's
+        // top would look like one, so the marks above must stand apart.
+        // The consonant drawn so must be among the candidates (a blob of
+        // touching glyphs may show such a flag too).
+        auto ranked = [&](uint16_t consonant) {
+            for (int i = 1; i < list->count; ++i) {
+                int m = 0;
+                const uint16_t* c = ClassCodes(list->classes[i], &m);
+                if (c != nullptr && m >= 1 && c[0] == consonant) return true;
+            }
+            return false;
+        };
+        const bool flag = apartAbove >= marksAbove && HasTopRightFlag(image);
+        if (first == kOAng && flag && ranked(kHoNokhuk)) {
             PutConsonantFirst(list, kHoNokhuk);
             return;
         }
         if (first == kKhoKhai) {
-            if (HasTopRightFlag(image)) PutConsonantFirst(list, CountHeadPeaks(image) >= 3 ? kSoSo : kChoChang);
+            const uint16_t drawn = CountHeadPeaks(image) >= 3 ? kSoSo : kChoChang;
+            if (flag && ranked(drawn)) PutConsonantFirst(list, drawn);
             return;
         }
         if ((first == kChoChan || first == kOAng) && !below) {
