@@ -689,7 +689,8 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
     // The right edge of the upper half, row by row: where it lies furthest
-    // left below the top row, and how far right a row above that reaches.
+    // left below the top row, and how far right one of the top rows above
+    // that reaches.
     std::vector<int> edge(static_cast<size_t>(h / 2 + 1), -1);
     for (int y = 0; y <= h / 2; ++y) {
         int x = w - 1;
@@ -700,8 +701,10 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image) {
     for (int y = 1; y <= h / 2; ++y)
         if (edge[static_cast<size_t>(y)] >= 0 && edge[static_cast<size_t>(y)] < edge[static_cast<size_t>(inner)])
             inner = y;
+    // The flag's tip is the body's top (its first two rows): ink reaching
+    // out lower down is a scratch or a neighbour's.
     int reach = -1;
-    for (int y = 0; y < inner; ++y) reach = std::max(reach, edge[static_cast<size_t>(y)]);
+    for (int y = 0; y < std::min(inner, 2); ++y) reach = std::max(reach, edge[static_cast<size_t>(y)]);
     return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
 }
 

@@ -195,8 +195,8 @@ public:
     // of the middle rows, and two pixels more.
     static bool HasWideTopRight(const PartImage& image);
     // A flag at the top right (CHO CHANG's, SO SO's, HO NOKHUK's): the right
-    // edge of the upper half comes in below the top row, and a row above
-    // that reaches an eighth of the width (two pixels at least) further
+    // edge of the upper half comes in below the top row, and one of the top
+    // two rows reaches an eighth of the width (two pixels at least) further
     // right, where KHO KHAI's stem ends plain and O ANG's side curves in.
     static bool HasTopRightFlag(const PartImage& image);
     // On a body no taller than 1.7 times its width (no mark touching it):
