@@ -929,6 +929,20 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     // tail.
     std::vector<std::string> loLingLowTail = loLing;
     loLingLowTail[0] = "...####..#";
+    // KHO KHAI's right stem ends plain; CHO CHANG's bends in and flicks out
+    // to the right at its top (SO SO adds a stroke at the head's top left);
+    // HO NOKHUK is O ANG with such a flag.
+    const std::vector<std::string> khoKhai = {"..###....##", ".#...#...##", "#.##.#...##", "#.##.#...##",
+                                              ".#..#....##", "....#....##", "....#....##", "....#....##",
+                                              "....#....##", "....#....##", "....######."};
+    const std::vector<std::string> choChang = {"..###.......#", ".#...#.....#.", "#.##.#....##.", "#.##.#...##..",
+                                               ".#..#....##..", "....#....##..", "....#....##..", "....#....##..",
+                                               "....#....##..", "....#....##..", "....######..."};
+    std::vector<std::string> soSo = choChang;
+    soSo[0] = "#.###.......#";
+    const std::vector<std::string> hoNokhuk = {"...........#", "..######..#.", ".#......##..", "#........#..",
+                                               ".........#..", ".###.....#..", "#..#.....#..", "####.....#..",
+                                               "##.......#..", "##.......#..", ".########..."};
     struct Case {
         const std::vector<std::string>* rows;
         uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
@@ -939,14 +953,27 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
         {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},    {&doDek, 0x0E14, 0x0E14},
+        {&khoKhai, 0x0E02, 0x0E02},  {&choChang, 0x0E02, 0x0E0A}, {&soSo, 0x0E02, 0x0E0B},
+        {&hoNokhuk, 0x0E2D, 0x0E2E},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;
-        list.count = 1;
+        list.count = 2;
         list.classes[0] = ClassOfCode(c.first);
-        list.distances[0] = 900;
+        list.classes[1] = ClassOfCode(c.drawn);
+        list.distances[0] = 900, list.distances[1] = 950;
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
+    }
+    // The flag alone does not bring in a consonant the classifier did not
+    // rank (touching glyphs read as one may show one).
+    for (const auto& [rows, first] : {std::pair{&choChang, uint16_t{0x0E02}}, std::pair{&hoNokhuk, uint16_t{0x0E2D}}}) {
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(first)) << (*rows)[0];
     }
     // SO SUEA with SARA II read LO LING: the vowel apart above does not
     // count as the highest ink.

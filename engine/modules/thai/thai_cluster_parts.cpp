@@ -685,6 +685,29 @@ bool ThaiModule::HasWideTopRight(const PartImage& image) {
     return stem < w && 2 * top >= 3 * stem + 2;
 }
 
+bool ThaiModule::HasTopRightFlag(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The right edge of the upper half, row by row: where it lies furthest
+    // left below the top row, and how far right one of the top rows above
+    // that reaches.
+    std::vector<int> edge(static_cast<size_t>(h / 2 + 1), -1);
+    for (int y = 0; y <= h / 2; ++y) {
+        int x = w - 1;
+        while (x >= 0 && !InkFromTop(image, x, y)) --x;
+        edge[static_cast<size_t>(y)] = x;
+    }
+    int inner = 1;
+    for (int y = 1; y <= h / 2; ++y)
+        if (edge[static_cast<size_t>(y)] >= 0 && edge[static_cast<size_t>(y)] < edge[static_cast<size_t>(inner)])
+            inner = y;
+    // The flag's tip is the body's top (its first two rows): ink reaching
+    // out lower down is a scratch or a neighbour's.
+    int reach = -1;
+    for (int y = 0; y < std::min(inner, 2); ++y) reach = std::max(reach, edge[static_cast<size_t>(y)]);
+    return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
+}
+
 namespace {
 
 // The row (from the bottom) where a mark above joins the largest part by a
@@ -720,16 +743,21 @@ int FindMarkNeck(const modules::GlyphRecord& glyph) {
 
 // The largest part of a glyph, cropped to its ink (width 0 when none);
 // *apartBelow tells whether another part lies wholly under it (a vowel
-// below standing apart).
-ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow) {
+// below standing apart), *apartAbove (when given) counts the parts wholly
+// over it (marks above standing apart).
+ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow, int* apartAbove = nullptr) {
     *apartBelow = false;
+    if (apartAbove != nullptr) *apartAbove = 0;
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
     for (Part& p : parts) p.role = 3;
     const size_t body = LargestPart(parts);
     parts[body].role = 0;
-    for (const Part& p : parts) *apartBelow = *apartBelow || p.top < parts[body].bottom;
+    for (const Part& p : parts) {
+        *apartBelow = *apartBelow || p.top < parts[body].bottom;
+        if (apartAbove != nullptr) *apartAbove += p.bottom > parts[body].top;
+    }
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
@@ -766,16 +794,20 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
+    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
-                        first == kDoDek || first == kToTao;
+                        first == kDoDek || first == kToTao || first == kKhoKhai;
     constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A;
     const bool tailed = first == kLoLing || first == kSoSuea;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B) return;
     bool apartBelow = false;
-    PartImage image = BodyImage(glyph, &apartBelow);
+    int apartAbove = 0;
+    PartImage image = BodyImage(glyph, &apartBelow, &apartAbove);
     if (image.width == 0) return;
-    bool above = false;  // a mark above, which may touch the top of the stem
-    for (int i = 1; i < n; ++i) above = above || codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    // Marks above, which may touch the top of the stem.
+    int marksAbove = 0;
+    for (int i = 1; i < n; ++i) marksAbove += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    const bool above = marksAbove > 0;
     if (tailed) {
         // SO SUEA's head ends in a tail rising at its right end, LO LING's
         // is one arch: where the body's top edge is highest tells them
@@ -813,6 +845,29 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         bool below = false;
         for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
         below = below && !apartBelow;
+        // HO NOKHUK and CHO CHANG (SO SO) draw a flag at the top right
+        // that O ANG and KHO KHAI lack; a mark above touching the stem's
+        // top would look like one, so the marks above must stand apart.
+        // The consonant drawn so must be among the candidates (a blob of
+        // touching glyphs may show such a flag too).
+        auto ranked = [&](uint16_t consonant) {
+            for (int i = 1; i < list->count; ++i) {
+                int m = 0;
+                const uint16_t* c = ClassCodes(list->classes[i], &m);
+                if (c != nullptr && m >= 1 && c[0] == consonant) return true;
+            }
+            return false;
+        };
+        const bool flag = apartAbove >= marksAbove && HasTopRightFlag(image);
+        if (first == kOAng && flag && ranked(kHoNokhuk)) {
+            PutConsonantFirst(list, kHoNokhuk);
+            return;
+        }
+        if (first == kKhoKhai) {
+            const uint16_t drawn = CountHeadPeaks(image) >= 3 ? kSoSo : kChoChang;
+            if (flag && ranked(drawn)) PutConsonantFirst(list, drawn);
+            return;
+        }
         if ((first == kChoChan || first == kOAng) && !below) {
             const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);

@@ -194,12 +194,19 @@ public:
     // run of the top rows one and a half times as wide as the narrowest one
     // of the middle rows, and two pixels more.
     static bool HasWideTopRight(const PartImage& image);
+    // A flag at the top right (CHO CHANG's, SO SO's, HO NOKHUK's): the right
+    // edge of the upper half comes in below the top row, and one of the top
+    // two rows reaches an eighth of the width (two pixels at least) further
+    // right, where KHO KHAI's stem ends plain and O ANG's side curves in.
+    static bool HasTopRightFlag(const PartImage& image);
     // On a body no taller than 1.7 times its width (no mark touching it):
     // CHO CHAN against O ANG (no vowel below touching it) by the head left
     // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
     // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
-    // TAO); each with the first candidate's marks.
+    // TAO); O ANG with a flag at the top right becomes HO NOKHUK, KHO KHAI
+    // with one CHO CHANG (SO SO with three peaks on the top edge); each with
+    // the first candidate's marks.
     // YO YAK read without its bar: the best ranked of KHO KHAI, CHO CHANG
     // and SO SO takes its place; then CHO CHANG against SO SO (with the same
     // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
