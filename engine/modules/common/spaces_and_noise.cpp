@@ -350,9 +350,16 @@ int MeanInkWordGap(const std::vector<int>& widths) {
     std::vector<int> sorted;
     const int split = SplitGapGroups(widths, &sorted);
     const int n = static_cast<int>(sorted.size());
-    if (n < 20 || n - split < 2 || n - split >= split) return 0;
+    if (n < 12 || n - split < 2 || n - split >= split) return 0;
     const int low = sorted[split - 1], high = sorted[split];
     if (high - low < 5 || 8 * high < 9 * low || sorted[n - 1] - high > 5 * (high - low)) return 0;
+    // Fewer than 20 widths (a short line, or one whose thin letters were read
+    // as capitals or marks, which the measure leaves out) part only when the
+    // wider group holds together more tightly than it lies apart from the
+    // narrower: light faces at 12 px, ink widths of 3-7 columns inside words
+    // and 12-16 between them. Not a gap of 16 between letter gaps of 4 and
+    // word gaps of 24-28, nor hinted side bearings spread up to the word gaps.
+    if (n < 20 && sorted[n - 1] - high >= high - low) return 0;
     return high;
 }
 
@@ -742,9 +749,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const bool loneDigitSpaceStays =
             category(p) == 8 && lastSpace != nullptr &&
             (Width(lastSpace) + 1 > g || afterStop || LoneDigitKeepsSpace(category(p), stroke(p), measuredSpace));
+        // Nor an "i" before a figure: a "1" with the comma after it joined
+        // to it reads so ("$1,027" read "$i027").
+        const bool joinedOne = glyphCode(p) == 'i' && category(q) == 8;
         const bool widthWordSpace = widthWordGap > 0 && A >= limits.inWord && InkWidthPair(p, q, glyphCategory) &&
-                                    !stroke(p) && !stroke(q) && !(k <= 1 && lastSpace && !loneDigitSpaceStays) &&
-                                    InkGapWidth(p, q) >= widthWordGap;
+                                    !stroke(p) && !stroke(q) && !joinedOne &&
+                                    !(k <= 1 && lastSpace && !loneDigitSpaceStays) && InkGapWidth(p, q) >= widthWordGap;
         if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)
             continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));

@@ -70,11 +70,12 @@ bool InkWidthPair(const CharNode* p, const CharNode* q, const GlyphCategory& cat
 
 // The narrowest width of the wider of the two groups the widths fall into
 // (the split of the largest weighted spread of the groups' means), when
-// there are 20 or more and the groups lie apart: the wider holds at least
+// there are 12 or more and the groups lie apart: the wider holds at least
 // two and fewer than the narrower, its narrowest lies at least half a
 // column and an eighth above the narrower group's widest and spans no more
 // than five times that step (a line with few word gaps far apart splits
-// among its letter gaps). 0 otherwise.
+// among its letter gaps), and less than that step with fewer than 20
+// widths. 0 otherwise.
 int MeanInkWordGap(const std::vector<int>& widths);
 
 // The width (InkGapWidth) from which a gap of the line, between two glyphs

@@ -991,6 +991,30 @@ TEST(LineWordSpaces, LetterGapsEndAtAnEmptyValley) {
     for (const auto& c : cases) EXPECT_EQ(LetterGapsEnd(c.gaps), c.end) << c.name;
 }
 
+TEST(LineWordSpaces, InkWordGapOfTheLine) {
+    const struct {
+        const char* name;
+        std::vector<int> widths;  // InkGapWidth, tenths of a column
+        int wordGap;
+    } cases[] = {
+        // A light face at 12 px, its thin letters read as capitals and
+        // marks in half the word: 15 widths left, still far apart.
+        {"fifteen widths of a short line", {64, 125, 48, 53, 145, 62, 137, 28, 67, 68, 60, 38, 136, 65, 159}, 125},
+        {"a long line",
+         {40, 52, 61, 130, 45, 58, 66, 49, 142, 55, 63, 47, 51, 138, 60, 44, 57, 65, 150, 53, 48, 59},
+         130},
+        {"too few widths to tell", {50, 60, 140, 55, 65, 150, 45, 58, 62, 135, 52}, 0},
+        // Widths rising evenly: no two groups apart.
+        {"no groups apart", {40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100, 105}, 0},
+        // A short line whose wider widths spread as far as they stand from
+        // the narrower: a lone gap between letter gaps and word gaps, or
+        // hinted side bearings reaching up to the word gaps.
+        {"a lone gap below the word gaps", {40, 40, 40, 40, 160, 40, 40, 40, 240, 40, 40, 280, 40, 280}, 0},
+        {"side bearings up to the word gaps", {71, 72, 78, 79, 90, 91, 96, 104, 118, 122, 124, 126, 134, 134, 145}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MeanInkWordGap(c.widths), c.wordGap) << c.name;
+}
+
 TEST(LinePositions, MarksAndConflicts) {
     // The English module's shape props of the class with this code.
     const ModuleDescription& english = english::EnglishModule::Description();
