@@ -196,9 +196,9 @@ bool WiderThanLineM(int width, int narrowest);
 bool WiderThanLineM(const MBreadth& m, const MBreadth& narrowest);
 // Whether a glyph at least three quarters as wide as tall stands on a flat
 // base running from its left edge across three quarters of its width, its
-// stroke coming down to the base left of the middle (the foot of a "2" or
-// "z"): no arch and leg of an "n" or "m", whose foot is a serif under the
-// leg with nothing under the arch.
+// one stroke slanting down to the base left of the middle (the foot and
+// diagonal of a "2" or "z"): no arch and leg of an "n" or "m", whose foot
+// is a serif under an upright leg with nothing under the arch.
 bool StandsOnBaseBar(const CharNode* node);
 // Whether a union read as `unionCode` of a stroke and the glyph `s` is a
 // stroke beside a glyph on a base bar (an old-style "1" set close to a

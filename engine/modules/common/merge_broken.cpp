@@ -218,7 +218,18 @@ bool StandsOnBaseBar(const CharNode* n) {
             if (ink(i, y) && (i == x || !ink(i - 1, y))) ++runs;
         if (runs == 1) ++single;
     }
-    return count > 0 && 2 * sum < count * (w - 1) && 2 * single > count;
+    if (count == 0 || 2 * sum >= count * (w - 1) || 2 * single <= count) return false;
+    // The stroke slants down to the left onto the bar, as a diagonal does;
+    // an upright leg on a wide foot (a blotted "n" leg) does not.
+    int low = -1, high = -1;
+    for (int y = bar + 1; y <= h / 2; ++y) {
+        int x = 0;
+        while (x < w && !ink(x, y)) ++x;
+        if (x == w) continue;
+        if (low < 0) low = x;
+        high = x;
+    }
+    return low >= 0 && high - low >= std::max(2, h / 8);
 }
 
 bool ArchOverBaseBar(uint16_t unionCode, const CharNode* s) {
