@@ -194,6 +194,16 @@ bool WiderThanLineM(int width, int narrowest);
 // a twentieth more. The pitch tells a touching "r" and "n" whose serifs
 // make them hardly wider than an "m".
 bool WiderThanLineM(const MBreadth& m, const MBreadth& narrowest);
+// Whether a glyph at least three quarters as wide as tall stands on a flat
+// base running from its left edge across three quarters of its width, its
+// one stroke slanting down to the base left of the middle (the foot and
+// diagonal of a "2" or "z"): no arch and leg of an "n" or "m", whose foot
+// is a serif under an upright leg with nothing under the arch.
+bool StandsOnBaseBar(const CharNode* node);
+// Whether a union read as `unionCode` of a stroke and the glyph `s` is a
+// stroke beside a glyph on a base bar (an old-style "1" set close to a
+// "2") rather than an "n", "m" or "h" broken at its arch.
+bool ArchOverBaseBar(uint16_t unionCode, const CharNode* s);
 // Splits such an "m" at its ink valley, but only into an "r" and an "n"
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);

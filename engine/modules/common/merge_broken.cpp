@@ -191,6 +191,51 @@ void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, C
     r->pixelCount = CountInk(r->bitmap, Width(r), Height(r));
 }
 
+bool StandsOnBaseBar(const CharNode* n) {
+    const int w = Width(n), h = Height(n);
+    if (n->bitmap == nullptr || w < 4 || h < 5 || 4 * w < 3 * h) return false;
+    const auto ink = [&](int x, int y) { return n->bitmap[static_cast<size_t>(y) * w + x] == 0; };
+    int bar = -1;
+    for (int y = 0; y < std::max(h / 5, 1) && bar < 0; ++y) {
+        int x = 0;
+        while (x < w && !ink(x, y)) ++x;
+        if (4 * x > w) continue;
+        const int start = x;
+        while (x < w && ink(x, y)) ++x;
+        if (4 * (x - start) >= 3 * w) bar = y;
+    }
+    if (bar < 0) return false;
+    // From a third to half the height one stroke comes down to the bar,
+    // left of the middle (the diagonal of a "2" or "z"); the leg of an arch
+    // stands at the right, and two legs on joined serifs are two strokes.
+    int sum = 0, count = 0, single = 0;
+    for (int y = std::max(bar + 1, h / 3); y <= h / 2; ++y) {
+        int x = 0, runs = 0;
+        while (x < w && !ink(x, y)) ++x;
+        if (x == w) continue;
+        sum += x, ++count;
+        for (int i = x; i < w; ++i)
+            if (ink(i, y) && (i == x || !ink(i - 1, y))) ++runs;
+        if (runs == 1) ++single;
+    }
+    if (count == 0 || 2 * sum >= count * (w - 1) || 2 * single <= count) return false;
+    // The stroke slants down to the left onto the bar, as a diagonal does;
+    // an upright leg on a wide foot (a blotted "n" leg) does not.
+    int low = -1, high = -1;
+    for (int y = bar + 1; y <= h / 2; ++y) {
+        int x = 0;
+        while (x < w && !ink(x, y)) ++x;
+        if (x == w) continue;
+        if (low < 0) low = x;
+        high = x;
+    }
+    return low >= 0 && high - low >= std::max(2, h / 8);
+}
+
+bool ArchOverBaseBar(uint16_t unionCode, const CharNode* s) {
+    return (unionCode == 'n' || unionCode == 'm' || unionCode == 'h') && StandsOnBaseBar(s);
+}
+
 bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, int g, int limit,
                     const CandidateList& list) {
     return MergedWordTest(context, TemplateRules(*context.module), r, s, g, limit, list);
@@ -775,7 +820,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                     keep = true;
                 }
             }
-            if (!keep || wideRnAsM(pair)) return PairStep::kAdvance;
+            if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s))
+                return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;

@@ -48,7 +48,9 @@ uint16_t ExpectedLetter(const CharNode* r, const CharNode* s) {
     const bool close = 5 * m <= Height(r);
     const bool bothX = (r->positionFlags & kXHeight) && (s->positionFlags & kXHeight);
     // Two strokes of an "n".
-    if (CodeIn(a, "il1I") && bothX && close && MayBeStroke(s, "il1I", true, true, Narrow(r, 75))) return 'n';
+    if (CodeIn(a, "il1I") && bothX && close && MayBeStroke(s, "il1I", true, true, Narrow(r, 75)) &&
+        !ArchOverBaseBar('n', s))
+        return 'n';
     // An "n" or "u" and the last stroke of an "m".
     if ((a == 'n' || a == 'u') && bothX && close && MayBeStroke(s, "l1I", Narrow(s, 85), false, false)) {
         const CharNode* t = s->next;

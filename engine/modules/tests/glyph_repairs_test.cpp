@@ -271,6 +271,64 @@ TEST(GlyphRepairs, WideMByWidthOrStemPitch) {
     for (const auto& c : cases) EXPECT_EQ(WiderThanLineM(c.m, c.narrowest), c.wider) << c.name;
 }
 
+// A stroke and a glyph on a base bar stay apart, whatever their union reads
+// as: an old-style "1" set close to a "2" is no "n" broken at its arch. The
+// right pieces of broken "n", "h" and "m" do not stand on such a bar.
+TEST(GlyphRepairs, ArchedUnionRefusedOverABaseBar) {
+    const struct {
+        const char* name;
+        uint16_t unionCode;
+        std::vector<std::string> s;
+        bool refused;
+    } cases[] = {
+        {"old-style 2 beside a 1, read n",
+         'n',
+         {".......#............", ".....######.........", "...#########........", "..###########.......",
+          ".####....####.......", "###.......####......", ".#........####......", "...........###......",
+          "..........####......", "..........###.......", ".........###........", ".........###........",
+          ".......####.........", ".......###..........", "......###.........##", ".....###.........###",
+          "....###.........####", "...###....#...####..", "..################..", ".#################..",
+          ".####.###########..."},
+         true},
+        {"the same 2 where the union reads u", 'u', {}, false},
+        {"a z beside a stroke, read m",
+         'm',
+         {"#########", "#......#.", "......#..", ".....#...", "....#....", "...#.....", "..#......", ".#......#",
+          "#########"},
+         true},
+        {"arch and leg of a broken n: the leg at the right",
+         'n',
+         {"#####....", "######...", "....###..", ".....##..", ".....##..", ".....##..", ".....##..", ".....##..",
+          "...######"},
+         false},
+        {"leg of an h under its arch: narrower than three quarters of its height",
+         'h',
+         {".###....", "#####...", "######..", "...###..", "...###..", "...###..", "...###..", "...###..", "...###..",
+          "...###..", "...###..", "...###..", "...####.", "..######", "..#####."},
+         false},
+        {"upright leg of a blotted n on a wide foot: no diagonal",
+         'n',
+         {"######.......", "######.......", "#######......", "#######......", "..#####......", "...####......",
+          "...####......", "...###.......", "...###.......", "...####......", "...####......", "...#####.....",
+          "..##########.", "..###########", "...########..", "....####....."},
+         false},
+        {"two legs on joined serifs: two strokes over the base",
+         'm',
+         {"####....###..", "####....####.", ".####...####.", "...###...###.", "...###...###.", "...###...###.",
+          "...###...###.", "...###...###.", "...###...###.", "...###...###.", "..####..####.", "..###########",
+          "..####..#####"},
+         false},
+    };
+    const std::vector<std::string>* last = nullptr;
+    for (const auto& c : cases) {
+        const std::vector<std::string>& rows = c.s.empty() ? *last : c.s;
+        last = &rows;
+        CharNode s = NodeOf(Glyph(rows), 20, 0);
+        NodeGuard gs{s};
+        EXPECT_EQ(ArchOverBaseBar(c.unionCode, &s), c.refused) << c.name;
+    }
+}
+
 // The stem pitch: from the centre of the first upright stem (columns inked
 // over two thirds of the glyph's height) to the centre of the last.
 TEST(GlyphProfiles, StemPitchFromFirstToLastStem) {
