@@ -196,8 +196,9 @@ bool TaillessCommaBeforeWord(const LineContext& context, const CharNode* n, cons
 // the tallest of them, and whose lowest row still holds a quarter of its
 // widest (the root of a tail, not the single pixel a blur adds under a round
 // dot), is a comma that lost its tail, before a capital or a figure as at
-// the line's end. Before a letter or figure of its word or number ("a.m.",
-// "27.16") a full stop is the rule, and an abbreviation keeps its stop.
+// the line's end. It ends a word or number: a stop after a closing quote or
+// bracket, or before a letter or figure of its word or number ("a.m.",
+// "27.16"), stays, and so does an abbreviation's.
 bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
     const LangModule& module = *context.module;
     const LineMetrics& rows = context.metrics;
@@ -211,6 +212,11 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
         return false;
     // An abbreviation: an initial, a title ("Mr", "Mrs"), a word holding a
     // stop.
+    const CharNode* before = n->prev;
+    if (before == nullptr || before->space || before->candidateCount == 0 ||
+        !(IsLetterClass(module.description, before->classes[0]) ||
+          (NodeCode(module, before) >= '0' && NodeCode(module, before) <= '9')))
+        return false;
     int letters = 0;
     const CharNode* first = nullptr;
     for (const CharNode* x = n->prev; x != nullptr && !x->space; x = x->prev) {
