@@ -471,6 +471,65 @@ int32_t TreeLineCount(const LayoutTree* tree) {
     return n;
 }
 
+// A comma's thin tail is the first of its ink a thinner cut loses, and a
+// full stop grows none under a thicker one. Where the cuts of a line
+// disagree whether a word ends with a full stop or a comma, two of them at
+// least read a comma and every one that does is thicker than every one that
+// reads a full stop, the chosen full stop (`line`, after a letter or digit,
+// ending its word but not the line, not an abbreviation's) is that comma. `lines` are the
+// paired lines of the readings, `cuts` their cuts.
+void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>& lines,
+                         const std::vector<int>& cuts) {
+    const size_t n = RecordCount(*line);
+    for (size_t i = 1; i < n; ++i) {
+        const CharCandidate& stop = line->records[i];
+        if (FirstCode(stop) != '.' || IsSpace(line->records[i - 1]) || line->records[i - 1].count == 0 ||
+            !std::isalnum(FirstCode(line->records[i - 1]) < 128 ? FirstCode(line->records[i - 1]) : 0))
+            continue;
+        // A line's last full stop ends a sentence far more often than a
+        // comma ends the line.
+        if (i + 1 >= n || !IsSpace(line->records[i + 1])) continue;
+        // An abbreviation keeps its stop: an initial ("L."), a title before
+        // a name ("Mr.", "Mrs.", "Dr."; a capital and one or two small
+        // letters) or a word holding a stop ("a.m.").
+        size_t first = i;
+        while (first > 0 && !IsSpace(line->records[first - 1])) --first;
+        const auto lower = [&](size_t k) {
+            return FirstCode(line->records[k]) >= 'a' && FirstCode(line->records[k]) <= 'z';
+        };
+        const uint16_t initial = FirstCode(line->records[first]);
+        const bool capitalised = initial >= 'A' && initial <= 'Z';
+        if (capitalised && i - first == 1) continue;
+        if (capitalised && i - first <= 3 && lower(i - 1) && (i - first == 2 || lower(i - 2))) continue;
+        bool stopInside = false;
+        for (size_t k = first; k < i; ++k) stopInside = stopInside || FirstCode(line->records[k]) == '.';
+        if (stopInside) continue;
+        int commas = 0, thinnestComma = 0, thickestStop = 0;
+        bool anyStop = false;
+        const CharCandidate* comma = nullptr;
+        for (size_t r = 0; r < lines.size(); ++r) {
+            const LineRecords& other = *lines[r];
+            for (size_t k = 0; k < RecordCount(other); ++k) {
+                const CharCandidate& o = other.records[k];
+                const uint16_t code = FirstCode(o);
+                if ((code != '.' && code != ',') || o.left > stop.right || o.right < stop.left) continue;
+                if (code == ',') {
+                    if (commas == 0 || cuts[r] < thinnestComma) {
+                        thinnestComma = cuts[r];
+                        comma = &o;
+                    }
+                    ++commas;
+                } else {
+                    thickestStop = anyStop ? std::max(thickestStop, cuts[r]) : cuts[r];
+                    anyStop = true;
+                }
+                break;
+            }
+        }
+        if (commas >= 2 && anyStop && thinnestComma > thickestStop) line->records[i] = *comma;
+    }
+}
+
 }  // namespace
 
 int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
@@ -509,6 +568,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
                             int firstCut) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
+    readings[0].cut = firstCut;
     ReadRegionLines(tree, modeMask, image, &readings[0]);
     const int32_t treeLines = TreeLineCount(tree);
     std::vector<bool> doubtful(static_cast<size_t>(treeLines), false);
@@ -531,7 +591,8 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);
         if (TreeLineCount(otherTree) != treeLines) continue;
-        ReadRegionLines(otherTree, modeMask, other.image, &readings.emplace_back(), &doubtful);
+        readings.emplace_back().cut = cut;
+        ReadRegionLines(otherTree, modeMask, other.image, &readings.back(), &doubtful);
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
     RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable);
@@ -780,6 +841,9 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
             }
         }
         if (lines.size() == 1) continue;
+        const std::vector<const LineRecords*> byCut = lines;
+        std::vector<int> cuts;
+        for (const size_t r : readingOf) cuts.push_back(readings[r].cut);
         size_t preferred = 0;
         SpanJudgement best = JudgeLine(*lines[0], language);
         for (size_t i = 1; i < lines.size(); ++i) {
@@ -791,7 +855,9 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         }
         std::swap(lines[0], lines[preferred]);
         const int32_t place = base.treeLine;
-        base = ChooseLineWords(lines, language);
+        LineRecords chosen = ChooseLineWords(lines, language);
+        CommasOfThickerCuts(&chosen, byCut, cuts);
+        base = std::move(chosen);
         base.treeLine = place;
     }
     return out;

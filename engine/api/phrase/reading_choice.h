@@ -29,6 +29,7 @@ struct LineRecords {
 struct RegionReading {
     std::vector<LineRecords> lines;
     ReadingQuality quality;
+    int cut = 0;  // the cut it was read under (FirstReadingCut, OtherReadingCuts)
 };
 
 // A blurred or noisy line read doubled is cut at the mean grey of its ink,
@@ -207,7 +208,9 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // fewer marks inside words where none belongs ("fu.st", "1%2"); among
 // several such lines, the better matched glyphs. May throw std::bad_alloc.
 // Only the first `preferable` readings may be the preferred line; the others
-// give words alone.
+// give words alone. A word's full stop that the thicker cuts read as a comma
+// and the thinner ones as a stop is a comma whose tail the thinner cuts lost
+// (the readings' `cut`).
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
                                     size_t preferable = SIZE_MAX);
 

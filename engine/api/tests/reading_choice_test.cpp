@@ -475,6 +475,34 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
     }
 }
 
+// A comma's tail is the first of its ink a thinner cut loses: a word's full
+// stop that the line's own cut and a thicker one read as a comma is one, even
+// where the thinner cut matched the line better. One cut alone, a thicker cut
+// that reads a stop, and abbreviations keep the stop.
+TEST_F(ReadingChoice, CommaOfTheThickerCutsOutweighsAThinnerStop) {
+    struct Case {
+        const char *present, *thicker, *thinner, *expected, *reason;
+    } const cases[] = {
+        {"the day, the page", "the day, the page", "the day. the page", "the day, the page", "tail kept by two cuts"},
+        {"the day. the page", "the day, the page", "the day. the page", "the day. the page", "one cut alone"},
+        {"the day, the page", "the day. the page", "the day. the page", "the day. the page",
+         "thicker cut reads a stop"},
+        {"the Mr, the page", "the Mr, the page", "the Mr. the page", "the Mr. the page", "a title"},
+        {"the L, the page", "the L, the page", "the L. the page", "the L. the page", "an initial"},
+        {"the a.m, the page", "the a.m, the page", "the a.m. the page", "the a.m. the page", "a word holding a stop"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, thicker, thinner;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        thicker.lines = {LineOf(c.thicker, 31, 0, 0)};
+        thicker.cut = engine::kOtherCuts[0];
+        thinner.lines = {LineOf(c.thinner, 20, 0, 0)};
+        thinner.cut = engine::kOtherCuts[1];
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, thicker, thinner}, 5);
+        ExpectOneLine(chosen, c.expected, c.reason);
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {

@@ -189,6 +189,66 @@ bool TaillessCommaBeforeWord(const LineContext& context, const CharNode* n, cons
     return !(letters <= 3 && initial >= 'A' && initial <= 'Z');
 }
 
+// The marks of one line share their face, size and degradation: its full
+// stops stand alike on the baseline. A dot whose foot reaches below the
+// baseline, lower than the line's clear full stops (read as stops, standing
+// on the baseline, no taller than wide by more than a row) and taller than
+// the tallest of them, and whose lowest row still holds a quarter of its
+// widest (the root of a tail, not the single pixel a blur adds under a round
+// dot), is a comma that lost its tail, before a capital or a figure as at
+// the line's end. It ends a word or number: a stop after a closing quote or
+// bracket, or before a letter or figure of its word or number ("a.m.",
+// "27.16"), stays, and so does an abbreviation's.
+bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
+    const LangModule& module = *context.module;
+    const LineMetrics& rows = context.metrics;
+    if (rows.xHeight <= rows.baseline || n->bottom >= rows.baseline || n->bitmap == nullptr ||
+        2 * n->top >= rows.baseline + rows.xHeight)
+        return false;
+    const CharNode* next = n->next;
+    if (next != nullptr && !next->space && next->candidateCount > 0 &&
+        (IsLetterClass(module.description, next->classes[0]) ||
+         (NodeCode(module, next) >= '0' && NodeCode(module, next) <= '9')))
+        return false;
+    // An abbreviation: an initial, a title ("Mr", "Mrs"), a word holding a
+    // stop.
+    const CharNode* before = n->prev;
+    if (before == nullptr || before->space || before->candidateCount == 0 ||
+        !(IsLetterClass(module.description, before->classes[0]) ||
+          (NodeCode(module, before) >= '0' && NodeCode(module, before) <= '9')))
+        return false;
+    int letters = 0;
+    const CharNode* first = nullptr;
+    for (const CharNode* x = n->prev; x != nullptr && !x->space; x = x->prev) {
+        if (x->candidateCount == 0 || NodeCode(module, x) == '.') return false;
+        ++letters;
+        first = x;
+    }
+    if (first != nullptr) {
+        const uint16_t initial = NodeCode(module, first);
+        const bool capitalised = initial >= 'A' && initial <= 'Z';
+        const uint16_t last = NodeCode(module, n->prev);
+        if (capitalised && (letters == 1 || (letters <= 3 && last >= 'a' && last <= 'z'))) return false;
+    }
+    int tallest = 0;
+    for (const CharNode* s = context.line->firstChild; s != nullptr; s = s->next) {
+        if (s == n || s->space || s->candidateCount == 0 || NodeCode(module, s) != '.') continue;
+        const int h = BoxHeight(s);
+        if (s->bottom != rows.baseline || 2 * s->top >= rows.baseline + rows.xHeight || h > Width(s) + 1) continue;
+        tallest = std::max(tallest, h);
+    }
+    if (tallest == 0 || BoxHeight(n) <= tallest) return false;
+    const int w = Width(n);
+    int foot = 0, widest = 0;
+    for (int r = 0; r < BoxHeight(n); ++r) {
+        int ink = 0;
+        for (int c = 0; c < w; ++c) ink += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+        if (r == 0) foot = ink;
+        widest = std::max(widest, ink);
+    }
+    return 4 * foot >= widest;
+}
+
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -215,7 +275,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool deepRoot = tailRoot && 12 * drop >= smallLetters;
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
-            else if (DipsBelowGlyphBefore(context, n, p))
+            else if (DipsBelowGlyphBefore(context, n, p) || DeeperThanTheLinesStops(context, n))
                 ForceCode(module, n, ',', 1);
             else if (TaillessCommaBeforeWord(context, n, p))
                 PromoteIfCloser(module, n, ',', 20);
@@ -242,7 +302,9 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool sentenceEnd =
                 n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
                                        NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
-            if (DipsBelowGlyphBefore(context, n, p) || TaillessCommaBeforeWord(context, n, p)) break;
+            if (DipsBelowGlyphBefore(context, n, p) || TaillessCommaBeforeWord(context, n, p) ||
+                DeeperThanTheLinesStops(context, n))
+                break;
             if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
                 ForceCode(module, n, '.', 1, false);
             else if (w >= h && fill > 65)

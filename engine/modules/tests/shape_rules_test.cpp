@@ -764,6 +764,44 @@ uint8_t* Bitmap(const std::vector<std::string>& rows) {
     return b;
 }
 
+// A dot that reaches a row below the baseline, lower and taller than the
+// line's full stops standing on it, with the root of a tail in its lowest
+// row, is a comma that lost its tail ("Friday, June 14."); a blur's single
+// pixel under a round dot, or a line whose stops dip as well, leave it a stop.
+TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
+    const std::vector<std::string> tailRoot = {".####.", "######", "######", ".####.", "..###."};
+    const std::vector<std::string> roundFoot = {".####.", "######", "######", ".####.", "...#.."};
+    const std::vector<std::string> level = {".####.", "######", "######", ".####."};
+    const struct {
+        const char* name;
+        const std::vector<std::string>* dot;
+        int16_t dotBottom, stopBottom;
+        bool stop;
+        char expected;
+    } cases[] = {
+        {"tail root below the line's stop", &tailRoot, 0, 1, true, ','},
+        {"single pixel under a round dot", &roundFoot, 0, 1, true, '.'},
+        {"as tall as the line's stop", &level, 0, 1, true, '.'},
+        {"no full stop on the line", &tailRoot, 0, 1, false, '.'},
+        {"the line's stop dips as well", &tailRoot, 0, 0, true, '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.SetRows(13, 1);
+        line.AddText("day");
+        const int h = static_cast<int>(c.dot->size());
+        CharNode* dot = line.Add({".,", {1000, 1300}, 6, h, 0, 50, c.dotBottom});
+        dot->bitmap = Bitmap(*c.dot);
+        line.AddText(" June 14");
+        CharNode* stop = line.Add({c.stop ? "." : "!", {900}, 6, 4, 0, 50, c.stopBottom});
+        for (CharNode* n : line.nodes)
+            if (n != dot && n != stop && !n->space) n->bottom = 1;
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, dot->classes[0])), c.expected);
+    }
+}
+
 TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
     // At typical height 40 a gap of 3 forces the union; a gap of 10 (Q) keeps them apart.
     for (int gap : {3, 10}) {
