@@ -92,10 +92,16 @@ constexpr uint16_t kDoubtfulGlyph = 55;
 // words were made of broken or fused glyphs, listed or not.
 constexpr int64_t kMostWorseConfidence = 12;
 
-bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred) {
+// A letter broken into a stroke and marks ("1\"n" for "in") matches its
+// pieces' classes better than a whole letter matches its own: against
+// preferred words holding such stray marks, listed words without any are
+// taken up to twice as far (with `pieces`, see JudgeWord).
+bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred, bool pieces) {
     if (a.glyphs == 0 || preferred.glyphs == 0) return false;
-    return a.confidenceSum * preferred.glyphs <=
-           (preferred.confidenceSum + kMostWorseConfidence * preferred.glyphs) * a.glyphs;
+    const bool mendsPieces =
+        pieces && preferred.strayMarks > 0 && a.strayMarks == 0 && a.letters > 0 && a.known == a.letters;
+    const int64_t margin = mendsPieces ? 2 * kMostWorseConfidence : kMostWorseConfidence;
+    return a.confidenceSum * preferred.glyphs <= (preferred.confidenceSum + margin * preferred.glyphs) * a.glyphs;
 }
 
 // Among readings that read more like words than the preferred one: the
@@ -113,6 +119,9 @@ bool JoinsLetters(uint16_t code) {
 }
 bool JoinsDigits(uint16_t code) {
     return code == ',' || code == '.' || code == ':' || code == '/' || code == '-';
+}
+bool IsQuoteMark(uint16_t code) {
+    return code == '"' || code == '`' || code == 0x2018 || code == 0x201C || code == 0x201D;
 }
 
 // Looks up the letters [from, to) of `line` (`letters` of them, all when
@@ -136,11 +145,22 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
 
 // One word [first, last] (no spaces): its leading and trailing marks left
 // out, the runs of letters looked up; single letters parted by full stops
-// ("a.m", "e.g") are an abbreviation and count as known.
-void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t language, SpanJudgement* judgement) {
+// ("a.m", "e.g") are an abbreviation and count as known. With `pieces`, a
+// letter read in pieces (a digit or a quote mark among letters, a caret or
+// backslash before them) counts as a stray mark too.
+void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t language, SpanJudgement* judgement,
+               bool pieces) {
     auto code = [&](size_t i) { return FirstCode(line.records[i]); };
     auto letter = [&](size_t i) { return line.records[i].count > 0 && IsLanguageLetter(code(i), language); };
     auto letterOrDigit = [&](size_t i) { return letter(i) || IsAsciiDigit(code(i)); };
+    // Two backquotes glued to a small letter are the halves of a "w" parted
+    // by a thin cut ("``as"), and a caret or backslash glued to a letter is
+    // what a cut left of an "A" or "W" ("^venue", "\Vhat"): no word starts
+    // with them.
+    bool partedLetter = pieces && last >= first + 2 && code(first) == '`' && code(first + 1) == '`' &&
+                        code(first + 2) < 128 && std::islower(code(first + 2)) != 0;
+    for (size_t i = first; pieces && i < last && !letterOrDigit(i); ++i)
+        partedLetter = partedLetter || ((code(i) == '^' || code(i) == '\\') && letter(i + 1));
     while (first < last && !letterOrDigit(first)) ++first;
     while (last > first && !letterOrDigit(last)) --last;
     bool abbreviation = last > first;
@@ -152,13 +172,31 @@ void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t langu
         judgement->known += letters;
         return;
     }
-    int32_t stray = 0, letters = 0;
+    size_t firstLetter = last + 1, lastLetter = first;
+    for (size_t i = first; i <= last; ++i) {
+        if (!letter(i)) continue;
+        firstLetter = std::min(firstLetter, i);
+        lastLetter = std::max(lastLetter, i);
+    }
+    int32_t stray = partedLetter ? 1 : 0, letters = 0;
     for (size_t i = first; i <= last; ++i) {
         if (letter(i)) ++letters;
-        if (i == first || i == last || letterOrDigit(i)) continue;
+        if (i == first || i == last) continue;
+        // A digit with letters on both sides is a letter's stroke read
+        // apart from the rest of it ("t1mes", "wi1l").
+        if (IsAsciiDigit(code(i))) {
+            if (pieces && firstLetter < i && lastLetter > i) ++stray;
+            continue;
+        }
+        if (letterOrDigit(i)) continue;
         const bool betweenLetters = letter(i - 1) && letter(i + 1);
         const bool betweenDigits = IsAsciiDigit(code(i - 1)) && IsAsciiDigit(code(i + 1));
-        if ((betweenLetters && !JoinsLetters(code(i))) || (betweenDigits && !JoinsDigits(code(i)))) ++stray;
+        // A quote mark between a letter and a digit is the dot of an "i"
+        // parted from its stem, which reads "1" ("1\"n").
+        const bool besideLetter = letterOrDigit(i - 1) && letterOrDigit(i + 1) && (letter(i - 1) || letter(i + 1));
+        if ((betweenLetters && !JoinsLetters(code(i))) || (betweenDigits && !JoinsDigits(code(i))) ||
+            (pieces && besideLetter && IsQuoteMark(code(i))))
+            ++stray;
     }
     // A word with a stray mark is no listed word, whatever its pieces are;
     // a number (digits and their joiners) is a word as good as a listed one.
@@ -193,7 +231,7 @@ void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t langu
     }
 }
 
-SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language) {
+SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language, bool pieces = true) {
     SpanJudgement judgement;
     size_t wordStart = first;
     for (size_t i = first; i <= last + 1; ++i) {
@@ -203,7 +241,7 @@ SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int1
             judgement.confidenceSum += i < line.confidences.size() ? line.confidences[i] : 255;
         }
         if (space) {
-            if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement);
+            if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement, pieces);
             wordStart = i + 1;
         }
     }
@@ -294,6 +332,19 @@ bool MarkedGlyphsMatchWell(const LineRecords& marked, size_t first, const LineRe
     return sumMarked <= sumBare + kMostWorseConfidence * same;
 }
 
+// A line whose glyphs matched their classes better than this on the mean
+// is read as words, and a letter of it read in pieces is a fault to mend.
+// Small text drowned in noise matches at 50 and more, its digits and marks
+// as likely as its letters.
+constexpr int64_t kLineReadAsWords = 45;
+
+bool ReadAsWords(const LineRecords& line, int16_t language) {
+    const size_t n = RecordCount(line);
+    if (n == 0) return false;
+    const SpanJudgement j = JudgeSpan(line, 0, n - 1, language, false);
+    return j.glyphs > 0 && j.confidenceSum < kLineReadAsWords * j.glyphs;
+}
+
 // One word group: the words of each reading that overlap along the line,
 // as a range of its words (first > last: none).
 struct WordGroup {
@@ -301,7 +352,7 @@ struct WordGroup {
     std::vector<std::pair<size_t, size_t>> words;
 };
 
-LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_t language) {
+LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_t language, bool mendPieces) {
     const size_t readings = lines.size();
     std::vector<std::vector<WordSpan>> words(readings);
     struct Placed {
@@ -331,7 +382,9 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         range.second = std::max(range.second, p.index);
     }
     // The reading each group is taken from: the preferred one (first)
-    // unless another knows more of its words.
+    // unless another knows more of its words. Letters in pieces are judged
+    // only on a line read as words (ReadAsWords).
+    const bool readAsWords = mendPieces && ReadAsWords(*lines[0], language);
     std::vector<size_t> chosen(groups.size(), 0);
     bool changed = false;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -339,7 +392,8 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         if (range0.first > range0.second) continue;
         auto judge = [&](size_t r) {
             const auto& range = groups[g].words[r];
-            return JudgeSpan(*lines[r], words[r][range.first].first, words[r][range.second].last, language);
+            return JudgeSpan(*lines[r], words[r][range.first].first, words[r][range.second].last, language,
+                             readAsWords);
         };
         const SpanJudgement preferred = judge(0);
         SpanJudgement best = preferred;
@@ -347,7 +401,7 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             const auto& range = groups[g].words[r];
             if (range.first > range.second) continue;
             const SpanJudgement other = judge(r);
-            if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred) ||
+            if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred, readAsWords) ||
                 (chosen[g] != 0 && !JudgedBetter(other, best)))
                 continue;
             best = other;
@@ -421,10 +475,10 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
 // distances are on another scale: their lines are read under one cut.
 constexpr int16_t kLastCjkCode = 4;
 
-// The whole of a line judged as one span.
+// The whole of a line judged as one span, letters in pieces not counted.
 SpanJudgement JudgeLine(const LineRecords& line, int16_t language) {
     const size_t n = RecordCount(line);
-    return n == 0 ? SpanJudgement{} : JudgeSpan(line, 0, n - 1, language);
+    return n == 0 ? SpanJudgement{} : JudgeSpan(line, 0, n - 1, language, false);
 }
 
 // Whether `a` matched its glyphs better than `b`: a lower mean confidence
@@ -595,7 +649,10 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         ReadRegionLines(otherTree, modeMask, other.image, &readings.back(), &doubtful);
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
-    RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable);
+    // Strong noise and the smallest text break letters into digits and
+    // marks everywhere: there pieces say nothing of which reading is right.
+    const bool mendPieces = firstCut != kStrongNoiseCut && !AllLinesLowerThan(tree, kSmallestCutLineHeight);
+    RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable, mendPieces);
     if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }
@@ -827,7 +884,8 @@ bool IsWordSourceCut(int firstCut, int cut) {
            std::find(std::begin(kOtherCuts), std::end(kOtherCuts), cut) == std::end(kOtherCuts);
 }
 
-RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language, size_t preferable) {
+RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language, size_t preferable,
+                                    bool mendPieces) {
     RegionReading out = readings[0];
     for (LineRecords& base : out.lines) {
         std::vector<const LineRecords*> lines{&base};
@@ -855,7 +913,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         }
         std::swap(lines[0], lines[preferred]);
         const int32_t place = base.treeLine;
-        LineRecords chosen = ChooseLineWords(lines, language);
+        LineRecords chosen = ChooseLineWords(lines, language, mendPieces);
         CommasOfThickerCuts(&chosen, byCut, cuts);
         base = std::move(chosen);
         base.treeLine = place;

@@ -210,9 +210,14 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // Only the first `preferable` readings may be the preferred line; the others
 // give words alone. A word's full stop that the thicker cuts read as a comma
 // and the thinner ones as a stop is a comma whose tail the thinner cuts lost
-// (the readings' `cut`).
+// (the readings' `cut`). With `mendPieces`, a letter read in pieces ("1\"n"
+// for "in", "``as" for "was") on a line whose glyphs matched well counts as
+// a mark where none belongs, and listed words without such marks replace it
+// from glyphs matched up to twice as far; ReadUnderCuts leaves it off for
+// strong noise and the smallest text, where digits and marks are as likely
+// as letters.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
-                                    size_t preferable = SIZE_MAX);
+                                    size_t preferable = SIZE_MAX, bool mendPieces = true);
 
 // Whether the reading of `cut`, after a first reading under `firstCut`,
 // gives words alone (ChooseWordsOfReadings): the thinnest cut of small text

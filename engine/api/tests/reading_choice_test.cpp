@@ -94,7 +94,7 @@ struct LineTree {
 class ReadingChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        phrase_test::WriteEnglishWords(dir_, {"on the first page of the day", "it hasn't"});
+        phrase_test::WriteEnglishWords(dir_, {"on the first page of the day", "it hasn't", "as was"});
         engine::OcrSetResourcePath(dir_.path().string().c_str());
         scope_.emplace(0x1005);
         ASSERT_TRUE(scope_->loaded());
@@ -120,6 +120,16 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         {"a lost word space comes back", "ofthe day", "of the day", 30, 0, "of the day"},
         {"a word with an apostrophe is looked up whole", "it hasn't", "it has'nt", 30, 0, "it hasn't"},
         {"a line that does not pair is not used", "the fust", "the first", 30, 100, "the fust"},
+        // A letter read in pieces matches their classes better than the whole
+        // letter matches its own: listed words without stray marks are taken
+        // from glyphs matched up to twice as far.
+        {"a digit between letters is a stroke read apart", "the f1rst page", "the first page", 50, 0, "the first page"},
+        {"an i's dot read as a quote mark beside its stem", "on the f1\"rst page", "on the first page", 50, 0,
+         "on the first page"},
+        {"but not from glyphs matched farther still", "the f1rst page", "the first page", 60, 0, "the f1rst page"},
+        {"two backquotes glued to a small letter are a parted w", "it ``as the day", "it was the day", 50, 0,
+         "it was the day"},
+        {"a caret glued to a letter is what a cut left of a capital", "on the ^ay", "on the day", 50, 0, "on the day"},
     };
     for (const Case& c : cases) {
         const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
@@ -127,6 +137,26 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 5);
         ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
         EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.reason;
+    }
+}
+
+// Small text drowned in noise reads its glyphs poorly, digits and marks as
+// likely as letters: there a letter in pieces is no stray mark, and the
+// preferred reading's listed words stay.
+TEST_F(ReadingChoice, LettersInPiecesOnlyOnALineReadAsWords) {
+    struct Case {
+        const char* reason;
+        uint16_t preferredConfidence;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a line read as words", 30, "it was the day"},
+        {"a line read poorly", 50, "it ``as the day"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<engine::RegionReading> readings{OneLine("it ``as the day", c.preferredConfidence),
+                                                          OneLine("it was the day", c.preferredConfidence + 5)};
+        ExpectOneLine(engine::ChooseWordsOfReadings(readings, 5), c.expected, c.reason);
     }
 }
 

@@ -999,9 +999,9 @@ bool KeepsWordGapBesideMark(const LangModule& module, const CharNode* space, int
 
 namespace {
 
-// Spaces inside numbers and between marks when they are narrow, and spaces
+// Spaces inside numbers and between marks when they are narrow, spaces
 // before ".", "," or "-" and after "-" but for word gaps beside such a mark
-// (KeepsWordGapBesideMark).
+// (KeepsWordGapBesideMark), and narrow ones before "?".
 void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
     auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
     for (CharNode* S = line->firstChild; S;) {
@@ -1026,8 +1026,13 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
-            release = (nc == '.' || nc == ',' || nc == '-' || pc == '-') &&
-                      !KeepsWordGapBesideMark(module, S, He, module.charGapLimit);
+            // A "?" overhangs its foot: the ink gap before its dot is wide
+            // where its box nearly touches the word ("home ?"). A space set
+            // before it as French sets one, thin or full, is wider than a
+            // fifth of the glyph height.
+            release = ((nc == '.' || nc == ',' || nc == '-' || pc == '-') &&
+                       !KeepsWordGapBesideMark(module, S, He, module.charGapLimit)) ||
+                      (nc == '?' && !P->space && 5 * width < He);
         }
         if (release) LayoutTree::ReleaseChar(tree, S);
         S = next;

@@ -331,7 +331,8 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         std::vector<Glyph> glyphs;
         std::string kept;  // one letter a glyph: g glyph, s space
     };
-    const uint16_t kAmpersand = ClassWithCode(module.description, '&');
+    const uint16_t kAmpersand = ClassWithCode(module.description, '&'),
+                   kQuestion = ClassWithCode(module.description, '?');
     // Height estimate 30: a space narrower than 15 columns between "1" and "2" goes.
     const Case cases[] = {
         // A smudge inside a word read as a mark, poorly: it goes; a poor
@@ -418,6 +419,21 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
           {50, 59, 0, 4112, true},
           {60, 69, kA, 1000, false}},
          "ggsgsg"},
+        // A "?" overhangs its foot, so the ink before its dot leaves a
+        // gap where its box nearly touches the word; a space typed before
+        // it is as wide as a word gap.
+        {"narrow space before a question mark",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 33, 0, 4112, true},
+          {34, 43, kQuestion, 1000, false}},
+         "ggg"},
+        {"wide space before a question mark",
+         {{0, 9, kA, 1000, false},
+          {20, 29, kA, 1000, false},
+          {30, 39, 0, 4112, true},
+          {40, 49, kQuestion, 1000, false}},
+         "ggsg"},
         {"a narrow space after a dash: both go",
          {{0, 9, kA, 1000, false},
           {20, 29, kA, 1000, false},
