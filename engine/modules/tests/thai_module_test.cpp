@@ -949,6 +949,8 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
                                               "...#......#.", "..#.......#.", "..#.......#.", ".###......#.",
                                               "#..#......#.", ".###......#.", "..........#.", ".....#....#.",
                                               "..####....#.", ".#..###...#.", ".#..#..####.", "..##......#."};
+    std::vector<std::string> doChadaTipNear = doChada;  // no empty row between the tail's tip and the foot
+    doChadaTipNear[10] = ".....#....#.";
     std::vector<std::string> toPatak = doChada;
     toPatak[12] = "..####..#.#.";
     toPatak[13] = ".#..###.###.";
@@ -965,15 +967,33 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
         uint16_t second = 0;    // the consonant ranked second, when not `drawn`
     } cases[] = {
-        {&soSuea, 0x0E25, 0x0E2A},   {&loLing, 0x0E25, 0x0E25},        {&loLingLowTail, 0x0E25, 0x0E25},
-        {&soSuea, 0x0E2A, 0x0E2A},   {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
-        {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},       {&oAng, 0x0E08, 0x0E2D},
-        {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},         {&toTao, 0x0E16, 0x0E15},
-        {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},        {&boBaimai, 0x0E1A, 0x0E1A},
-        {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},         {&doDek, 0x0E14, 0x0E14},
-        {&khoKhai, 0x0E02, 0x0E02},  {&choChang, 0x0E02, 0x0E0A},      {&soSo, 0x0E02, 0x0E0B},
-        {&hoNokhuk, 0x0E2D, 0x0E2E}, {&doChada, 0x0E0F, 0x0E0E},       {&toPatak, 0x0E0F, 0x0E0F, 0x0E0E},
-        {&yoYing, 0x0E13, 0x0E0D},   {&noNen, 0x0E13, 0x0E13, 0x0E0D}, {&noNenSpeck, 0x0E13, 0x0E13, 0x0E0D},
+        {&soSuea, 0x0E25, 0x0E2A},
+        {&loLing, 0x0E25, 0x0E25},
+        {&loLingLowTail, 0x0E25, 0x0E25},
+        {&soSuea, 0x0E2A, 0x0E2A},
+        {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
+        {&choChan, 0x0E2D, 0x0E08},
+        {&choChan, 0x0E08, 0x0E08},
+        {&oAng, 0x0E08, 0x0E2D},
+        {&oAng, 0x0E2D, 0x0E2D},
+        {&doDek, 0x0E16, 0x0E14},
+        {&toTao, 0x0E16, 0x0E15},
+        {&thoThung, 0x0E16, 0x0E16},
+        {&ngoNgu, 0x0E1A, 0x0E07},
+        {&boBaimai, 0x0E1A, 0x0E1A},
+        {&doDek, 0x0E15, 0x0E14},
+        {&toTao, 0x0E14, 0x0E15},
+        {&doDek, 0x0E14, 0x0E14},
+        {&khoKhai, 0x0E02, 0x0E02},
+        {&choChang, 0x0E02, 0x0E0A},
+        {&soSo, 0x0E02, 0x0E0B},
+        {&hoNokhuk, 0x0E2D, 0x0E2E},
+        {&doChada, 0x0E0F, 0x0E0E},
+        {&doChadaTipNear, 0x0E0F, 0x0E0E},
+        {&toPatak, 0x0E0F, 0x0E0F, 0x0E0E},
+        {&yoYing, 0x0E13, 0x0E0D},
+        {&noNen, 0x0E13, 0x0E13, 0x0E0D},
+        {&noNenSpeck, 0x0E13, 0x0E13, 0x0E0D},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;

@@ -562,23 +562,36 @@ int ThaiModule::CountTailPeaks(const PartImage& image) {
     while (stem >= 0 && !InkFromTop(image, stem, h / 2)) --stem;
     while (stem > 0 && InkFromTop(image, stem - 1, h / 2)) --stem;
     if (2 * stem < w) return -1;
-    // The tail: the rows under the last row (in the lower half) without
-    // ink left of the stem, that row being the gap between the body's foot
-    // and the stroke hanging under it.
-    int gap = -1;
-    for (int y = h - 1; y >= h / 2 && gap < 0; --y) {
-        bool ink = false;
-        for (int x = 0; x < stem && !ink; ++x) ink = InkFromTop(image, x, y);
-        if (!ink) gap = y;
-    }
-    if (gap < 0 || gap >= h - 2) return -1;
-    // Its top edge left of the stem, column by column (rows above the tail's
-    // bottom; -1 for a column without ink), and the peaks of that profile:
-    // plateaus higher than the columns on either side.
+    // The tail: the ink left of the stem in the lower half, in pieces that
+    // do not reach up to the middle row (the body's left stroke does, down
+    // to its foot), however near the tail's tip comes to that foot.
+    const int y0 = h / 2, rows = h - y0;
+    std::vector<uint8_t> piece(static_cast<size_t>(stem) * rows, 0);
     std::vector<int> top(static_cast<size_t>(stem), -1);
-    for (int x = 0; x < stem; ++x)
-        for (int y = gap + 1; y < h && top[static_cast<size_t>(x)] < 0; ++y)
-            if (InkFromTop(image, x, y)) top[static_cast<size_t>(x)] = h - 1 - y;
+    bool any = false;
+    for (int start = 0; start < stem * rows; ++start) {
+        if (piece[static_cast<size_t>(start)] != 0 || !InkFromTop(image, start % stem, y0 + start / stem)) continue;
+        std::vector<int> cells;
+        bool high = false;
+        FillRegion(
+            stem, rows, start, true,
+            [&](int k) { return piece[static_cast<size_t>(k)] == 0 && InkFromTop(image, k % stem, y0 + k / stem); },
+            [&](int k) { piece[static_cast<size_t>(k)] = 1; },
+            [&](int x, int y) {
+                cells.push_back(y * stem + x);
+                high = high || y == 0;
+            });
+        if (high) continue;
+        any = true;
+        // The top edge, column by column, in rows above the tail's bottom.
+        for (const int k : cells) {
+            const int x = k % stem, up = h - 1 - (y0 + k / stem);
+            top[static_cast<size_t>(x)] = std::max(top[static_cast<size_t>(x)], up);
+        }
+    }
+    if (!any) return -1;
+    // The peaks of that profile: plateaus higher than the columns on either
+    // side (-1 for a column without ink).
     int peaks = 0;
     for (int x = 0; x < stem;) {
         int end = x;

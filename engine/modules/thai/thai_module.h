@@ -177,9 +177,10 @@ public:
     // the ink higher than the columns on either side).
     static int CountHeadPeaks(const PartImage& image);
     // The peaks of the top edge of a tail hanging under a body left of its
-    // stem (the stroke under a gap row, in the lower half, with no ink left
-    // of the stem): plateaus higher than the columns on either side. -1 when
-    // there is no such tail (or the body is under 6 x 12).
+    // stem (the pieces of ink left of the stem in the lower half that do not
+    // reach up to the middle row): plateaus higher than the columns on
+    // either side. -1 when there is no such tail (or the body is under
+    // 6 x 12).
     static int CountTailPeaks(const PartImage& image);
     // A bar to the right on the stroke down a body's left side in the
     // middle of its rows (YO YAK's): a row reaching two pixels further right
