@@ -943,24 +943,63 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> hoNokhuk = {"...........#", "..######..#.", ".#......##..", "#........#..",
                                                ".........#..", ".###.....#..", "#..#.....#..", "####.....#..",
                                                "##.......#..", "##.......#..", ".########..."};
+    // DO CHADA's tail under the body rises from its loop to one tip and
+    // runs down into the stem; TO PATAK's rises again before the stem.
+    const std::vector<std::string> doChada = {"...######...", "..#......#..", ".#........#.", ".###......#.",
+                                              "...#......#.", "..#.......#.", "..#.......#.", ".###......#.",
+                                              "#..#......#.", ".###......#.", "..........#.", ".....#....#.",
+                                              "..####....#.", ".#..###...#.", ".#..#..####.", "..##......#."};
+    std::vector<std::string> doChadaTipNear = doChada;  // no empty row between the tail's tip and the foot
+    doChadaTipNear[10] = ".....#....#.";
+    std::vector<std::string> toPatak = doChada;
+    toPatak[12] = "..####..#.#.";
+    toPatak[13] = ".#..###.###.";
+    // YO YING is drawn as NO NEN with a stroke apart under it; a speck
+    // there is no such stroke. NO NEN's foot closes a loop on the right.
+    const std::vector<std::string> noNen = {"..####..####", ".#....#.#..#", "#.##..#.#..#", "#.##..#.#..#",
+                                            ".#.#..#.#..#", "...#..#.#..#", "...#..#.#..#", "...#..#.####",
+                                            "...#..###..#", "...#..#.#..#", "...####.####"};
+    std::vector<std::string> yoYing = noNen, noNenSpeck = noNen;
+    yoYing.insert(yoYing.end(), {"............", "......#####."});
+    noNenSpeck.insert(noNenSpeck.end(), {"............", "........#..."});
     struct Case {
         const std::vector<std::string>* rows;
         uint16_t first, drawn;  // codes: the first candidate's consonant, the one the check puts first
+        uint16_t second = 0;    // the consonant ranked second, when not `drawn`
     } cases[] = {
-        {&soSuea, 0x0E25, 0x0E2A},   {&loLing, 0x0E25, 0x0E25},   {&loLingLowTail, 0x0E25, 0x0E25},
-        {&soSuea, 0x0E2A, 0x0E2A},   {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
-        {&choChan, 0x0E2D, 0x0E08},  {&choChan, 0x0E08, 0x0E08},  {&oAng, 0x0E08, 0x0E2D},
-        {&oAng, 0x0E2D, 0x0E2D},     {&doDek, 0x0E16, 0x0E14},    {&toTao, 0x0E16, 0x0E15},
-        {&thoThung, 0x0E16, 0x0E16}, {&ngoNgu, 0x0E1A, 0x0E07},   {&boBaimai, 0x0E1A, 0x0E1A},
-        {&doDek, 0x0E15, 0x0E14},    {&toTao, 0x0E14, 0x0E15},    {&doDek, 0x0E14, 0x0E14},
-        {&khoKhai, 0x0E02, 0x0E02},  {&choChang, 0x0E02, 0x0E0A}, {&soSo, 0x0E02, 0x0E0B},
+        {&soSuea, 0x0E25, 0x0E2A},
+        {&loLing, 0x0E25, 0x0E25},
+        {&loLingLowTail, 0x0E25, 0x0E25},
+        {&soSuea, 0x0E2A, 0x0E2A},
+        {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
+        {&choChan, 0x0E2D, 0x0E08},
+        {&choChan, 0x0E08, 0x0E08},
+        {&oAng, 0x0E08, 0x0E2D},
+        {&oAng, 0x0E2D, 0x0E2D},
+        {&doDek, 0x0E16, 0x0E14},
+        {&toTao, 0x0E16, 0x0E15},
+        {&thoThung, 0x0E16, 0x0E16},
+        {&ngoNgu, 0x0E1A, 0x0E07},
+        {&boBaimai, 0x0E1A, 0x0E1A},
+        {&doDek, 0x0E15, 0x0E14},
+        {&toTao, 0x0E14, 0x0E15},
+        {&doDek, 0x0E14, 0x0E14},
+        {&khoKhai, 0x0E02, 0x0E02},
+        {&choChang, 0x0E02, 0x0E0A},
+        {&soSo, 0x0E02, 0x0E0B},
         {&hoNokhuk, 0x0E2D, 0x0E2E},
+        {&doChada, 0x0E0F, 0x0E0E},
+        {&doChadaTipNear, 0x0E0F, 0x0E0E},
+        {&toPatak, 0x0E0F, 0x0E0F, 0x0E0E},
+        {&yoYing, 0x0E13, 0x0E0D},
+        {&noNen, 0x0E13, 0x0E13, 0x0E0D},
+        {&noNenSpeck, 0x0E13, 0x0E13, 0x0E0D},
     };
     for (const Case& c : cases) {
         modules::CandidateList list;
         list.count = 2;
         list.classes[0] = ClassOfCode(c.first);
-        list.classes[1] = ClassOfCode(c.drawn);
+        list.classes[1] = ClassOfCode(c.second != 0 ? c.second : c.drawn);
         list.distances[0] = 900, list.distances[1] = 950;
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << (*c.rows)[0] << " read " << std::hex << c.first;
@@ -987,6 +1026,21 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         list.distances[0] = 900;
         ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
         EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, 2)));
+    }
+    // With SARA U apart under it, YO YING drops its stroke below: NO NEN
+    // is told by the loop at its foot, not by the vowel.
+    for (const bool loop : {true, false}) {
+        std::vector<std::string> rows = noNen;
+        if (!loop) rows[7] = rows[8] = rows[9] = "...#..#.#..#";
+        rows.insert(rows.end(), {"............", "......##....", "......###..."});
+        const uint16_t read[2] = {0x0E13, 0x0E38}, drawn[2] = {0x0E0D, 0x0E38};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = ClassOfCode(0x0E0D);
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(loop ? read : drawn, 2))) << loop;
     }
     // CHO CHAN with SARA U read O ANG: told apart when the vowel stands
     // apart under the body, left alone when it touches the bottom.

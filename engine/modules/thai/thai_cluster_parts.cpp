@@ -554,6 +554,57 @@ int ThaiModule::CountHeadPeaks(const PartImage& image) {
     return peaks;
 }
 
+int ThaiModule::CountTailPeaks(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return -1;
+    // The stem on the right: the last run of the middle row.
+    int stem = w - 1;
+    while (stem >= 0 && !InkFromTop(image, stem, h / 2)) --stem;
+    while (stem > 0 && InkFromTop(image, stem - 1, h / 2)) --stem;
+    if (2 * stem < w) return -1;
+    // The tail: the ink left of the stem in the lower half, in pieces that
+    // do not reach up to the middle row (the body's left stroke does, down
+    // to its foot), however near the tail's tip comes to that foot.
+    const int y0 = h / 2, rows = h - y0;
+    std::vector<uint8_t> piece(static_cast<size_t>(stem) * rows, 0);
+    std::vector<int> top(static_cast<size_t>(stem), -1);
+    bool any = false;
+    for (int start = 0; start < stem * rows; ++start) {
+        if (piece[static_cast<size_t>(start)] != 0 || !InkFromTop(image, start % stem, y0 + start / stem)) continue;
+        std::vector<int> cells;
+        bool high = false;
+        FillRegion(
+            stem, rows, start, true,
+            [&](int k) { return piece[static_cast<size_t>(k)] == 0 && InkFromTop(image, k % stem, y0 + k / stem); },
+            [&](int k) { piece[static_cast<size_t>(k)] = 1; },
+            [&](int x, int y) {
+                cells.push_back(y * stem + x);
+                high = high || y == 0;
+            });
+        if (high) continue;
+        any = true;
+        // The top edge, column by column, in rows above the tail's bottom.
+        for (const int k : cells) {
+            const int x = k % stem, up = h - 1 - (y0 + k / stem);
+            top[static_cast<size_t>(x)] = std::max(top[static_cast<size_t>(x)], up);
+        }
+    }
+    if (!any) return -1;
+    // The peaks of that profile: plateaus higher than the columns on either
+    // side (-1 for a column without ink).
+    int peaks = 0;
+    for (int x = 0; x < stem;) {
+        int end = x;
+        while (end + 1 < stem && top[static_cast<size_t>(end + 1)] == top[static_cast<size_t>(x)]) ++end;
+        const int level = top[static_cast<size_t>(x)];
+        const bool leftLower = x == 0 || top[static_cast<size_t>(x - 1)] < level;
+        const bool rightLower = end + 1 == stem || top[static_cast<size_t>(end + 1)] < level;
+        peaks += level >= 0 && leftLower && rightLower;
+        x = end + 1;
+    }
+    return peaks;
+}
+
 bool ThaiModule::HasMiddleBar(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 4 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return true;
@@ -761,6 +812,20 @@ ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBe
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
+// A part wholly under the glyph's largest part and at least a quarter as
+// wide as it (two pixels at least): a stroke standing apart under the body,
+// where a speck left by a broken stroke is narrower.
+bool WidePartBelow(const modules::GlyphRecord& glyph) {
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return false;
+    const Part& body = parts[LargestPart(parts)];
+    const int wide = std::max(2, (body.right - body.left + 1) / 4);
+    for (const Part& p : parts)
+        if (p.top < body.bottom && p.right - p.left + 1 >= wide) return true;
+    return false;
+}
+
 // Puts the class of `consonant` with the marks of the first candidate first
 // (a new last slot with the first one's distance when it is not listed).
 void PutConsonantFirst(CandidateList* list, uint16_t consonant) {
@@ -797,9 +862,39 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
                         first == kDoDek || first == kToTao || first == kKhoKhai;
-    constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A;
+    constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A, kNoNen = 0x0E13, kYoYing = 0x0E0D;
     const bool tailed = first == kLoLing || first == kSoSuea;
-    if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B) return;
+    auto ranked = [&](uint16_t consonant) {
+        for (int i = 1; i < list->count; ++i) {
+            int m = 0;
+            const uint16_t* c = ClassCodes(list->classes[i], &m);
+            if (c != nullptr && m >= 1 && c[0] == consonant) return true;
+        }
+        return false;
+    };
+    if (first == kNoNen) {
+        // YO YING's body is much like NO NEN's, with a stroke standing
+        // apart under it; a vowel below would stand there instead, and
+        // YO YING drops the stroke for one. Then NO NEN's foot on the
+        // right closes a loop, where YO YING's stem ends in its base line
+        // (the vowel must stand apart, out of the body).
+        if (!ranked(kYoYing)) return;
+        bool vowelBelow = false;
+        for (int i = 1; i < n; ++i) vowelBelow = vowelBelow || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        if (!vowelBelow) {
+            if (WidePartBelow(glyph)) PutConsonantFirst(list, kYoYing);
+            return;
+        }
+        bool apartBelow = false;
+        const PartImage body = BodyImage(glyph, &apartBelow);
+        if (!apartBelow || body.width < 6 || body.height < 10) return;
+        for (const Hole& hole : FindHoles(body))
+            if (2 * hole.left >= body.width && 2 * hole.top >= body.height) return;
+        PutConsonantFirst(list, kYoYing);
+        return;
+    }
+    constexpr uint16_t kDoChada = 0x0E0E, kToPatak = 0x0E0F;
+    if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B && first != kToPatak) return;
     bool apartBelow = false;
     int apartAbove = 0;
     PartImage image = BodyImage(glyph, &apartBelow, &apartAbove);
@@ -835,6 +930,13 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             if (image.width == 0) return;
         }
     }
+    if (first == kToPatak) {
+        // DO CHADA's tail under the body runs from its loop up to one tip
+        // and down into the stem; TO PATAK's rises and falls again, a
+        // second hump before the stem.
+        if (ranked(kDoChada) && CountTailPeaks(image) == 1) PutConsonantFirst(list, kDoChada);
+        return;
+    }
     if (others) {
         // A body much taller than wide carries a mark that touches it.
         if (10 * image.height > 17 * image.width) return;
@@ -850,14 +952,6 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // top would look like one, so the marks above must stand apart.
         // The consonant drawn so must be among the candidates (a blob of
         // touching glyphs may show such a flag too).
-        auto ranked = [&](uint16_t consonant) {
-            for (int i = 1; i < list->count; ++i) {
-                int m = 0;
-                const uint16_t* c = ClassCodes(list->classes[i], &m);
-                if (c != nullptr && m >= 1 && c[0] == consonant) return true;
-            }
-            return false;
-        };
         const bool flag = apartAbove >= marksAbove && HasTopRightFlag(image);
         if (first == kOAng && flag && ranked(kHoNokhuk)) {
             PutConsonantFirst(list, kHoNokhuk);

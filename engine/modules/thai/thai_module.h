@@ -176,6 +176,12 @@ public:
     // The peaks of a body's top edge in the top third of its rows (rises of
     // the ink higher than the columns on either side).
     static int CountHeadPeaks(const PartImage& image);
+    // The peaks of the top edge of a tail hanging under a body left of its
+    // stem (the pieces of ink left of the stem in the lower half that do not
+    // reach up to the middle row): plateaus higher than the columns on
+    // either side. -1 when there is no such tail (or the body is under
+    // 6 x 12).
+    static int CountTailPeaks(const PartImage& image);
     // A bar to the right on the stroke down a body's left side in the
     // middle of its rows (YO YAK's): a row reaching two pixels further right
     // than the plain stroke within three rows above and below it. True for a
@@ -212,6 +218,10 @@ public:
     // marks) as the consonant's top edge shows: two peaks CHO CHANG, three
     // SO SO. For these three a mark above joined to the stem's top by a
     // thin stroke is first cut off at that stroke.
+    // TO PATAK whose tail has one peak becomes DO CHADA when that is
+    // ranked.
+    // NO NEN (no vowel below) with a part standing apart under its body, a
+    // quarter of its width or wider, becomes YO YING when that is ranked.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
     // is drawn as a 2, its top arc over the middle third of the columns;
