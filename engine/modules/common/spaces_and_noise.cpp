@@ -1050,6 +1050,12 @@ constexpr uint16_t kUnsureMark = 2500;
 // readable poor ones about 1,500.
 constexpr uint16_t kUnreadableLine = 1700;
 constexpr uint16_t kUnsureInUnreadableLine = 1900;
+// Two glyphs of one class whose bitmaps disagree on at most this many
+// thousandths of their ink are copies of one printed letter. Copies in
+// clean print, even of a face the classifier reads poorly, disagree by a few
+// edge pixels; under the noise and blur that make a line unreadable nearly
+// no two glyphs agree so well.
+constexpr int kTwinDisagreement = 100;
 
 // Releases `c` and, when that leaves two spaces side by side or a space at
 // the line's start, the space after it. The node after those released.
@@ -1080,6 +1086,44 @@ bool UnsureMark(const LangModule& module, const CharNode* c) {
     return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
 }
 
+// Ink pixels on which two glyph bitmaps of equal size (within a pixel)
+// disagree, laid on each other by their bottom-left corners, in
+// thousandths of their common ink; over 1,000 when the sizes differ.
+int BitmapDisagreement(const CharNode* a, const CharNode* b) {
+    if (a->bitmap == nullptr || b->bitmap == nullptr) return 1001;
+    const int wa = Width(a), ha = Height(a), wb = Width(b), hb = Height(b);
+    if (std::abs(wa - wb) > 1 || std::abs(ha - hb) > 1) return 1001;
+    const auto ink = [](const CharNode* n, int w, int h, int r, int c) {
+        return r < h && c < w && n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+    };
+    int both = 0, differ = 0;
+    for (int r = 0; r < std::max(ha, hb); ++r)
+        for (int c = 0; c < std::max(wa, wb); ++c) {
+            const bool x = ink(a, wa, ha, r, c), y = ink(b, wb, hb, r, c);
+            both += x || y;
+            differ += x != y;
+        }
+    return both == 0 ? 1001 : 1000 * differ / both;
+}
+
+// Glyphs of the line that have a twin: another glyph read as the same class
+// whose bitmap is nearly the same. Printed text repeats its letters pixel
+// for pixel; noise and blur make every copy of a letter a little different.
+int GlyphsWithTwins(const CharNode* line) {
+    int twins = 0;
+    for (const CharNode* a = line->firstChild; a; a = a->next) {
+        if (a->space) continue;
+        for (const CharNode* b = line->firstChild; b; b = b->next) {
+            if (b == a || b->space || b->classes[0] != a->classes[0]) continue;
+            if (BitmapDisagreement(a, b) <= kTwinDisagreement) {
+                ++twins;
+                break;
+            }
+        }
+    }
+    return twins;
+}
+
 void DropUnsureGlyphs(LineContext& context) {
     const LangModule& module = *context.module;
     LayoutTree* tree = context.tree;
@@ -1090,7 +1134,11 @@ void DropUnsureGlyphs(LineContext& context) {
     if (distances.empty()) return;
     std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
                      distances.end());
-    const bool unreadable = distances[distances.size() / 2] >= kUnreadableLine;
+    // A line whose letters repeat as copies (a third of its glyphs or more)
+    // is clean print of a face read poorly, not a line drowned in noise: its
+    // poorly read letters are kept.
+    const bool unreadable = distances[distances.size() / 2] >= kUnreadableLine &&
+                            3 * GlyphsWithTwins(line) < static_cast<int>(distances.size());
     if (unreadable) context.unreadable = true;
     for (CharNode* c = line->firstChild; c;) {
         const uint16_t d0 = c->distances[0];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -550,6 +551,62 @@ TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
         LineContext context = fixture.Context(&module, 10, 20);
         RemoveNoiseNodes(context);
         EXPECT_EQ(context.unreadable, distance >= 1700) << distance;
+    }
+}
+
+// A poorly read line whose letters repeat as near copies of one another is
+// clean print of a face the classifier knows badly, not noise: it is not
+// unreadable and keeps its poorest letters. Copies that noise has made
+// differ, or too few copies, leave the line unreadable.
+TEST(LineNoise, CopiesOfPrintedLettersAreNoNoise) {
+    LangModule& module = english::EnglishModule::State();
+    constexpr int kW = 10, kH = 20;
+    // A ring ten columns wide, rows from the bottom; `flips` pixels of a
+    // copy turned (ink to paper and back) from `seed` on.
+    const auto ring = [&](int flips, int seed) {
+        std::vector<uint8_t> bits(kW * kH, 255);
+        for (int r = 0; r < kH; ++r)
+            for (int c = 0; c < kW; ++c)
+                if (r < 3 || r >= kH - 3 || c < 3 || c >= kW - 3) bits[r * kW + c] = 0;
+        for (int i = 0; i < flips; ++i) {
+            const int at = (seed * 37 + i * 53) % (kW * kH);
+            bits[at] = bits[at] == 0 ? 255 : 0;
+        }
+        return bits;
+    };
+    struct Case {
+        const char* name;
+        int copies;  // glyphs that are copies of the ring, the others each its own shape
+        int flips;   // pixels each copy differs in
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"six exact copies of seven", 6, 0, false},
+        {"copies differing by an edge pixel", 6, 1, false},
+        {"copies that noise made differ", 6, 30, true},
+        {"two copies of seven", 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BoxRect> boxes;
+        for (int i = 0; i < 7; ++i)
+            boxes.push_back({static_cast<int16_t>(12 * i), kH, static_cast<int16_t>(12 * i + kW - 1), 1});
+        LineFixture fixture(boxes);
+        int i = 0;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
+            // Median 1,900; the glyphs at 1,900 and over go from an
+            // unreadable line.
+            n->classes[0] = 0;  // a
+            n->distances[0] = static_cast<uint16_t>(1750 + 50 * i);
+            n->candidateCount = 1;
+            const std::vector<uint8_t> bits = i < c.copies ? ring(c.flips, i) : ring(25 + 7 * i, 100 + i);
+            n->bitmap = static_cast<uint8_t*>(std::malloc(bits.size()));
+            std::memcpy(n->bitmap, bits.data(), bits.size());
+        }
+        LineContext context = fixture.Context(&module, kW, kH);
+        RemoveNoiseNodes(context);
+        EXPECT_EQ(context.unreadable, c.unreadable);
+        EXPECT_EQ(fixture.Count(), c.unreadable ? 3 : 7);
     }
 }
 
