@@ -587,20 +587,26 @@ bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const C
 
 namespace {
 
-// A stem read "l" or "f" that stands on the baseline but stops in the lower
-// half of the band between the x-height and the line's tallest letters is a
-// "t" (a blurred "t" whose bar the threshold thinned): an "l" and an "f"
-// reach the top of that band in every face. The "t" must be among its
-// candidates, and not much farther than the first; a band under eight rows
-// (small text) is too narrow to tell halfway from the top.
+// A stem read "l", "L" or "f" that stands on the baseline but stops in the
+// lower half of the band between the x-height and the line's tallest letters
+// is a "t" (a blurred "t" whose bar the threshold thinned): an "l", an "f"
+// and a capital reach the top of that band in every face. The "t" must be
+// among its candidates, and not much farther than the first. In small text
+// (a band under eight rows) the bar is a pixel or two and the stem's foot
+// reads as an "L"'s arm, so the "t" is allowed farther, but the stem must
+// stop within a third of the band (at least four rows) above the x-height.
 void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n) {
     const uint16_t code = NodeCode(module, n);
-    if (code != 'l' && code != 'f') return;
+    if (code != 'l' && code != 'f' && code != 'L') return;
     const int band = rows.top - rows.xHeight;
-    if (rows.xHeight <= rows.baseline || band < 8) return;
-    if (n->bottom > rows.baseline + 1 || n->top <= rows.xHeight || 2 * (n->top - rows.xHeight) >= band) return;
+    const bool small = band < 8;
+    if (rows.xHeight <= rows.baseline || band < 4) return;
+    if (n->bottom > rows.baseline + 1 || n->top <= rows.xHeight) return;
+    if (small ? 3 * (n->top - rows.xHeight) > band : 2 * (n->top - rows.xHeight) >= band) return;
     const int k = FindCandidate(module, n, 't');
-    if (k < 0 || 4 * static_cast<uint32_t>(n->distances[k]) > 5 * static_cast<uint32_t>(n->distances[0])) return;
+    if (k < 0) return;
+    const uint32_t far = small ? 3 : 5, near = small ? 2 : 4;
+    if (near * static_cast<uint32_t>(n->distances[k]) > far * static_cast<uint32_t>(n->distances[0])) return;
     PromoteCandidate(n, k);
 }
 

@@ -409,22 +409,31 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
 }
 
-// A stem read "l" or "f" standing on the baseline whose top stays in the
-// lower half between the small letters (row 12) and the line's top (row 20)
-// is a "t" when the "t" is among its candidates and not much farther.
+// A stem read "l", "L" or "f" standing on the baseline whose top stays in
+// the lower half between the small letters and the line's top (row 20) is a
+// "t" when the "t" is among its candidates and not much farther. In small
+// text (a band under eight rows) the top must stay within a third of the
+// band, and the "t" may be farther.
 TEST(ShapeRules, StemShortOfTheTallLettersIsAT) {
     struct Case {
         const char* name;
         Glyph glyph;
+        int16_t xHeight;
         char expected;
     } const cases[] = {
-        {"l stopping halfway", {"lt", {1000, 1200}, 4, 15}, 't'},
-        {"f stopping halfway", {"ft", {1000, 1200}, 6, 15}, 't'},
-        {"l reaching the top", {"lt", {1000, 1200}, 4, 20}, 'l'},
-        {"t far behind", {"lt", {1000, 1300}, 4, 15}, 'l'},
-        {"no taller than the small letters", {"lt", {1000, 1200}, 4, 12}, 'l'},
+        {"l stopping halfway", {"lt", {1000, 1200}, 4, 15}, 12, 't'},
+        {"f stopping halfway", {"ft", {1000, 1200}, 6, 15}, 12, 't'},
+        {"L stopping halfway", {"Lt", {1000, 1200}, 6, 15}, 12, 't'},
+        {"l reaching the top", {"lt", {1000, 1200}, 4, 20}, 12, 'l'},
+        {"t far behind", {"lt", {1000, 1300}, 4, 15}, 12, 'l'},
+        {"no taller than the small letters", {"lt", {1000, 1200}, 4, 12}, 12, 'l'},
+        {"small text: l two rows above the small letters", {"lt", {1000, 1450}, 4, 17}, 14, 't'},
+        {"small text: L one row above them", {"Lt", {1000, 1450}, 6, 16}, 14, 't'},
+        {"small text: l past a third of the band", {"lt", {1000, 1200}, 4, 18}, 14, 'l'},
+        {"small text: t far behind", {"lt", {1000, 1600}, 4, 17}, 14, 'l'},
+        {"band too narrow to tell", {"lt", {1000, 1200}, 4, 18}, 17, 'l'},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("ca", c.glyph, "s", 12, 0), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("ca", c.glyph, "s", c.xHeight, 0), c.expected) << c.name;
 }
 
 // A letter or digit floating above the baseline is a mark read as a letter.
