@@ -1165,6 +1165,12 @@ bool SplitForKnownWord(LineContext& context, CharNode* p) {
     int position = 0, length = 0;
     WordTemplateForSplit(module, p, text, &position, &length, 2);
     if (length < 1 || CountDigitsOutside(text, position, 2) != 0) return false;
+    // The word's other letters must read fairly: in a word of poorly read
+    // glyphs (blurred, broken or noisy type) the word list finds chance words.
+    for (const CharNode* q = p->prev; q != nullptr && !q->space; q = q->prev)
+        if (q->distances[0] >= kUnsurePiece) return false;
+    for (const CharNode* q = p->next; q != nullptr && !q->space; q = q->next)
+        if (q->distances[0] >= kUnsurePiece) return false;
     const int W = context.glyphWidth, H = context.glyphHeight;
     const int n = Width(p);
     const int g = std::max(n / 5, 2);

@@ -532,24 +532,26 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
 TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
     struct Case {
         const char* name;
-        std::string before;          // the word's letters before the glyph
+        std::string before;  // the word's letters before the glyph
+        uint16_t beforeDistance;
         Reading whole, left, right;  // what the glyph and every left and right piece read
         int width, glyphHeight;
         std::string read;
     };
     const std::vector<Case> cases = {
-        {"the pieces make the word known", "ca", {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cats"},
-        {"the word stays unknown", "ca", {{'b', 900}}, {{'t', 1200}}, {{'x', 1200}}, 20, 16, "cab"},
-        {"a piece reads poorly", "ca", {{'b', 900}}, {{'t', 1950}}, {{'s', 1200}}, 20, 16, "cab"},
-        {"a piece is no letter", "ca", {{'b', 900}}, {{'t', 1200}}, {{'.', 900}}, 20, 16, "cab"},
-        {"too narrow for two letters", "ca", {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 14, 16, "cab"},
-        {"large type keeps its letter", "ca", {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 24, "cab"},
-        {"a piece reads as the whole", "fr", {{'e', 900}}, {{'e', 1200}}, {{'e', 1200}}, 20, 16, "fre"},
+        {"the pieces make the word known", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cats"},
+        {"the word stays unknown", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'x', 1200}}, 20, 16, "cab"},
+        {"a piece reads poorly", "ca", 900, {{'b', 900}}, {{'t', 1950}}, {{'s', 1200}}, 20, 16, "cab"},
+        {"a piece is no letter", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'.', 900}}, 20, 16, "cab"},
+        {"too narrow for two letters", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 14, 16, "cab"},
+        {"large type keeps its letter", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 24, "cab"},
+        {"the word's other letters read poorly", "ca", 2200, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cab"},
+        {"a piece reads as the whole", "fr", 900, {{'e', 900}}, {{'e', 1200}}, {{'e', 1200}}, 20, 16, "fre"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        AddWord(c.before, 900);
+        AddWord(c.before, c.beforeDistance);
         const CharNode* node = Add(c.whole, 3, c.width, 20, 2, c.width == 20 ? kTwoBlocks : std::vector<std::string>{});
         const int nodeLeft = node->left;
         g_read = [&](const BoxRect& box) { return box.left == nodeLeft ? c.left : c.right; };
