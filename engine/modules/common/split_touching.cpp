@@ -1146,6 +1146,65 @@ void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
     }
 }
 
+namespace {
+
+// The tallest typical glyph of small text (lines of 14 pixels or so), whose
+// touching pairs fuse into one glyph that reads well as one letter; larger
+// type keeps its letters apart, and a letter read well there stands.
+constexpr int kSmallTextHeight = 17;
+
+// A letter of a word the word list does not know, cut in two where both
+// pieces read as letters below kPairTrialScore on their own and make the
+// word known: hinted small type sets pairs such as "on", "cl", "le" and
+// "to" against each other, and the pair reads well as one letter ("w",
+// "d", "h", "b") of an unknown word. Of such cuts the one whose worse
+// piece reads best wins. True when split.
+bool SplitForKnownWord(LineContext& context, CharNode* p) {
+    const LangModule& module = *context.module;
+    char text[kMaxWordText + 8] = {};
+    int position = 0, length = 0;
+    WordTemplateForSplit(module, p, text, &position, &length, 2);
+    if (length < 1 || CountDigitsOutside(text, position, 2) != 0) return false;
+    // The word's other letters must read fairly: in a word of poorly read
+    // glyphs (blurred, broken or noisy type) the word list finds chance words.
+    for (const CharNode* q = p->prev; q != nullptr && !q->space; q = q->prev)
+        if (q->distances[0] >= kUnsurePiece) return false;
+    for (const CharNode* q = p->next; q != nullptr && !q->space; q = q->next)
+        if (q->distances[0] >= kUnsurePiece) return false;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    const int n = Width(p);
+    const int g = std::max(n / 5, 2);
+    const uint16_t whole = LetterOf(module, p->classes[0]);
+    CutTrial best;
+    bool found = false;
+    int sumBest = 2 * kNoScore;
+    for (int x = g; x < n - g; ++x) {
+        CutPiece L, R;
+        if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
+        if (L.score >= kPairTrialScore) continue;
+        if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
+        if (R.score >= kPairTrialScore) continue;
+        const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
+        if (left >= 0x80 || right >= 0x80 || !std::isalpha(left) || !std::isalpha(right) || AreVees(module, L, R))
+            continue;
+        if (whole == 'm' && left == 'r' && right == 'n') continue;
+        // A piece reading as the whole letter is the letter with a stroke
+        // cut off it ("b" as "lb", "L" as "lL"), no pair.
+        const auto same = [&](uint16_t piece) { return std::tolower(piece) == std::tolower(whole); };
+        if (whole < 0x80 && (same(left) || same(right))) continue;
+        const int hi = std::max(L.score, R.score), sum = L.score + R.score;
+        if (hi > best.hi || (hi == best.hi && sum >= sumBest)) continue;
+        uint16_t scores[2] = {L.score, R.score};
+        const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
+        if (!CheckWordWithPieces(context, scores, classes, 2, text, position)) continue;
+        best.left = std::move(L), best.right = std::move(R);
+        best.hi = hi, sumBest = sum, found = true;
+    }
+    return found && CommitCutInTwo(context, p, std::move(best));
+}
+
+}  // namespace
+
 bool LangModule::SplitUnsureGlyphs(LineContext& context) {
     if (description.repairClasses == nullptr || context.line == nullptr) return false;
     const int W = context.glyphWidth, H = context.glyphHeight;
@@ -1171,6 +1230,12 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
         if (r->space || r->bitmap == nullptr) continue;
         const int count = std::min<int>(r->candidateCount, kCandidateSlots);
         const int d0 = r->distances[0], d1 = count > 1 ? r->distances[1] : 0;
+        if (!known && H <= kSmallTextHeight && Category(*this, r) != 16 &&
+            IsLetterOrDigit(CodeOf(*this, r->classes[0])) && 4 * Width(r) >= 3 * W && SplitForKnownWord(context, r)) {
+            splitAny = true;
+            known = true;
+            continue;
+        }
         if (d0 <= (r->merged ? 2300 : 1000)) continue;
         auto gapTo = [](const CharNode* n, int gap) { return n == nullptr || n->space ? 100 : std::max(gap, 0); };
         const int gl = gapTo(r->prev, r->prev ? r->left - r->prev->right : 0);

@@ -526,6 +526,43 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
     }
 }
 
+// A touching pair of small text read well as one letter ("to" as "b") of a
+// word the word list does not know: cut where both pieces read fairly as
+// other letters and make the word known, however well the whole reads.
+TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
+    struct Case {
+        const char* name;
+        std::string before;  // the word's letters before the glyph
+        uint16_t beforeDistance;
+        Reading whole, left, right;  // what the glyph and every left and right piece read
+        int width, glyphHeight;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"the pieces make the word known", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cats"},
+        {"the word stays unknown", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'x', 1200}}, 20, 16, "cab"},
+        {"a piece reads poorly", "ca", 900, {{'b', 900}}, {{'t', 1950}}, {{'s', 1200}}, 20, 16, "cab"},
+        {"a piece is no letter", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'.', 900}}, 20, 16, "cab"},
+        {"too narrow for two letters", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 14, 16, "cab"},
+        {"large type keeps its letter", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 24, "cab"},
+        {"the word's other letters read poorly", "ca", 2200, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cab"},
+        {"a piece reads as the whole", "fr", 900, {{'e', 900}}, {{'e', 1200}}, {{'e', 1200}}, 20, 16, "fre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(c.before, c.beforeDistance);
+        const CharNode* node = Add(c.whole, 3, c.width, 20, 2, c.width == 20 ? kTwoBlocks : std::vector<std::string>{});
+        const int nodeLeft = node->left;
+        g_read = [&](const BoxRect& box) { return box.left == nodeLeft ? c.left : c.right; };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        context.glyphHeight = c.glyphHeight;
+        EnglishModule::State().SplitUnsureGlyphs(context);
+        EXPECT_EQ(Text(), c.read);
+    }
+}
+
 // Two glyphs joined along a flat stretch (foot serifs on the base line):
 // the first cut of the stretch whose pieces read well stands unless a cut
 // farther into the stretch makes a word the word list knows.
