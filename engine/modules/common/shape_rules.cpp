@@ -269,9 +269,13 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
         // draws it larger than those dots and a blur that sets it a row
         // deeper pass for a comma: only a mark inside the line is judged so
         // (the line's last ends a sentence far more often than not).
-        // Nor after a lone letter, an initial whatever its case reads.
-        bool inside = false;
-        for (const CharNode* s = n->next; s != nullptr && !inside; s = s->next) inside = !s->space;
+        // Nor after a lone letter, an initial whatever its case reads. A
+        // word or number must follow, not a speck after the last word.
+        const CharNode* after = n->next;
+        while (after != nullptr && after->space) after = after->next;
+        const bool inside = after != nullptr && after != n->next && after->candidateCount > 0 &&
+                            (IsLetterClass(module.description, after->classes[0]) ||
+                             (NodeCode(module, after) >= '0' && NodeCode(module, after) <= '9'));
         const bool loneLetter = letters == 1 && IsLetterClass(module.description, n->prev->classes[0]);
         if (inside && !loneLetter) tallest = TallestDotOverStem(context);
     }
