@@ -189,6 +189,32 @@ bool TaillessCommaBeforeWord(const LineContext& context, const CharNode* n, cons
     return !(letters <= 3 && initial >= 'A' && initial <= 'Z');
 }
 
+// The height of the tallest dot over an "i" or "j" of the line, 0 without
+// one: the rows of ink above the first empty row from the glyph's top, no
+// more than half the small letters' height. Most faces draw their full stop
+// no taller than that dot, and a threshold or blur treats both alike.
+int TallestDotOverStem(const LineContext& context) {
+    const LangModule& module = *context.module;
+    const int smallLetters = context.metrics.xHeight - context.metrics.baseline;
+    int tallest = 0;
+    for (const CharNode* s = context.line->firstChild; s != nullptr; s = s->next) {
+        if (s->space || s->candidateCount == 0 || s->bitmap == nullptr) continue;
+        const uint16_t code = NodeCode(module, s);
+        if (code != 'i' && code != 'j') continue;
+        const int w = Width(s), h = BoxHeight(s);
+        int top = -1, r = h - 1;
+        for (; r >= 0; --r) {
+            int ink = 0;
+            for (int c = 0; c < w; ++c) ink += s->bitmap[static_cast<size_t>(r) * w + c] == 0;
+            if (ink > 0 && top < 0) top = r;
+            if (ink == 0 && top >= 0) break;
+        }
+        if (top < 0 || r < 0 || 2 * (top - r) > smallLetters) continue;
+        tallest = std::max(tallest, top - r);
+    }
+    return tallest;
+}
+
 // The marks of one line share their face, size and degradation: its full
 // stops stand alike on the baseline. A dot whose foot reaches below the
 // baseline, lower than the line's clear full stops (read as stops, standing
@@ -198,7 +224,8 @@ bool TaillessCommaBeforeWord(const LineContext& context, const CharNode* n, cons
 // dot), is a comma that lost its tail, before a capital or a figure as at
 // the line's end. It ends a word or number: a stop after a closing quote or
 // bracket, or before a letter or figure of its word or number ("a.m.",
-// "27.16"), stays, and so does an abbreviation's.
+// "27.16"), stays, and so does an abbreviation's. A line without such a
+// stop measures the dot by the dots over its "i" and "j" instead.
 bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
     const LangModule& module = *context.module;
     const LineMetrics& rows = context.metrics;
@@ -236,6 +263,21 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
         const int h = BoxHeight(s);
         if (s->bottom != rows.baseline || 2 * s->top >= rows.baseline + rows.xHeight || h > Width(s) + 1) continue;
         tallest = std::max(tallest, h);
+    }
+    if (tallest == 0) {
+        // Measured by the dots over the "i", a full stop of a face that
+        // draws it larger than those dots and a blur that sets it a row
+        // deeper pass for a comma: only a mark inside the line is judged so
+        // (the line's last ends a sentence far more often than not).
+        // Nor after a lone letter, an initial whatever its case reads. A
+        // word or number must follow, not a speck after the last word.
+        const CharNode* after = n->next;
+        while (after != nullptr && after->space) after = after->next;
+        const bool inside = after != nullptr && after != n->next && after->candidateCount > 0 &&
+                            (IsLetterClass(module.description, after->classes[0]) ||
+                             (NodeCode(module, after) >= '0' && NodeCode(module, after) <= '9'));
+        const bool loneLetter = letters == 1 && IsLetterClass(module.description, n->prev->classes[0]);
+        if (inside && !loneLetter) tallest = TallestDotOverStem(context);
     }
     if (tallest == 0 || BoxHeight(n) <= tallest) return false;
     const int w = Width(n);

@@ -777,33 +777,55 @@ uint8_t* Bitmap(const std::vector<std::string>& rows) {
 // line's full stops standing on it, with the root of a tail in its lowest
 // row, is a comma that lost its tail ("Friday, June 14."); a blur's single
 // pixel under a round dot, or a line whose stops dip as well, leave it a stop.
+// A line without a clear full stop measures the dot by the dots over its
+// "i" ("daily, June 14"): taller than every one of them it is a comma.
 TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
     const std::vector<std::string> tailRoot = {".####.", "######", "######", ".####.", "..###."};
     const std::vector<std::string> roundFoot = {".####.", "######", "######", ".####.", "...#.."};
     const std::vector<std::string> level = {".####.", "######", "######", ".####."};
+    // An "i" of the small letters' height (12 rows over the baseline) whose
+    // dot is 4 rows tall, or 5 rows, or joined to its stem.
+    std::vector<std::string> iDot4(17, "..##.."), iDot5(17, "..##..");
+    iDot4[4] = iDot5[5] = std::string(6, '.');
+    const std::vector<std::string> iJoined(17, "..##..");
     const struct {
         const char* name;
         const std::vector<std::string>* dot;
         int16_t dotBottom, stopBottom;
         bool stop;
+        const std::vector<std::string>* iGlyph;
         char expected;
+        bool lineEnd = false;
     } cases[] = {
-        {"tail root below the line's stop", &tailRoot, 0, 1, true, ','},
-        {"single pixel under a round dot", &roundFoot, 0, 1, true, '.'},
-        {"as tall as the line's stop", &level, 0, 1, true, '.'},
-        {"no full stop on the line", &tailRoot, 0, 1, false, '.'},
-        {"the line's stop dips as well", &tailRoot, 0, 0, true, '.'},
+        {"tail root below the line's stop", &tailRoot, 0, 1, true, nullptr, ','},
+        {"single pixel under a round dot", &roundFoot, 0, 1, true, nullptr, '.'},
+        {"as tall as the line's stop", &level, 0, 1, true, nullptr, '.'},
+        {"no full stop on the line", &tailRoot, 0, 1, false, nullptr, '.'},
+        {"the line's stop dips as well", &tailRoot, 0, 0, true, nullptr, '.'},
+        {"no stop, taller than the i's dot", &tailRoot, 0, 1, false, &iDot4, ','},
+        {"no stop, as tall as the i's dot", &tailRoot, 0, 1, false, &iDot5, '.'},
+        {"no stop, the i's dot joined to its stem", &tailRoot, 0, 1, false, &iJoined, '.'},
+        {"no stop, round foot taller than the i's dot", &roundFoot, 0, 1, false, &iDot4, '.'},
+        {"no stop, taller than the i's dot, the line's last", &tailRoot, 0, 1, false, &iDot4, '.', true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
         line.SetRows(13, 1);
-        line.AddText("day");
+        line.AddText("da");
+        if (c.iGlyph != nullptr) {
+            CharNode* i = line.Add({"i", {800}, 6, static_cast<int>(c.iGlyph->size()), 0, 50, 1});
+            i->bitmap = Bitmap(*c.iGlyph);
+        }
+        line.AddText("ly");
         const int h = static_cast<int>(c.dot->size());
         CharNode* dot = line.Add({".,", {1000, 1300}, 6, h, 0, 50, c.dotBottom});
         dot->bitmap = Bitmap(*c.dot);
-        line.AddText(" June 14");
-        CharNode* stop = line.Add({c.stop ? "." : "!", {900}, 6, 4, 0, 50, c.stopBottom});
+        CharNode* stop = nullptr;
+        if (!c.lineEnd) {
+            line.AddText(" June 14");
+            stop = line.Add({c.stop ? "." : "!", {900}, 6, 4, 0, 50, c.stopBottom});
+        }
         for (CharNode* n : line.nodes)
             if (n != dot && n != stop && !n->space) n->bottom = 1;
         line.Rules();
