@@ -826,6 +826,19 @@ bool WidePartBelow(const modules::GlyphRecord& glyph) {
     return false;
 }
 
+// Promotes candidate `at` to the front; with `at` negative, `cls` is not
+// listed and takes the last slot (the next free one while there is room)
+// with `distance` first.
+void PromoteOrAdd(CandidateList* list, int at, uint16_t cls, uint16_t distance) {
+    if (at < 0) {
+        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
+        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
+        list->classes[at] = cls;
+        list->distances[at] = distance;
+    }
+    modules::PromoteInCandidateList(list, at);
+}
+
 // Puts the class of `consonant` with the marks of the first candidate first
 // (a new last slot with the first one's distance when it is not listed).
 void PutConsonantFirst(CandidateList* list, uint16_t consonant) {
@@ -839,13 +852,7 @@ void PutConsonantFirst(CandidateList* list, uint16_t consonant) {
     int at = -1;
     for (int i = 0; i < list->count; ++i)
         if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
-    if (at < 0) {
-        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
-        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
-        list->classes[at] = static_cast<uint16_t>(cls);
-        list->distances[at] = list->distances[0];
-    }
-    modules::PromoteInCandidateList(list, at);
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
 }
 
 }  // namespace
@@ -1138,15 +1145,7 @@ void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* 
         // reading.
         const PartImage mark = MarkAboveStem(glyph);
         if (mark.width == 0 || ReadLoopedArcMark(mark) != pair[1]) return;
-        if (at < 0) {
-            // Not among the candidates: it takes the last slot, then the
-            // front.
-            at = std::min<int>(list->count, modules::kCandidateSlots - 1);
-            list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
-            list->classes[at] = static_cast<uint16_t>(other);
-            list->distances[at] = list->distances[0];
-        }
-        modules::PromoteInCandidateList(list, at);
+        PromoteOrAdd(list, at, static_cast<uint16_t>(other), list->distances[0]);
         return;
     }
     // A near reading stands: the shape only settles one the classifier is
@@ -1171,14 +1170,7 @@ void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRec
     int at = -1;
     for (int i = 0; i < list->count; ++i)
         if (list->classes[i] == only) at = i;
-    if (at < 0) {
-        // Not among the candidates: it takes the last slot, then the front.
-        at = std::min<int>(list->count, modules::kCandidateSlots - 1);
-        list->count = static_cast<uint16_t>(std::max<int>(list->count, at + 1));
-        list->classes[at] = only;
-        list->distances[at] = static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF));
-    }
-    modules::PromoteInCandidateList(list, at);
+    PromoteOrAdd(list, at, only, static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF)));
 }
 
 }  // namespace engine::thai
