@@ -526,16 +526,25 @@ void ThousandsStopsBeforeADecimalStop(CharNode* line) {
 // it a 5 ("$248" read "5248"). The bar shows in the box: the glyph hangs
 // below the baseline and under the foot of the digit after it, and stands
 // as tall as a capital. Such a glyph that begins a word before a digit (or
-// a "1" read as a stroke letter) and reads "$" within 1.35 times its best
+// a "1" read as a stroke letter, or as an "i" before a figure or a stop: its
+// flag stood off as a dot) and reads "$" within 1.35 times its best
 // reading is "$". Digits stand on the baseline, and an old-style 5 that
-// hangs below it stops about at the small letters' height.
+// hangs below it stops about at the small letters' height. In small or
+// blurred type the bar may hang one row only, as a round foot overshoots;
+// it then also rises over the digit's top, so the glyph stands two rows or
+// more taller than the digit after it, which a round foot alone does not.
 void DollarSignsWithShortBars(const LineContext& context) {
     const int baseline = context.metrics.baseline, xHeight = context.metrics.xHeight;
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
         const CharNode* next = n->next;
         if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss5")) continue;
         if (n->prev != nullptr && !n->prev->space && CodeOfNode(n->prev) != '(') continue;
-        if (!IsDigitCode(CodeOfNode(next)) && !CodeIn(CodeOfNode(next), "Il")) continue;
+        const CharNode* after = next->next;
+        const bool numberAfter =
+            after != nullptr && !after->space && (IsDigitCode(CodeOfNode(after)) || CodeIn(CodeOfNode(after), ".,"));
+        if (!IsDigitCode(CodeOfNode(next)) && !CodeIn(CodeOfNode(next), "Il") &&
+            !(CodeOfNode(next) == 'i' && numberAfter))
+            continue;
         const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
         int best = 0, dollar = 0;
         for (int i = 0; i < count; ++i) {
@@ -543,8 +552,9 @@ void DollarSignsWithShortBars(const LineContext& context) {
             if (n->classes[i] == '$' && dollar == 0) dollar = n->distances[i];
         }
         // Two rows: a round foot overshoots the baseline by one at most.
-        const bool hangs =
-            n->bottom <= baseline - 2 && n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
+        const bool taller = (n->top - next->top) + (next->bottom - n->bottom) >= 2;
+        const bool hangs = (n->bottom <= baseline - 2 || (n->bottom < baseline && taller)) &&
+                           n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
         if (dollar > 0 && hangs && 20 * dollar <= 27 * best) n->classes[0] = '$';
     }
 }
@@ -820,7 +830,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             if (!isNumberChar(text[i]) && !isJoiner(text[i]) && !CodeIn(static_cast<uint8_t>(text[i]), "oO"))
                 plural = false;
         const bool digitFirst = !text.empty() && text[0] >= '0' && text[0] <= '9';
-        // After a dollar sign comes an amount: "$SO" is $50.
+        // After a dollar sign comes an amount: "$SO" is $50, "$i.3" $1.3.
         const bool amount = text.size() >= 2 && text[0] == '$';
         if (numberChars < 2 && !amount && !(digits >= 1 && digitFirst && roundOnly) &&
             !(roundOnly && OldStyleFigures(text) && !Valid(context, text)))
@@ -836,6 +846,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 mapped[i] = c;
             } else if (DigitFor(c) != 0) {
                 mapped[i] = static_cast<uint8_t>(DigitFor(c));
+            } else if (amount && c == 'i') {
+                mapped[i] = '1';  // a 1 whose flag stands off as a dot
             } else {
                 return false;
             }

@@ -755,8 +755,11 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
 
 // A dollar sign read "S" or "5" before digits is "$" when it hangs below
 // the baseline, stands as tall as a capital and reads "$" nearly as well;
-// a 5 or S on the baseline, an old-style 5 no taller than the small
-// letters, or a far "$" reading stay.
+// hanging one row only, it must also stand two rows taller than the digit
+// after it (20 rows high, on the baseline); a 1 after it read "i" is a 1
+// when a figure or a stop follows. A 5 or S on the baseline, one whose
+// round foot overshoots it by a row, an old-style 5 no taller than the
+// small letters, or a far "$" reading stay.
 TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
     const struct {
         const char* text;
@@ -767,7 +770,14 @@ TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
         {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -3, 24, "$248"},
         {"SI.3", {{'S', 1100}, {'$', 1400}}, -2, 24, "$1.3"},
         {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1600}}, -3, 24, "5248"},
-        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -1, 24, "5248"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -1, 24, "$248"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -1, 21, "$248"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -1, 20, "5248"},
+        {"S12", {{'S', 1100}, {'$', 1400}}, -1, 20, "512"},
+        {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1600}}, -1, 24, "5248"},
+        {"Si.3", {{'S', 1100}, {'$', 1400}}, -3, 24, "$1.3"},
+        {"Si,027", {{'S', 1100}, {'$', 1400}}, -3, 24, "$1,027"},
+        {"Sit", {{'S', 1100}, {'$', 1400}}, -3, 24, "Sit"},
         {"5248", {{'5', 1300}, {'S', 1100}, {'$', 1400}}, -6, 14, "5248"},
         {"5248", {{'5', 1300}, {'S', 1100}}, -3, 24, "5248"},
     };
