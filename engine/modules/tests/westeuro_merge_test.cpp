@@ -594,5 +594,57 @@ TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
     }
 }
 
+// Two stroke pieces of a letter the threshold broke at its arch and a mark
+// over the columns where they meet ("l", "~", "l" for the "\xF1" of small
+// type): the three join when the pieces read as a small letter and all three
+// as that letter with an accent the language uses.
+TEST_F(WestEuropeanMerge, MarkOverALetterBrokenInTwo) {
+    struct Case {
+        const char* name;
+        Reading pieces, withMark;  // the two pieces united; with the mark too
+        int16_t language;
+        int markLeft, markWidth;  // the pieces stand at columns 1-3 and 5-7
+        const char* text;
+    };
+    const Case cases[] = {
+        {"tilde over a broken n", {{'n', 1200}}, {{'\xF1', 1500}}, 6, 2, 5, "\xF1"},
+        {"tilde starting before the first piece", {{'n', 1200}}, {{'\xF1', 1500}}, 6, 0, 7, "\xF1"},
+        {"two dots over a broken u", {{'u', 1200}}, {{'\xFC', 1500}}, 3, 2, 6, "\xFC"},
+        {"a letter the language does not use", {{'n', 1200}}, {{'\xF1', 1500}}, 2, 2, 5, "l~l"},
+        {"union with the mark read poorly", {{'n', 1200}}, {{'\xF1', 2300}}, 6, 2, 5, "l~l"},
+        {"pieces read as a capital", {{'H', 1200}}, {{'\xF1', 1500}}, 6, 2, 5, "l~l"},
+        {"the mark of another letter", {{'n', 1200}}, {{'\xFC', 1500}}, 6, 2, 5, "l~l"},
+        {"mark over the first piece alone", {{'n', 1200}}, {{'\xF1', 1500}}, 6, 1, 3, "l~l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        // The pieces 3 columns wide and 10 rows high; the mark at rows 12-14,
+        // in column order among them.
+        const bool markFirst = c.markLeft < 1;
+        auto addMark = [&] {
+            CharNode* last = line->firstChild;
+            while (last != nullptr && last->next != nullptr) last = last->next;
+            CharNode* mark =
+                Add({{'~', 1100}}, last == nullptr ? c.markLeft : c.markLeft - last->right - 1, c.markWidth, 3);
+            mark->bottom = 12, mark->top = 14;
+            return mark;
+        };
+        if (markFirst) addMark();
+        CharNode* first = Add({{'l', 1500}}, markFirst ? 1 - c.markLeft - c.markWidth : 0, 3, 10);
+        first->left = 1, first->right = 3;
+        if (!markFirst) addMark();
+        CharNode* last = line->firstChild;
+        while (last->next != nullptr) last = last->next;
+        Add({{'l', 1500}}, 5 - last->right - 1, 3, 10);
+        g_read = [&](const BoxRect& box) { return box.top == 14 ? c.withMark : c.pieces; };
+        uint16_t mask[kClassCount];
+        ClassLanguageMask(mask, c.language);
+        LineContext context = Context();
+        EXPECT_TRUE(WestEuropeanModule::JoinAccentsOverBrokenLetters(context, line, &tree, 10, 20, mask, 7));
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro

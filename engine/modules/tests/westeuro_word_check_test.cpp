@@ -222,6 +222,21 @@ TEST_F(WestEuroWords, EndingRulesPerLanguage) {
         {kSpanish, {"hablar"}, "hablamos", true},
         {kSpanish, {"casa"}, "casas", true},
         {kSpanish, {"vivir"}, "vivimos", true},
+        // The imperfect, the preterite's longer endings, the future and the
+        // conditional (octal escapes where a hex one would take the letter
+        // after it); the imperfect without its accent is no form, and the
+        // preterite's accented last vowel is not taken ("estar", "est\xF3").
+        {kSpanish, {"haber"}, "hab\355a", true},
+        {kSpanish, {"haber"}, "habia", false},
+        {kSpanish, {"vivir"}, "viv\355amos", true},
+        {kSpanish, {"hablar"}, "habl\341bamos", true},
+        {kSpanish, {"hablar"}, "hablaban", true},
+        {kSpanish, {"comer"}, "comieron", true},
+        {kSpanish, {"hablar"}, "hablasteis", true},
+        {kSpanish, {"vivir"}, "vivir\xE1", true},
+        {kSpanish, {"comer"}, "comer\355an", true},
+        {kSpanish, {"casa"}, "casa\xE1", false},  // the future's stem is an infinitive
+        {kSpanish, {"estar"}, "est\xF3", false},
         // A plural that loses the accent of its singular's last vowel.
         {kSpanish, {"codificaci\xF3n"}, "codificaciones", true},
         {kSpanish, {"franc\xE9s"}, "franceses", true},

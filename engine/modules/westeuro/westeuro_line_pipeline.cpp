@@ -124,6 +124,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     JoinCutArms(context, line, tree, w, H, classMask, classFlags);
     JoinAccentsOverLetters(context, line, tree, w, H, classMask, classFlags);
     if (!EstimateLineMetrics(context, line, true, true, slanted)) return false;
+    JoinAccentsOverBrokenLetters(context, line, tree, w, H, classMask, classFlags);
     if (!ApplyShapeRules(context, tree, line, categories, H, static_cast<uint16_t>(w), slanted, classMask, image,
                          false))
         return false;

@@ -327,6 +327,35 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
     return true;
 }
 
+namespace {
+
+// Of three neighbours, the one wholly above the other two, over the columns
+// between them (a tilde or a ring over a letter the binarisation broke in
+// two at a thin arch or bowl): its index, or -1. The two others are letter
+// pieces side by side, at most a column apart, the mark no wider than they
+// are together and centred over them, its foot no farther above theirs
+// than half the glyph height.
+int MarkOverTwoPieces(const CharNode* const (&n)[3], int H) {
+    for (const CharNode* p : n)
+        if (p == nullptr || p->space || p->bitmap == nullptr || p->candidateCount == 0) return -1;
+    for (int m = 0; m < 3; ++m) {
+        const CharNode* a = n[m == 0 ? 1 : 0];
+        const CharNode* b = n[m == 2 ? 1 : 2];
+        const CharNode* mark = n[m];
+        const int bodyTop = std::max(a->top, b->top);
+        if (mark->bottom <= bodyTop || 2 * (mark->bottom - bodyTop - 1) > H || 2 * Height(mark) > H) continue;
+        if (b->left > a->right + 2 || b->right <= a->right || b->left <= a->left) continue;
+        const int left = a->left, right = b->right, width = right - left + 1;
+        if (Width(mark) > width + 1 || 2 * std::abs(mark->left + mark->right - left - right) > width) continue;
+        // The mark reaches over the pieces' meeting columns.
+        if (mark->left > a->right + 1 || mark->right < b->left - 1) continue;
+        return m;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool WestEuropeanModule::JoinAccentsOverLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                                 const uint16_t* classMask, uint16_t classFlags) {
     if (line == nullptr || classMask == nullptr) return true;
@@ -357,6 +386,44 @@ bool WestEuropeanModule::JoinAccentsOverLetters(LineContext& context, CharNode* 
             continue;
         modules::TakeUnion(tree, body, std::move(u), true, mark, nullptr);
         r = body;
+    }
+    return true;
+}
+
+bool WestEuropeanModule::JoinAccentsOverBrokenLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W,
+                                                      int H, const uint16_t* classMask, uint16_t classFlags) {
+    if (line == nullptr || classMask == nullptr) return true;
+    PassScope scope(context, line, tree, W, H, context.slant);
+    const modules::LangModule& module = State();
+    const MergeRules rules = GlyphMergeRules(W, H, classMask, classFlags);
+    for (CharNode* r = line->firstChild; r != nullptr; r = r->next) {
+        CharNode* s = r->next;
+        CharNode* t = s != nullptr ? s->next : nullptr;
+        if (t == nullptr) break;
+        const CharNode* const three[3] = {r, s, t};
+        const int m = MarkOverTwoPieces(three, H);
+        if (m < 0) continue;
+        CharNode* mark = m == 0 ? r : m == 1 ? s : t;
+        CharNode* a = m == 0 ? s : r;
+        CharNode* b = m == 2 ? s : t;
+        modules::GlyphUnion body;
+        if (!modules::RecogniseUnion(context, BoxOf(a), BoxOf(b), a->bitmap, b->bitmap, r->prev, t->next, &body,
+                                     &rules))
+            return false;
+        if (body.list.count == 0) continue;
+        const uint16_t letter = CodeOf(module, body.list.classes[0]);
+        if (letter < 'a' || letter > 'z') continue;
+        modules::GlyphUnion u;
+        if (!modules::RecogniseUnion(context, body.box, BoxOf(mark), body.bits.get(), mark->bitmap, r->prev, t->next,
+                                     &u, &rules))
+            return false;
+        if (u.list.count == 0) continue;
+        const uint16_t cls = u.list.classes[0];
+        const uint16_t code = CodeOf(module, cls);
+        if (cls >= kClassCount || kAccentedClasses[cls] == 0 || classMask[cls] == 0 || AccentBase(code) != letter ||
+            u.list.distances[0] > kAccentUnionDistance)
+            continue;
+        modules::TakeUnion(tree, r, std::move(u), true, s, t);
     }
     return true;
 }

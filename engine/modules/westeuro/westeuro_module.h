@@ -142,6 +142,13 @@ public:
     // False when a union could not be recognised.
     static bool JoinAccentsOverLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        const uint16_t* classMask, uint16_t classFlags);
+    // A mark over a letter the binarisation broke in two (an "n" with a
+    // tilde whose arch was cut: "l", "~", "l"), over the columns where the
+    // pieces meet, joins them when the two pieces read as a small letter and
+    // all three as that letter with an accent the language uses. False when
+    // a union could not be recognised.
+    static bool JoinAccentsOverBrokenLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                             const uint16_t* classMask, uint16_t classFlags);
     static bool MergeGlyphsByWordCheck(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
                                        bool slanted, BITMAPPTR image, const uint16_t* classMask, uint16_t classFlags,
                                        const uint8_t* wordList);

@@ -178,28 +178,51 @@ constexpr StemRule kGermanRules[] = {
 // ---- Spanish ---------------------------------------------------------------
 
 constexpr Column kSpanishPlural[] = {{0, 3, {"s"}}, {0, 3, {"es"}}};
+// Present, imperfect and preterite endings of the three conjugations, the
+// stem looked up with the infinitive's ending: "hablaba", "com\xEDa",
+// "viv\xEDan", "comieron". Every column holds endings none of which ends
+// another of its own (octal escapes where a hex one would take the letter
+// after it). Not the preterite's one-vowel endings ("habl\xE9",
+// "habl\xF3", "com\xED", "uni\xF3"): with them an accent read on the last
+// vowel of many present forms ("esta", "junio") would make a listed word.
 constexpr Column kSpanishArStems[] = {
     {0, 2, {"a", "o"}},
     {0, 3, {"an", "as"}},
-    {0, 4, {"\xE1is"}},
-    {0, 5, {"amos"}},
+    {0, 4, {"\xE1is", "aba", "aste"}},
+    {0, 5, {"amos", "abas", "aban", "aron"}},
+    {0, 6, {"\341bamos", "abais", "asteis"}},
 };
 constexpr Column kSpanishErStems[] = {
     {0, 2, {"e", "o"}},
-    {0, 3, {"en", "es"}},
-    {0, 4, {"\xE9is"}},
-    {0, 5, {"emos"}},
+    {0, 3, {"en", "es", "\355a"}},
+    {0, 4, {"\xE9is", "\355as", "\355an", "iste"}},
+    {0, 5, {"emos", "imos", "\355ais", "ieron"}},
+    {0, 6, {"\355amos", "isteis"}},
 };
 constexpr Column kSpanishIrStems[] = {
     {0, 2, {"e", "o"}},
-    {0, 3, {"\xEDs", "en", "es"}},
-    {0, 5, {"imos"}},
+    {0, 3, {"\xEDs", "en", "es", "\355a"}},
+    {0, 4, {"\355as", "\355an", "iste"}},
+    {0, 5, {"imos", "\355ais", "ieron"}},
+    {0, 6, {"\355amos", "isteis"}},
 };
+// Future and conditional: the whole infinitive before the ending
+// ("vivir\xE1", "comer\xEDa").
+constexpr Column kSpanishFutureEndings[] = {
+    {0, 4, {"\xE9", "\xE1"}},
+    {0, 5, {"\xE1s", "\xE1n", "\355a"}},
+    {0, 6, {"emos", "\xE9is", "\355as", "\355an"}},
+    {0, 7, {"\355amos", "\355ais"}},
+};
+bool SpanishInfinitiveStem(const RuleWord& w, int stem) {
+    return stem >= 3 && w.lower[stem - 1] == 'r' && std::strchr("aei", w.lower[stem - 2]) != nullptr;
+}
 constexpr StemRule kSpanishRules[] = {
     Rule(kSpanishPlural, {""}),
     Rule(kSpanishArStems, {"ar"}),
     Rule(kSpanishErStems, {"er"}),
     Rule(kSpanishIrStems, {"ir"}),
+    Rule(kSpanishFutureEndings, {""}, SpanishInfinitiveStem),
 };
 
 // ---- French ----------------------------------------------------------------
