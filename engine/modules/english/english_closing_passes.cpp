@@ -723,6 +723,149 @@ void ApostrophesOfContractions(LineContext& context) {
         });
 }
 
+// Old-style figures read as letters that no digit context of their own
+// turns back: the number pass above needs two figures or a figure first.
+// Letters that stand for figures here: the stroke "1" (l, I), the round "0"
+// (o, O), the "2" at the small letters' height (z), the hanging "9" (g) and
+// the "5" (S).
+char OldStyleDigitFor(uint16_t c) {
+    constexpr const char* kPairs[] = {"o0", "O0", "l1", "I1", "z2", "g9", "S5"};
+    for (const char* pair : kPairs)
+        if (pair[0] == c) return pair[1];
+    return 0;
+}
+
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether every character of `text` is a figure or a letter standing for
+// one, and at least one is such a letter.
+bool FiguresAndLookAlikes(const std::string& text) {
+    bool lookAlike = false;
+    for (char c : text) {
+        if (OldStyleDigitFor(static_cast<uint8_t>(c)) != 0)
+            lookAlike = true;
+        else if (!IsDigitChar(c))
+            return false;
+    }
+    return lookAlike;
+}
+
+void WriteFigures(const std::vector<CharNode*>& glyphs, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const char digit = OldStyleDigitFor(CodeOfNode(glyphs[i]));
+        if (digit != 0) glyphs[i]->classes[0] = static_cast<uint8_t>(digit);
+    }
+}
+
+// The English ordinal ending of a number.
+const char* OrdinalEnding(const std::string& digits) {
+    const int last = digits.back() - '0';
+    const int tens = digits.size() >= 2 ? digits[digits.size() - 2] - '0' : 0;
+    if (tens == 1) return "th";
+    return last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+}
+
+// Words whose letters read as old-style figures where the line says they
+// are a number:
+// - before "a.m." or "p.m." an hour ("II a.m.", "I p.m.");
+// - a part of a range, time or code between hyphens, colons or full stops
+//   beside a part of figures ("lo-4", "7:IS", "g-5"), of two letters or
+//   more, or one "z", "g" or round ("I-95" keeps its letter);
+// - an ordinal whose figures read as letters, when the ending fits the
+//   number ("Sth" is 5th, "lOth" 10th; "Ist" is 1st, "znd" 2nd);
+// - a word of such letters with a "z" or "g", which reads as no figure of
+//   lining type, that the word list does not know without its closing
+//   marks, on a line that holds a figure ("Iz", "zo", "zozo", "Igg8", a
+//   lone "z"); a "g" after a number is its unit ("250g", "5 g").
+void OldStyleFiguresInNumberContext(LineContext& context) {
+    CharNode* line = context.line;
+    bool lineHasFigure = false;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        lineHasFigure = lineHasFigure || (!n->space && IsDigitCode(CodeOfNode(n)));
+
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:."); },
+        [&](const std::vector<CharNode*>& word) {
+            const std::string text = TextOf(word);
+            // Without the marks that close it.
+            size_t end = text.size();
+            while (end > 0 && CodeIn(static_cast<uint8_t>(text[end - 1]), ",.:;-")) --end;
+            if (end == 0) return;
+            const std::string bare = text.substr(0, end);
+
+            // An hour before "a.m." / "p.m.".
+            const CharNode* after = word.back()->next;
+            if (after != nullptr && after->space && after->next != nullptr && !after->next->space &&
+                CodeIn(CodeOfNode(after->next), "ap") && after->next->next != nullptr &&
+                CodeOfNode(after->next->next) == '.' && after->next->next->next != nullptr &&
+                CodeOfNode(after->next->next->next) == 'm' && end == text.size() && bare.size() <= 2 &&
+                FiguresAndLookAlikes(bare)) {
+                WriteFigures(word, 0, end);
+                return;
+            }
+
+            // Ordinals.
+            if (end >= 3 && !Valid(context, bare)) {
+                const std::string ending = bare.substr(end - 2);
+                const std::string figures = bare.substr(0, end - 2);
+                if (FiguresAndLookAlikes(figures)) {
+                    std::string digits = figures;
+                    for (char& c : digits)
+                        if (!IsDigitChar(c)) c = OldStyleDigitFor(static_cast<uint8_t>(c));
+                    if (ending == OrdinalEnding(digits)) {
+                        WriteFigures(word, 0, end - 2);
+                        return;
+                    }
+                }
+            }
+
+            // Parts beside a part of figures.
+            std::vector<std::pair<size_t, size_t>> parts;  // [from, to) between joiners
+            for (size_t i = 0, from = 0; i <= end; ++i) {
+                if (i < end && !CodeIn(static_cast<uint8_t>(text[i]), "-:.")) continue;
+                parts.emplace_back(from, i);
+                from = i + 1;
+            }
+            if (parts.size() >= 2) {
+                const auto allFigures = [&](size_t k) {
+                    const auto [from, to] = parts[k];
+                    if (from >= to) return false;
+                    for (size_t i = from; i < to; ++i)
+                        if (!IsDigitChar(text[i])) return false;
+                    return true;
+                };
+                std::vector<size_t> change;
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    const auto [from, to] = parts[k];
+                    const std::string part = text.substr(from, to - from);
+                    if (part.empty() || !FiguresAndLookAlikes(part)) continue;
+                    if (part.size() == 1 && !CodeIn(static_cast<uint8_t>(part[0]), "zgoO")) continue;
+                    if ((k > 0 && allFigures(k - 1)) || (k + 1 < parts.size() && allFigures(k + 1)))
+                        change.push_back(k);
+                }
+                for (size_t k : change) WriteFigures(word, parts[k].first, parts[k].second);
+                if (!change.empty()) return;
+            }
+
+            // Words with a "z" or "g" on a line of figures.
+            if (!lineHasFigure || bare.find_first_of("zg") == std::string::npos) return;
+            for (char c : bare)
+                if (!IsDigitChar(c) && !CodeIn(static_cast<uint8_t>(c), "oOlIzg$%,:.-")) return;
+            if (Valid(context, bare)) return;
+            if (bare.back() == 'g') {
+                // A unit after its number.
+                if (end >= 2 && IsDigitChar(bare[end - 2])) return;
+                const CharNode* before = word.front()->prev;
+                if (end == 1 && before != nullptr && before->space && before->prev != nullptr &&
+                    IsDigitCode(CodeOfNode(before->prev)))
+                    return;
+            }
+            WriteFigures(word, 0, end);
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -870,6 +1013,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             }
         });
     if (!memory) return false;
+    OldStyleFiguresInNumberContext(context);
     ThousandsStopsBeforeADecimalStop(line);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"

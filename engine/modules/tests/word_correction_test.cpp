@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,8 @@ protected:
         for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
                               "where", "don't", "hasn't", "we'll", "well"})
             list.Add(w, 0x1);
+        // Words of old-style figure look-alikes that stay words.
+        for (const char* w : {"zoo", "logo", "hours", "off", "on"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -753,6 +756,42 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
     }
 }
 
+// Old-style figures read as letters where the line makes them a number:
+// an hour, a part beside figures, an ordinal, a word with a "z" or "g" that
+// is no word on a line with figures.
+TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"II_a.m.", "11_a.m."},
+        {"I_p.m.", "1_p.m."},
+        {"lo_a.m.", "10_a.m."},
+        {"I_am", "I_am"},  // no hour without the stops
+        {"lo-4", "10-4"},
+        {"7:IS.", "7:15."},
+        {"g-5,", "9-5,"},
+        {"I-5", "I-5"},      // a lone stroke letter beside a figure stays
+        {"lo-lo", "lo-lo"},  // no part of figures
+        {"Sth.", "5th."},
+        {"lOth", "10th"},
+        {"Ist", "1st"},
+        {"znd", "2nd"},
+        {"Sst", "Sst"},  // 5 is no "st"
+        {"Iz%_off_on_Iz_May_$3.50", "12%_off_on_12_May_$3.50"},
+        {"Iz_May", "Iz_May"},  // no figure on the line
+        {"zozo._5", "2020._5"},
+        {"Igg8", "1998"},
+        {"z_hours_30", "2_hours_30"},
+        {"zoo,_logo._5", "zoo,_logo._5"},  // listed without the closing mark
+        {"250g", "250g"},
+        {"5_g", "5_g"},
+    };
+    std::vector<std::pair<std::string, std::string>> spaced;
+    for (auto [input, expected] : cases) {
+        std::replace(expected.begin(), expected.end(), '_', ' ');
+        spaced.emplace_back(input, expected);
+    }
+    ExpectClosingPassesRead(spaced);
+}
+
 // A dollar sign read "S" or "5" before digits is "$" when it hangs below
 // the baseline, stands as tall as a capital and reads "$" nearly as well;
 // hanging one row only, it must also stand two rows taller than the digit
@@ -802,7 +841,8 @@ TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
 
 // An "l" standing alone takes the first of "1" and "I" among its candidates,
 // but "I" before a word of small letters only; an "l" inside a word, or one
-// with neither candidate, stays.
+// with neither candidate, stays (before "a.m." or "p.m." it is an hour,
+// see OldStyleFiguresBesideNumbers).
 TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
     const struct {
         std::vector<std::pair<char, uint16_t>> candidates;
@@ -810,13 +850,13 @@ TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
         const char* after;
         const char* expected;
     } cases[] = {
-        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "p.m.", "and 1 p.m."},
+        {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "e.g.", "and 1 e.g."},
         {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "2", "and 1 2"},
         {{{'l', 1100}, {'1', 1500}, {'I', 1800}}, true, "went.", "and I went."},
         {{{'l', 1100}, {'1', 1500}}, true, "went", "and l went"},
-        {{{'l', 1100}, {'I', 1500}, {'1', 1800}}, true, "p.m.", "and I p.m."},
-        {{{'l', 1100}, {'i', 1500}}, true, "p.m.", "and l p.m."},
-        {{{'l', 1100}, {'1', 1500}}, false, "p.m.", "andl p.m."},
+        {{{'l', 1100}, {'I', 1500}, {'1', 1800}}, true, "e.g.", "and I e.g."},
+        {{{'l', 1100}, {'i', 1500}}, true, "e.g.", "and l e.g."},
+        {{{'l', 1100}, {'1', 1500}}, false, "e.g.", "andl e.g."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
