@@ -423,6 +423,10 @@ int CharacterHeight(Plane m, int strategy, FloodStack& stack) {
 // below it. A screen's hinted dot of a small "ü" is one grey pixel: doubled,
 // its edges are as soft as noise and the contrast test of FinalFilter takes
 // it, and the letter is read without it.
+// Also such parts on the line's foot (the bottom row most parts half of H
+// tall or more stand on) within half of H after a part twice as tall, and
+// one over such a part's columns within half of H: the full stop, comma or
+// colon of hinted small text, one or two grey pixels.
 std::vector<Rect> FaintMarks(Plane grey, Plane m, int H, const Paper& paper, FloodStack& stack) {
     std::vector<Rect> parts, marks;
     ForEachComponent(m, stack, [&](const Component& c) { parts.push_back(c.box); });

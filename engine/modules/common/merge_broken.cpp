@@ -534,7 +534,8 @@ int WordAcrossArms(const LangModule& module, const MergeRules& rules, const std:
 // stems and marks (see TryArm) whose unions read confidently as other
 // letters are united when, all of a word's united together, the word is
 // known and, read with the stems alone, it is not (or the unions read
-// clearly nearer than the stems).
+// clearly nearer than the stems). A mark read as a full stop or comma is
+// united whatever the word: at a stem's top it is no stop.
 bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
     const LangModule& module = *context.module;
     const int T = std::max<int>(context.line->top, 1);
