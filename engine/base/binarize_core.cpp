@@ -39,8 +39,8 @@ inline bool IsInk(uint8_t v) {
 // A scanline fill: each run of the set is relabelled once and seeds the runs
 // that touch it on the rows above and below, so the work grows with the
 // set's pixels and runs, whatever its shape.
-Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack,
-                bool diagonal, int64_t* visits) {
+Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack, bool diagonal,
+                int64_t* visits) {
     Component c{{sx, sy, sx, sy}, 0};
     int64_t read = 0;
     stack.clear();
@@ -225,8 +225,7 @@ struct Paper {
 // greys of the noise itself. A part of a region's ink (8-connected) that
 // holds no pixel beyond the paper's margin is paper. Regions of the other
 // polarity than the paper's are left alone.
-void DropCorelessInk(Plane grey, Plane m, Rect box, const Paper& paper, bool inverted,
-                     FloodStack& stack) {
+void DropCorelessInk(Plane grey, Plane m, Rect box, const Paper& paper, bool inverted, FloodStack& stack) {
     if (!paper.known || inverted != (paper.level < 128)) return;
     for (int y = box.y0; y <= box.y1; ++y) {
         for (int x = box.x0; x <= box.x1; ++x) {
@@ -268,8 +267,8 @@ Paper MeasurePaper(Plane grey) {
 
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
-void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& options,
-                     const Paper& paper, RegionTotals& totals, FloodStack& stack) {
+void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& options, const Paper& paper,
+                     RegionTotals& totals, FloodStack& stack) {
     const int kind = options.kind;
     const int W = grey.w, Hg = grey.h;
     int64_t hist[256] = {}, edge[256] = {};
@@ -424,27 +423,67 @@ int CharacterHeight(Plane m, int strategy, FloodStack& stack) {
 // below it. A screen's hinted dot of a small "ü" is one grey pixel: doubled,
 // its edges are as soft as noise and the contrast test of FinalFilter takes
 // it, and the letter is read without it.
+// Also such parts on the line's foot (the bottom row most parts half of H
+// tall or more stand on) within half of H after a part twice as tall, and
+// one over such a part's columns within half of H: the full stop, comma or
+// colon of hinted small text, one or two grey pixels.
 std::vector<Rect> FaintMarks(Plane grey, Plane m, int H, const Paper& paper, FloodStack& stack) {
     std::vector<Rect> parts, marks;
     ForEachComponent(m, stack, [&](const Component& c) { parts.push_back(c.box); });
     Normalise(m);
     if (!paper.known || paper.level < 128) return marks;
+    auto dark = [&](const Rect& r) {
+        for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x)
+                if (IsInk(m.at(x, y)) && grey.at(x, y) <= paper.level - paper.margin) return true;
+        return false;
+    };
+    auto small = [&](const Rect& r) { return 3 * (r.y1 - r.y0 + 1) <= H && 2 * (r.x1 - r.x0 + 1) <= H; };
+    // The line's foot: the bottom row most parts at least half of H tall
+    // stand on.
+    std::vector<int> feet;
+    for (const Rect& b : parts)
+        if (2 * (b.y1 - b.y0 + 1) >= H) feet.push_back(b.y0);
+    int foot = -1, footCount = 0;
+    for (int f : feet) {
+        const int n = static_cast<int>(std::count(feet.begin(), feet.end(), f));
+        if (n > footCount) foot = f, footCount = n;
+    }
+    std::vector<Rect> stops;
     for (const Rect& r : parts) {
-        const int h = r.y1 - r.y0 + 1, w = r.x1 - r.x0 + 1;
-        if (3 * h > H || 2 * w > H) continue;
+        if (!small(r)) continue;
+        const int h = r.y1 - r.y0 + 1;
         const int middle = (r.x0 + r.x1) / 2;
-        bool over = false;
+        bool over = false, stop = false;
         for (const Rect& b : parts) {
+            const int bh = b.y1 - b.y0 + 1;
+            if (bh < 2 * h) continue;
             // Rows run bottom-up: the letter's top (y1) lies below the mark's bottom (y0).
-            if (b.y1 >= r.y0 || 2 * (r.y0 - b.y1) > H || b.y1 - b.y0 + 1 < 2 * h) continue;
-            if (b.x0 <= middle && middle <= b.x1) over = true;
+            if (b.y1 < r.y0 && 2 * (r.y0 - b.y1) <= H && b.x0 <= middle && middle <= b.x1) over = true;
+            // A mark on the line's foot just after a letter: the full stop,
+            // comma or colon of hinted small text, one or two grey pixels.
+            if (foot >= 0 && footCount >= 3 && b.x1 < r.x0 && 2 * (r.x0 - b.x1) <= H && r.y0 <= foot + h / 2 + 1 &&
+                r.y1 >= foot)
+                stop = true;
         }
-        if (!over) continue;
-        bool dark = false;
-        for (int y = r.y0; y <= r.y1 && !dark; ++y)
-            for (int x = r.x0; x <= r.x1 && !dark; ++x)
-                dark = IsInk(m.at(x, y)) && grey.at(x, y) <= paper.level - paper.margin;
-        if (dark) marks.push_back(r);
+        if (!over && !stop) continue;
+        if (!dark(r)) continue;
+        marks.push_back(r);
+        if (stop && !over) stops.push_back(r);
+    }
+    // The upper dot of such a colon: as small, over a kept stop's columns
+    // within half of H.
+    for (const Rect& r : parts) {
+        if (!small(r) || !dark(r)) continue;
+        const int middle = (r.x0 + r.x1) / 2;
+        for (const Rect& d : stops)
+            if (d.y1 < r.y0 && 2 * (r.y0 - d.y1) <= H && d.x0 <= middle + 1 && middle <= d.x1 + 1 &&
+                std::find_if(marks.begin(), marks.end(), [&](const Rect& k) {
+                    return k.x0 == r.x0 && k.y0 == r.y0 && k.x1 == r.x1 && k.y1 == r.y1;
+                }) == marks.end()) {
+                marks.push_back(r);
+                break;
+            }
     }
     return marks;
 }
@@ -669,8 +708,8 @@ int OtsuLevel(const int64_t* h) {
 
 namespace {
 
-int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratchSize,
-                     const CoreOptions& options, FloodStack& stack) {
+int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratchSize, const CoreOptions& options,
+                     FloodStack& stack) {
     const int W = grey.w, Hg = grey.h;
     const Scratch scratch(scratchBase, scratchSize);
     const Paper paper = options.enlarged ? MeasurePaper(grey) : Paper{};
@@ -776,8 +815,7 @@ int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratch
 
 }  // namespace
 
-int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize,
-                  const CoreOptions& options) {
+int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize, const CoreOptions& options) {
     if (OcrTestCancel()) return kStatusCancelled;
     // The fills' seed list is the one allocation of the passes.
     int status = kBinarizeFailed;

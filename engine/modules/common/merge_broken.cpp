@@ -444,8 +444,9 @@ struct ArmPiece {
     CharNode* stem = nullptr;
     CharNode* mark = nullptr;
     GlyphUnion u;
-    uint16_t code = 0;     // the union's letter
-    bool clearer = false;  // the union reads clearly nearer than the stem alone
+    uint16_t code = 0;      // the union's letter
+    bool clearer = false;   // the union reads clearly nearer than the stem alone
+    bool highStop = false;  // the mark was read as a full stop or comma
 };
 
 const ArmPiece* FindArm(const std::vector<ArmPiece>& arms, const CharNode* n, bool asMark) {
@@ -489,6 +490,10 @@ bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, s
         !FitsPosition(PropsOf(module, cls), c, arm.u.flags))
         return true;
     arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = !ligatureStem && 5 * p < 4 * J;
+    // The mark stands at the stem's top, where no full stop or comma
+    // stands: a hinted "r" whose thin arm fell apart from its ball reads "l."
+    // or "i.", whatever the word's other letters came to.
+    arm.highStop = !ligatureStem && CodeIn(b, ".,");
     arms->push_back(std::move(arm));
     return true;
 }
@@ -529,7 +534,8 @@ int WordAcrossArms(const LangModule& module, const MergeRules& rules, const std:
 // stems and marks (see TryArm) whose unions read confidently as other
 // letters are united when, all of a word's united together, the word is
 // known and, read with the stems alone, it is not (or the unions read
-// clearly nearer than the stems).
+// clearly nearer than the stems). A mark read as a full stop or comma is
+// united whatever the word: at a stem's top it is no stop.
 bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
     const LangModule& module = *context.module;
     const int T = std::max<int>(context.line->top, 1);
@@ -551,7 +557,7 @@ bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
         const bool known = length >= 2 && length <= rules.maxWordLength && CountDigits(merged) <= 1 &&
                            CheckMergeWord(context, rules, merged) == 1 &&
                            (clearer || CheckMergeWord(context, rules, plain) != 1);
-        for (size_t k = i; k < end; ++k) taken[k] = known;
+        for (size_t k = i; k < end; ++k) taken[k] = known || arms[k].highStop;
     }
     for (size_t i = 0; i < arms.size(); ++i)
         if (taken[i]) TakeUnion(context.tree, arms[i].stem, std::move(arms[i].u), true, arms[i].mark, nullptr);

@@ -292,6 +292,7 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         int gap = 1;    // columns between stem and mark
         char stem = 't';
         bool ligature = false;  // the stem and the letter before it are a cut ligature's
+        char mark = '"';        // what the mark alone read as
     };
     const std::vector<Case> cases = {
         {"arm at the stem's top", "buTn", "burn"},
@@ -306,6 +307,14 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         {"... but the union reads far nearer", "caTs", "cars", {{'r', 900}}, 1500},
         {"the i of a cut ligature", "fTee", "free", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true},
         {"the t of a cut ligature", "fTee", "ft\"ee", {{'r', 1300}}, 1170, 4, 3, 0, 1, 't', true},
+        // A full stop or comma never stands at a stem's top: there it is an
+        // arm whatever the word.
+        {"a stop at the stem's top", "xuTn", "xurn", {{'r', 900}}, 1500, 4, 3, 0, 1, 't', false, '.'},
+        {"a comma at the stem's top", "xuTn", "xurn", {{'r', 900}}, 1500, 4, 3, 0, 1, 't', false, ','},
+        {"a stop beyond a pen width", "xuTn", "xut.n", {{'r', 900}}, 1500, 4, 3, 0, 5, 't', false, '.'},
+        {"a stop and a union read poorly", "xuTn", "xut.n", {{'r', 1800}}, 1900, 4, 3, 0, 1, 't', false, '.'},
+        {"a stop on the stem's foot", "xuTn", "xut.n", {{'r', 900}}, 1500, 4, 3, -17, 1, 't', false, '.'},
+        {"a stop after a cut ligature's stem", "fTxx", "fi.xx", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true, '.'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +327,7 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
             }
             CharNode* stem = Add({{c.stem, c.stemDistance}}, 3, 3, 20);
             if (c.ligature) stem->prev->ligaturePiece = 1, stem->ligaturePiece = 2;
-            CharNode* mark = Add({{'"', 1200}}, c.gap, c.markWidth, c.markHeight, 256);
+            CharNode* mark = Add({{c.mark, 1200}}, c.gap, c.markWidth, c.markHeight, 256);
             mark->top = static_cast<int16_t>(stem->top + c.raise);
             mark->bottom = static_cast<int16_t>(mark->top - c.markHeight + 1);
             unions.emplace_back(stem->left, mark->right);

@@ -471,23 +471,34 @@ int InkComponents(const BITMAPPTR& image, int w, int h) {
 }
 
 // A screen's small "ü" (11 px): its dots are a row of four grey pixels
-// (hinted, one pixel high), which doubled have edges as soft as noise. Read doubled with faint marks kept, dots over a
-// letter stay ink; the same dots with no letter under them, and every dot
-// without the option, go.
+// (hinted, one pixel high), which doubled have edges as soft as noise. Read
+// doubled with faint marks kept, dots over a letter stay ink; the same dots
+// with no letter under them, and every dot without the option, go. A small
+// screen line's full stop, one grey pixel on the letters' foot just after a
+// letter, stays with the option too; far from the letter it goes.
 TEST(Binarize, DoubledFaintDotsOverALetterStay) {
     // Letters 4 pixels wide and 3 apart, every other one 8 rows tall (rows
-    // 12-19), the others 5 (rows 15-19); the dots on row 13 over the sixth
-    // letter (a short one), or past the last letter.
+    // 12-19), the others 5 (rows 15-19), the last one ending at column 69.
     constexpr int w = 80, h = 32;
+    struct Dot {
+        int x, y;
+        uint8_t grey;
+    };
     struct Case {
         const char* name;
-        int dotsAt;  // column of the left dot
+        std::vector<Dot> dots;
         bool keep;
-        bool kept;
-    } const cases[] = {
-        {"over a letter, kept", 45, true, true},
-        {"over a letter, not asked", 45, false, false},
-        {"over no letter", 74, true, false},
+        std::vector<int> keptRows;  // rows whose dot stays ink (the others go)
+    };
+    const std::vector<Dot> umlaut = {{45, 13, 160}, {46, 13, 150}, {47, 13, 180}, {48, 13, 130}};
+    const std::vector<Dot> farUmlaut = {{74, 13, 160}, {75, 13, 150}, {76, 13, 180}, {77, 13, 130}};
+    const std::vector<Case> cases = {
+        {"over a letter, kept", umlaut, true, {13}},
+        {"over a letter, not asked", umlaut, false, {}},
+        {"over no letter", farUmlaut, true, {}},
+        {"a stop on the foot after the last letter", {{72, 19, 120}}, true, {19}},
+        {"a stop, not asked", {{72, 19, 120}}, false, {}},
+        {"a stop far from the last letter", {{78, 19, 120}}, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,8 +508,7 @@ TEST(Binarize, DoubledFaintDotsOverALetterStay) {
             for (int y = top; y <= 19; ++y)
                 for (int x = left; x < left + 4; ++x) grey[static_cast<size_t>(y) * w + x] = 20;
         }
-        const uint8_t dots[4] = {160, 150, 180, 130};
-        for (int i = 0; i < 4; ++i) grey[static_cast<size_t>(13) * w + c.dotsAt + i] = dots[i];
+        for (const Dot& d : c.dots) grey[static_cast<size_t>(d.y) * w + d.x] = d.grey;
         const BITMAPPTR record = GreyRecord(grey, w, h);
         const BinClipRect all{0, 0, w - 1, h - 1};
         const int64_t size = BinarizeDib(&record, nullptr, nullptr, all, true, true, 0);
@@ -509,13 +519,16 @@ TEST(Binarize, DoubledFaintDotsOverALetterStay) {
         output.header = engine::BitmapHeaderInBlock(out.data());
         ASSERT_EQ(BinarizeDib(&record, &output, work.data(), all, true, true, 0, DoubledGreyPass::kNone, 0, c.keep), 0);
         std::free(record.header);
-        // Ink on the dots' rows (doubled, stored bottom-up) near their columns.
+        // Ink on a dot's row (doubled, stored bottom-up) near its columns.
         const uint64_t stride = BitmapStride(2 * w, 1);
-        bool ink = false;
-        for (int y = 2 * (h - 1 - 14); y <= 2 * (h - 1 - 12) + 1; ++y)
-            for (int x = 2 * c.dotsAt - 1; x <= 2 * (c.dotsAt + 3) + 2; ++x)
-                ink = ink || ((output.bits[stride * y + x / 8] >> (7 - x % 8)) & 1) == 0;
-        EXPECT_EQ(ink, c.kept);
+        for (const Dot& d : c.dots) {
+            bool ink = false;
+            for (int y = 2 * (h - 1 - d.y); y <= 2 * (h - 1 - d.y) + 1; ++y)
+                for (int x = 2 * d.x - 1; x <= 2 * d.x + 2; ++x)
+                    ink = ink || ((output.bits[stride * y + x / 8] >> (7 - x % 8)) & 1) == 0;
+            const bool kept = std::find(c.keptRows.begin(), c.keptRows.end(), d.y) != c.keptRows.end();
+            EXPECT_EQ(ink, kept) << "dot at " << d.x << "," << d.y;
+        }
     }
 }
 
