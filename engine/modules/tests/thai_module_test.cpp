@@ -1059,6 +1059,97 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     }
 }
 
+// A mark touching the consonant it stands on: cut off where it sits on a
+// narrow stroke (SO SUEA's tail rising from the head's right end), so that
+// the tail is judged on the body alone; a mark lying on the head itself, or
+// on a stroke a single row high, is left on.
+TEST(ThaiStages, AMarkTouchingTheTailIsCutAtItsNeck) {
+    const std::vector<std::string> loLing = {"...####...", "..#....#..", ".#......#.", "#........#",
+                                             ".........#", "...###...#", "..#..#...#", "..####...#",
+                                             "..##.....#", "..##.....#", "..#......#"};
+    auto under = [&](std::vector<std::string> rows, const std::vector<std::string>& body) {
+        rows.insert(rows.end(), body.begin(), body.end());
+        return rows;
+    };
+    std::vector<std::string> soSuea = loLing;  // the tail rising two rows over the head's right end
+    soSuea[0] = "...####.#.";
+    soSuea.insert(soSuea.begin(), {"........#.", "........#."});
+    // SARA I sitting on the tail's tip.
+    const std::vector<std::string> soSueaTouching = under({"...######.", "..#.....#."}, soSuea);
+    // A mark lying on LO LING's head, and one joined to it by a single row.
+    const std::vector<std::string> loLingOnHead = under({".....####.", ".....#..#.", ".....####."}, loLing);
+    const std::vector<std::string> loLingOneRow =
+        under({"......####", "......#..#", "......####", ".......#.."}, loLing);
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* rows;
+        int neckRows;    // 0: no neck
+        int cutHeight;   // the image's height from the neck down
+        uint16_t drawn;  // the consonant CheckConsonantHead puts first, LO LING read
+    } cases[] = {
+        {"SO SUEA, SARA I on the tail", &soSueaTouching, 2, 13, 0x0E2A},
+        {"LO LING, the mark on the head", &loLingOnHead, 0, 0, 0x0E25},
+        {"LO LING, the mark joined by one row", &loLingOneRow, 1, 12, 0x0E25},
+        {"SO SUEA, nothing above", &soSuea, 0, 0, 0x0E2A},
+    };
+    for (const Case& c : cases) {
+        int neckRows = -1;
+        const ThaiModule::PartImage cut = ThaiModule::CutMarkAtNeck(DrawnGlyph(*c.rows).part(), &neckRows);
+        EXPECT_EQ(neckRows, c.neckRows) << c.what;
+        EXPECT_EQ(cut.height, c.cutHeight) << c.what;
+        const bool marked = c.rows != &soSuea;
+        const uint16_t read[2] = {0x0E25, 0x0E34}, drawn[2] = {c.drawn, 0x0E34};
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, marked ? 2 : 1));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, marked ? 2 : 1))) << c.what;
+    }
+    // Rendered: a typewriter face sets its upper vowels and tone marks low,
+    // on SO SUEA's tail, clear of LO LING's head.
+    const auto font = testkit::FindFont("TlwgTypewriter.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+    const struct {
+        const char* text;
+        std::vector<uint16_t> read, drawn;
+    } rendered[] = {
+        {"\u0E2A\u0E34\u0E49", {0x0E25, 0x0E34, 0x0E49}, {0x0E2A, 0x0E34, 0x0E49}},
+        {"\u0E2A\u0E31\u0E48", {0x0E25, 0x0E31, 0x0E48}, {0x0E2A, 0x0E31, 0x0E48}},
+        {"\u0E2A\u0E49", {0x0E25, 0x0E49}, {0x0E2A, 0x0E49}},
+        {"\u0E25\u0E34\u0E49", {0x0E25, 0x0E34, 0x0E49}, {0x0E25, 0x0E34, 0x0E49}},
+        {"\u0E25\u0E31\u0E48", {0x0E25, 0x0E31, 0x0E48}, {0x0E25, 0x0E31, 0x0E48}},
+    };
+    for (const auto& r : rendered) {
+        testkit::RenderOptions options{40, 40, 128, 0};
+        options.shaped = true;
+        const testkit::RenderedText text = testkit::RenderText(font, r.text, options);
+        // The cluster cropped to its ink, as rows of text.
+        const testkit::GreyImage& grey = text.grey;
+        int left = grey.width, right = -1, top = grey.height, bottom = -1;
+        for (int y = 0; y < grey.height; ++y)
+            for (int x = 0; x < grey.width; ++x)
+                if (grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        ASSERT_GE(right, left) << r.text;
+        std::vector<std::string> rows;
+        for (int y = top; y <= bottom; ++y) {
+            rows.emplace_back();
+            for (int x = left; x <= right; ++x)
+                rows.back() += grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128 ? '#' : '.';
+        }
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(r.read.data(), static_cast<int>(r.read.size())));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0],
+                  static_cast<uint16_t>(ClassOfSequence(r.drawn.data(), static_cast<int>(r.drawn.size()))))
+            << r.text;
+    }
+}
+
 // YO YAK's bar on the stroke down its left side, a widening or a bend out
 // to the right and back; the bottom of a head loop (the loop's two sides
 // above it) and a plain stroke are no bar.

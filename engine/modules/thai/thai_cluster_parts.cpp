@@ -759,6 +759,65 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image) {
     return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
 }
 
+ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
+    *neckRows = 0;
+    PartImage body;
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return body;
+    // The stroke's width: the median run of the lower half's rows.
+    std::vector<int> runs;
+    for (int y = h / 2; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!InkFromTop(image, x, y) || (x > 0 && InkFromTop(image, x - 1, y))) continue;
+            int end = x;
+            while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
+            runs.push_back(end - x + 1);
+        }
+    if (runs.empty()) return body;
+    std::nth_element(runs.begin(), runs.begin() + static_cast<ptrdiff_t>(runs.size() / 2), runs.end());
+    const int thin = std::max(2, runs[runs.size() / 2] + 1);
+    // One run of row y no wider than a stroke: its columns.
+    auto narrow = [&](int y, int* left, int* right) {
+        int lastEnd = -1;
+        if (RowRuns(image, y, &lastEnd) != 1) return false;
+        *right = lastEnd, *left = lastEnd;
+        while (*left > 0 && InkFromTop(image, *left - 1, y)) --*left;
+        return *right - *left + 1 <= thin;
+    };
+    // The highest such row in the upper half with ink above it reaching
+    // past it (the mark's foot is wider than the stroke it sits on), then
+    // the rows under it that go on as one narrow run.
+    for (int top = 1; top < h / 2; ++top) {
+        int left = 0, right = 0;
+        if (!narrow(top, &left, &right)) continue;
+        int out = 0;
+        for (int a = 0; a < top; ++a)
+            for (int x = 0; x < w; ++x) out += InkFromTop(image, x, a) && (x < left - 1 || x > right + 1);
+        if (out < std::max(3, w / 3)) continue;
+        int bottom = top, l = left, r = right;
+        for (int y = top + 1; y < h / 2; ++y) {
+            int nl = 0, nr = 0;
+            if (!narrow(y, &nl, &nr) || nr < l - 1 || nl > r + 1) break;
+            bottom = y, l = nl, r = nr;
+        }
+        *neckRows = bottom - top + 1;
+        // Rows top..h-1, cropped to their ink.
+        int first = w, last = -1;
+        for (int y = top; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (InkFromTop(image, x, y)) first = std::min(first, x), last = std::max(last, x);
+        body.place = image.place;
+        body.width = static_cast<uint16_t>(last - first + 1);
+        body.height = static_cast<uint16_t>(h - top);
+        body.pixels.assign(static_cast<size_t>(body.width) * body.height, 255);
+        for (int y = top; y < h; ++y)
+            for (int x = first; x <= last; ++x)
+                if (InkFromTop(image, x, y)) body.pixels[static_cast<size_t>(h - 1 - y) * body.width + (x - first)] = 0;
+        return body;
+    }
+    return body;
+}
+
 namespace {
 
 // The row (from the bottom) where a mark above joins the largest part by a
@@ -915,6 +974,15 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // is one arch: where the body's top edge is highest tells them
         // apart (a mark touching the head lies over its middle).
         if (first != kLoLing) return;
+        // A mark touching the body sits on the tail's tip, a stroke no
+        // wider than the body's rising at least two rows: the mark is cut
+        // off there and the tail kept. A mark sitting on the head itself
+        // leaves no such stroke, and is left on (LO LING's arch under it).
+        if (apartAbove < marksAbove) {
+            int neckRows = 0;
+            PartImage cut = CutMarkAtNeck(image, &neckRows);
+            if (cut.width > 0 && neckRows >= 2) image = std::move(cut);
+        }
         const std::vector<TopPeak> peaks = TopEdgePeaks(image);
         if (peaks.empty()) return;
         TopPeak high = peaks[0];
