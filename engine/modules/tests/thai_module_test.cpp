@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -1059,6 +1060,27 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     }
 }
 
+// One cluster shaped in `font` at `size` px, cropped to its ink, as rows of
+// text ('#' ink), top row first; empty when nothing was drawn.
+std::vector<std::string> RenderedClusterRows(const std::filesystem::path& font, const char* text, int size) {
+    testkit::RenderOptions options{size, size, 128, 0};
+    options.shaped = true;
+    const testkit::GreyImage grey = testkit::RenderText(font, text, options).grey;
+    int left = grey.width, right = -1, top = grey.height, bottom = -1;
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            if (grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    std::vector<std::string> rows;
+    for (int y = top; y <= bottom && left <= right; ++y) {
+        rows.emplace_back();
+        for (int x = left; x <= right; ++x)
+            rows.back() += grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128 ? '#' : '.';
+    }
+    return rows;
+}
+
 // A mark touching the consonant it stands on: cut off where it sits on a
 // narrow stroke (SO SUEA's tail rising from the head's right end), so that
 // the tail is judged on the body alone; a mark lying on the head itself, or
@@ -1121,24 +1143,8 @@ TEST(ThaiStages, AMarkTouchingTheTailIsCutAtItsNeck) {
         {"\u0E25\u0E31\u0E48", {0x0E25, 0x0E31, 0x0E48}, {0x0E25, 0x0E31, 0x0E48}},
     };
     for (const auto& r : rendered) {
-        testkit::RenderOptions options{40, 40, 128, 0};
-        options.shaped = true;
-        const testkit::RenderedText text = testkit::RenderText(font, r.text, options);
-        // The cluster cropped to its ink, as rows of text.
-        const testkit::GreyImage& grey = text.grey;
-        int left = grey.width, right = -1, top = grey.height, bottom = -1;
-        for (int y = 0; y < grey.height; ++y)
-            for (int x = 0; x < grey.width; ++x)
-                if (grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128)
-                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-                    bottom = std::max(bottom, y);
-        ASSERT_GE(right, left) << r.text;
-        std::vector<std::string> rows;
-        for (int y = top; y <= bottom; ++y) {
-            rows.emplace_back();
-            for (int x = left; x <= right; ++x)
-                rows.back() += grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128 ? '#' : '.';
-        }
+        const std::vector<std::string> rows = RenderedClusterRows(font, r.text, 40);
+        ASSERT_FALSE(rows.empty()) << r.text;
         modules::CandidateList list;
         list.count = 1;
         list.classes[0] = static_cast<uint16_t>(ClassOfSequence(r.read.data(), static_cast<int>(r.read.size())));
@@ -1147,6 +1153,55 @@ TEST(ThaiStages, AMarkTouchingTheTailIsCutAtItsNeck) {
         EXPECT_EQ(list.classes[0],
                   static_cast<uint16_t>(ClassOfSequence(r.drawn.data(), static_cast<int>(r.drawn.size()))))
             << r.text;
+    }
+}
+
+// PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
+// the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
+// PHO PHAN with that mark. Cut at its neck, the stem's rise over the first
+// ink left of it tells them; a mark on a stem no higher than the head
+// leaves the reading.
+TEST(ThaiStages, AStemRisingUnderATouchingMarkIsTold) {
+    const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
+                                               "..#......#", "..#......#", "..#......#", "..#......#",
+                                               "..#......#", "..#......#", "..########"};
+    std::vector<std::string> poPla = boBaimai;  // the stem three rows higher, THANTHAKHAT on it
+    poPla.insert(poPla.begin(), {".....#####", ".....#..##", ".....#####", ".........#", ".........#", ".........#"});
+    // The mark lying on the stem's top, or joined to it by one row.
+    std::vector<std::string> boBaimaiTouched = boBaimai, boBaimaiOneRow = boBaimai;
+    boBaimaiTouched.insert(boBaimaiTouched.begin(), {".....#####", ".....#..##", ".....#####"});
+    boBaimaiOneRow.insert(boBaimaiOneRow.begin(), {".....#####", ".....#..##", ".....#####", ".........#"});
+    // Rendered in a typewriter face at 40 px (no rows: fonts-thai-tlwg missing).
+    const auto font = testkit::FindFont("TlwgTypewriter.ttf");
+    auto render = [&](const char* text) {
+        return font.empty() ? std::vector<std::string>{} : RenderedClusterRows(font, text, 40);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        uint16_t read, tall, drawn;  // the consonant read (with THANTHAKHAT), its tall twin, the one put first
+    } cases[] = {
+        {"PO PLA drawn", poPla, 0x0E1A, 0x0E1B, 0x0E1B},
+        {"BO BAIMAI drawn", boBaimaiTouched, 0x0E07, 0x0E1B, 0x0E07},
+        {"BO BAIMAI drawn, one row", boBaimaiOneRow, 0x0E07, 0x0E1B, 0x0E07},
+        {"PO PLA read NGO NGU", poPla, 0x0E07, 0x0E1B, 0x0E1B},
+        {"rendered PO PLA", render("\u0E1B\u0E4C"), 0x0E07, 0x0E1B, 0x0E1B},
+        {"rendered FO FAN", render("\u0E1F\u0E4C"), 0x0E1E, 0x0E1F, 0x0E1F},
+        {"rendered PHO PHAN", render("\u0E1E\u0E4C"), 0x0E1E, 0x0E1F, 0x0E1E},
+        {"rendered BO BAIMAI", render("\u0E1A\u0E4C"), 0x0E1A, 0x0E1B, 0x0E1A},
+    };
+    for (const Case& c : cases) {
+        if (c.rows.empty()) continue;
+        const uint16_t read[2] = {c.read, 0x0E4C}, drawn[2] = {c.drawn, 0x0E4C};
+        ASSERT_GE(ClassOfSequence(read, 2), 0) << c.what;
+        ASSERT_GE(ClassOfSequence(drawn, 2), 0) << c.what;
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = ClassOfCode(c.tall);
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, 2))) << c.what;
     }
 }
 

@@ -959,6 +959,37 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         PutConsonantFirst(list, kYoYing);
         return;
     }
+    // PO PLA, FO FA and FO FAN raise their stem over the head of BO BAIMAI
+    // (NGO NGU), PHO PHUNG and PHO PHAN; a mark touching the stem's top
+    // hides that rise from the whole glyph's shape. Cut at its neck, the
+    // stem stands a stretch over the first ink left of it.
+    constexpr uint16_t kPhoPhung = 0x0E1C, kPhoPhan = 0x0E1E, kPoPla = 0x0E1B, kFoFa = 0x0E1D, kFoFan = 0x0E1F;
+    const uint16_t tall = first == kBoBaimai || first == kNgoNgu ? kPoPla
+                          : first == kPhoPhung                   ? kFoFa
+                          : first == kPhoPhan                    ? kFoFan
+                                                                 : 0;
+    if (tall != 0 && ranked(tall)) {
+        bool unusedBelow = false;
+        int apart = 0, marks = 0;
+        const PartImage whole = BodyImage(glyph, &unusedBelow, &apart);
+        for (int i = 1; i < n; ++i) marks += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        int neckRows = 0;
+        const PartImage cut = apart < marks && whole.width > 0 ? CutMarkAtNeck(whole, &neckRows) : PartImage{};
+        if (cut.width > 0 && neckRows >= 2) {
+            int left = 0;
+            while (left < cut.width && !InkFromTop(cut, left, 0)) ++left;
+            // The rows from the neck's top down to the first ink left of
+            // it (none: no head beside the stem, nothing to tell).
+            int rise = -1;
+            for (int y = 0; y < cut.height && rise < 0; ++y)
+                for (int x = 0; x + 1 < left && rise < 0; ++x)
+                    if (InkFromTop(cut, x, y)) rise = y;
+            if (rise >= std::max(2, (cut.height - rise) / 8)) {
+                PutConsonantFirst(list, tall);
+                return;
+            }
+        }
+    }
     constexpr uint16_t kDoChada = 0x0E0E, kToPatak = 0x0E0F;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B && first != kToPatak) return;
     bool apartBelow = false;

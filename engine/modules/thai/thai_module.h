@@ -230,6 +230,12 @@ public:
     // ranked.
     // NO NEN (no vowel below) with a part standing apart under its body, a
     // quarter of its width or wider, becomes YO YING when that is ranked.
+    // With a mark above touching the body, cut off at its neck
+    // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
+    // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
+    // PHUNG and PHO PHAN whose stem stands over the first ink left of it by
+    // an eighth of the height under it (two rows at least) become PO PLA,
+    // FO FA and FO FAN when those are ranked.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
     // is drawn as a 2, its top arc over the middle third of the columns;
