@@ -688,6 +688,33 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         EXPECT_EQ(ThaiModule::UpperVowelOfShape(c.first, c.shape), c.put) << std::hex << c.first << " " << c.shape;
 }
 
+// MAI EK is one upright bar, bold or thin, its ends cut on a slant; the
+// other tone marks bend, cross or loop, and a mark no taller than wide or
+// of fewer than four rows is left to the classifier.
+TEST(ThaiStages, AnUprightBarIsMaiEk) {
+    const struct {
+        std::vector<std::string> rows;
+        bool bar;
+    } cases[] = {
+        {{"###", "###", "###", "###"}, true},
+        {{"####.", "#####", "#####", "#####", "#####", "#####", ".####"}, true},
+        {{"#", "#", "#", "#"}, true},
+        {{"..#", ".##", ".##", "##.", "##."}, true},
+        // MAI THO (a loop with a foot), MAI TRI, MAI CHATTAWA.
+        {{".###.", "#...#", "#...#", ".###.", "..#..", ".###."}, false},
+        {{"#..#..#", "#.###.#", "###.###"}, false},
+        {{"..#..", "..#..", "#####", "..#..", "..#..", "..#.."}, false},
+        // Too few rows; as wide as tall; a bar broken off to one side.
+        {{"##", "##", "##"}, false},
+        {{"####", "####", "####", "####"}, false},
+        {{"##..", "##..", "##..", "..##", "..##"}, false},
+        // Widening towards the foot, as a wedge.
+        {{"#...", "##..", "###.", "####", "####"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThaiModule::IsUprightBar(DrawnGlyph(c.rows).part(1)), c.bar) << c.rows[0] << " " << c.rows.size();
+}
+
 // MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its
 // end; a loop in the mark, a flat bar or a tie leaves the classifier's
 // reading.

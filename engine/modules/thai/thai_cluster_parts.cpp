@@ -345,6 +345,25 @@ uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape) {
     return shape;
 }
 
+bool ThaiModule::IsUprightBar(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 1 || h < 4 || h <= w || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    int least = w, most = 0, prevLeft = -1, prevRight = -1;
+    for (int y = 0; y < h; ++y) {
+        int lastEnd = -1;
+        if (RowRuns(image, y, &lastEnd) != 1) return false;
+        int left = 0;
+        while (!InkFromTop(image, left, y)) ++left;
+        const int run = lastEnd - left + 1;
+        least = std::min(least, run), most = std::max(most, run);
+        // The bar runs straight: each row's run starts and ends within a
+        // pixel of the row above's.
+        if (prevLeft >= 0 && (std::abs(left - prevLeft) > 1 || std::abs(lastEnd - prevRight) > 1)) return false;
+        prevLeft = left, prevRight = lastEnd;
+    }
+    return most - least <= 1;
+}
+
 namespace {
 
 // Puts mark class `mark` first in the ranking of a part, with the first
@@ -388,6 +407,12 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
             const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape);
             if (put != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(put));
         }
+        // A tone mark drawn as an upright bar is MAI EK, however the mark
+        // set ranks it: it reads a bold bar as MAI THO or as a filled
+        // NIKHAHIT, which stands over no other mark.
+        const bool overMark = i > 0 && images[i - 1].place == 1;
+        if (((code >= 0x0E49 && code <= 0x0E4B) || (code == 0x0E4D && overMark)) && ThaiModule::IsUprightBar(images[i]))
+            PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E48));
     }
     int16_t best = -1;
     uint32_t bestSum = UINT32_MAX;

@@ -157,6 +157,11 @@ public:
     // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
     // over SARA UEE; 0 keeps the reading.
     static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape);
+    // A mark drawn as one upright bar: taller than wide (four rows at
+    // least), every row one run of about the same width and place. That is
+    // MAI EK; MAI THO, MAI TRI and MAI CHATTAWA bend, cross or loop. A small
+    // filled NIKHAHIT may pass for one, but it stands over no other mark.
+    static bool IsUprightBar(const PartImage& image);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
