@@ -1103,8 +1103,9 @@ uint16_t ThaiModule::ReadLoopedArcMark(const PartImage& image) {
     return kMaiHanAkat;
 }
 
-ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyph) {
+ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyph, int* stemAt) {
     PartImage mark;
+    if (stemAt != nullptr) *stemAt = -1;
     const int w = glyph.width, h = glyph.height;
     if (glyph.bitmap == nullptr || w < 5 || h < 8) return mark;
     auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(h - 1 - y) * w + x] == 0; };
@@ -1134,6 +1135,7 @@ ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyp
             for (int x = 0; x < until; ++x)
                 if (ink(x, a)) l = std::min(l, x), r = std::max(r, x), t = std::min(t, a), b = std::max(b, a);
         if (r < 0 || r - l + 1 < 5 || b - t + 1 < 3 || 2 * (b - t + 1) >= h) return mark;
+        if (stemAt != nullptr && runs == 1) *stemAt = until;
         mark.place = 1;
         mark.width = static_cast<uint16_t>(r - l + 1);
         mark.height = static_cast<uint16_t>(b - t + 1);
@@ -1196,6 +1198,44 @@ void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRec
     for (int i = 0; i < list->count; ++i)
         if (list->classes[i] == only) at = i;
     PromoteOrAdd(list, at, only, static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF)));
+}
+
+void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 2 || codes[1] < 0x0E34 || codes[1] > 0x0E37) return;
+    // The consonants whose stem rises over their head.
+    if (codes[0] != 0x0E1B && codes[0] != 0x0E1D && codes[0] != 0x0E1F && codes[0] != 0x0E2C) return;
+    // The body alone: a tone mark standing apart over the vowel is left out.
+    bool apartBelow = false;
+    const PartImage body = BodyImage(glyph, &apartBelow);
+    if (body.width == 0 || apartBelow) return;
+    int stem = -1;
+    const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
+    if (stem < 0 || vowel.width == 0) return;
+    // The stem reaching up into the vowel's upper half may hold the vowel's
+    // right end (a loop or stroke drawn against it), which the cut leaves
+    // out: not plain.
+    int top = -1;
+    for (int y = 0; y < body.height && top < 0; ++y)
+        for (int x = 0; x < stem; ++x)
+            if (InkFromTop(body, x, y)) top = y;
+    for (int y = top; y >= 0 && 2 * (y - top) < vowel.height; ++y)
+        if (InkFromTop(body, stem, y)) return;
+    const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
+    if (put == 0 || put == codes[1]) return;
+    // SARA II's stroke and SARA UEE's tips rise over the arc's middle; a
+    // lower tip at the end is the arc broken where it met the stem.
+    if ((put == 0x0E35 || put == 0x0E37) && 2 * TopEdgePeaks(vowel).back().row >= vowel.height) return;
+    uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
+    const int16_t cls = ClassOfSequence(sequence, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0) return;
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
 }
 
 }  // namespace engine::thai

@@ -249,7 +249,9 @@ public:
     // glyph's right end), the stem's columns left out. Width 0 when there is
     // no such row, or the piece is under 5 x 3 or reaches half the glyph's
     // height.
-    static PartImage MarkAboveStem(const modules::GlyphRecord& glyph);
+    // *stemAt (when given) is the stem's first column where the cut stopped
+    // at a row holding only the stem, else -1 (an empty row).
+    static PartImage MarkAboveStem(const modules::GlyphRecord& glyph, int* stemAt = nullptr);
     // A consonant read with MAI HAN-AKAT or MAI THO: a mark touching the
     // consonant (or over a consonant with a stroke apart under it) is cut
     // from the top rows (MarkAboveStem) and decides by its loop and foot
@@ -260,6 +262,17 @@ public:
     // tenths of it.
     static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr uint32_t kArcMarkRatio = 15;
+    // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
+    // the consonant's stem rising at its right (PO PLA, FO FA, FO FAN), so
+    // that no cut into parts reads it: the vowel is cut from the body's top
+    // rows down to the row holding only the stem (MarkAboveStem), and what
+    // stands at its right end (ReadUpperVowelShape) puts the class with
+    // that vowel, the consonant and tone mark kept, first when the
+    // classifier ranked it. Left alone: a stem rising into the vowel's upper
+    // half (the vowel's end may be drawn against it and cut off with it),
+    // and a stroke tip below the vowel's middle (the arc broken by a scratch
+    // where it met the stem).
+    static void CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
     static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49;
