@@ -1214,17 +1214,19 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
     int stem = -1;
     const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
     if (stem < 0 || vowel.width == 0) return;
-    // The stem reaching up into the vowel's upper half may hold the vowel's
-    // right end (a loop or stroke drawn against it), which the cut leaves
-    // out: not plain.
+    // The vowel's top row.
     int top = -1;
     for (int y = 0; y < body.height && top < 0; ++y)
         for (int x = 0; x < stem; ++x)
             if (InkFromTop(body, x, y)) top = y;
-    for (int y = top; y >= 0 && 2 * (y - top) < vowel.height; ++y)
-        if (InkFromTop(body, stem, y)) return;
     const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
     if (put == 0 || put == codes[1]) return;
+    // The stem reaching up into the vowel's upper half may hold the vowel's
+    // right end (a loop drawn against it), which the cut leaves out: what
+    // is left of the loop stands as a stroke.
+    if (put == 0x0E35 || put == 0x0E37)
+        for (int y = top; y >= 0 && 2 * (y - top) < vowel.height; ++y)
+            if (InkFromTop(body, stem, y)) return;
     // SARA II's stroke and SARA UEE's tips rise over the arc's middle; a
     // lower tip at the end is the arc broken where it met the stem.
     if ((put == 0x0E35 || put == 0x0E37) && 2 * TopEdgePeaks(vowel).back().row >= vowel.height) return;

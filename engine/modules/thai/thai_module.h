@@ -268,10 +268,10 @@ public:
     // rows down to the row holding only the stem (MarkAboveStem), and what
     // stands at its right end (ReadUpperVowelShape) puts the class with
     // that vowel, the consonant and tone mark kept, first when the
-    // classifier ranked it. Left alone: a stem rising into the vowel's upper
-    // half (the vowel's end may be drawn against it and cut off with it),
-    // and a stroke tip below the vowel's middle (the arc broken by a scratch
-    // where it met the stem).
+    // classifier ranked it. A stroke is not taken where the stem rises into
+    // the vowel's upper half (a loop drawn against it is cut open with it)
+    // or where its tip lies below the vowel's middle (the arc broken by a
+    // scratch where it met the stem).
     static void CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
