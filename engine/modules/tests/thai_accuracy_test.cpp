@@ -127,8 +127,9 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
-    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts", "consonant head", "arc mark"};
-    int checkGains[4] = {}, checkLosses[4] = {};
+    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts", "consonant head", "arc mark",
+                                                  "vowel on a stem"};
+    int checkGains[5] = {}, checkLosses[5] = {};
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -166,11 +167,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             if (modules::NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm) &&
                 modules::TakeClassifierCandidates(params, n, &list) > 0) {
                 bool was = alphabet.sameOrLookAlike(list.classes[0], s.cls);
-                for (int check = 0; check < 4; ++check) {
+                for (int check = 0; check < 5; ++check) {
                     if (check == 0) ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
                     if (check == 1) ThaiModule::CheckClusterParts(context, glyph, s.features.data(), &list);
                     if (check == 2) ThaiModule::CheckConsonantHead(glyph, &list);
                     if (check == 3) ThaiModule::CheckArcMark(glyph, &list);
+                    if (check == 4) ThaiModule::CheckVowelOnStem(glyph, &list);
                     const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
                     checkGains[check] += now && !was;
                     checkLosses[check] += was && !now;
@@ -227,7 +229,7 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         std::printf("  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
                     singleMisses, sequenceMisses, wholeRight, partsRight, neither);
         std::printf("  checks (right first gained / lost):");
-        for (int check = 0; check < 4; ++check)
+        for (int check = 0; check < 5; ++check)
             std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
         std::printf("\n");
         std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);

@@ -689,6 +689,92 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         EXPECT_EQ(ThaiModule::UpperVowelOfShape(c.first, c.shape), c.put) << std::hex << c.first << " " << c.shape;
 }
 
+// MAI EK is one upright bar, bold or thin, its ends cut on a slant; the
+// other tone marks bend, cross or loop, and a mark no taller than wide or
+// of fewer than four rows is left to the classifier.
+TEST(ThaiStages, AnUprightBarIsMaiEk) {
+    const struct {
+        std::vector<std::string> rows;
+        bool bar;
+    } cases[] = {
+        {{"###", "###", "###", "###"}, true},
+        {{"####.", "#####", "#####", "#####", "#####", "#####", ".####"}, true},
+        {{"#", "#", "#", "#"}, true},
+        {{"..#", ".##", ".##", "##.", "##."}, true},
+        // MAI THO (a loop with a foot), MAI TRI, MAI CHATTAWA.
+        {{".###.", "#...#", "#...#", ".###.", "..#..", ".###."}, false},
+        {{"#..#..#", "#.###.#", "###.###"}, false},
+        {{"..#..", "..#..", "#####", "..#..", "..#..", "..#.."}, false},
+        // Too few rows; as wide as tall; a bar broken off to one side.
+        {{"##", "##", "##"}, false},
+        {{"####", "####", "####", "####"}, false},
+        {{"##..", "##..", "##..", "..##", "..##"}, false},
+        // Widening towards the foot, as a wedge.
+        {{"#...", "##..", "###.", "####", "####"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThaiModule::IsUprightBar(DrawnGlyph(c.rows).part(1)), c.bar) << c.rows[0] << " " << c.rows.size();
+}
+
+// An upper vowel joined to the stem of PO PLA: cut from the body's top rows
+// down to the row holding only the stem, it is read by what stands at its
+// right end; the consonant and a tone mark standing apart are kept.
+TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
+    // SARA UEE's two tips over its arc, the arc's end running into the stem.
+    const std::vector<std::string> uee = {
+        "........###.##....", ".....######.##....", "...###########....", "..###....#####....",
+        ".###.......###....", ".########...######", ".......###########", "............######",
+        "..............####", "..####........####", "#######.......####", "###.###.......####",
+        "##...###......####", "###.####......####", "########......####", "..######......####",
+        "....####......####", "....####......####", "....####......####", "....##############"};
+    // SARA I whose arc is broken by a scratch where it meets the stem: the
+    // tip left at its end is low.
+    const std::vector<std::string> brokenArc = {
+        "....#######........", "...##########......", "..###.....####.....", ".###........##...##",
+        "###########..#..###", "##############.####", ".........#######.##", "..............#.###",
+        "................###", "................###", "................###", "...##...........###",
+        ".#####..........###", "###.###.........###", "##...##.........###", "##...###........###",
+        "###..###........###", "########........###", "..######........###", ".....###........###",
+        ".....###........###", ".....##############"};
+    // The stem rising into the vowel's upper half, against its right end.
+    const std::vector<std::string> stemHigh = {
+        "...####..##..", "..#....###.#.", ".#......##.##", "#######.#####", ".......###.##", "...........##",
+        ".###.......##", "##.##......##", "##..#......##", "##.##......##", ".####......##", "...##......##",
+        "..###########"};
+    std::vector<std::string> withTone = uee;
+    withTone.insert(withTone.begin(), {"..........##......", "..........##......", "..........##......",
+                                       "..................", ".................."});
+    const struct {
+        const std::vector<std::string>* rows;
+        uint16_t consonant, tone, read, other, want;
+        bool listed;
+    } cases[] = {
+        {&uee, 0x0E1B, 0, 0x0E35, 0x0E37, 0x0E37, true},
+        {&withTone, 0x0E1B, 0x0E48, 0x0E36, 0x0E37, 0x0E37, true},
+        // Not ranked by the classifier; a consonant whose stem does not rise.
+        {&uee, 0x0E1B, 0, 0x0E35, 0x0E37, 0x0E35, false},
+        {&uee, 0x0E1A, 0, 0x0E35, 0x0E37, 0x0E35, true},
+        {&brokenArc, 0x0E1B, 0, 0x0E34, 0x0E35, 0x0E34, true},
+        {&stemHigh, 0x0E1B, 0, 0x0E36, 0x0E35, 0x0E36, true},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph g(*c.rows);
+        const int n = c.tone != 0 ? 3 : 2;
+        auto cls = [&](uint16_t vowel) {
+            const uint16_t codes[3] = {c.consonant, vowel, c.tone};
+            return static_cast<uint16_t>(ClassOfSequence(codes, n));
+        };
+        modules::CandidateList list;
+        list.count = c.listed ? 2 : 1;
+        list.classes[0] = cls(c.read);
+        list.classes[1] = cls(c.other);
+        list.distances[0] = 900;
+        list.distances[1] = 1400;
+        ThaiModule::CheckVowelOnStem(g.record(), &list);
+        EXPECT_EQ(list.classes[0], cls(c.want)) << (*c.rows)[0] << " " << std::hex << c.consonant << " " << c.read;
+    }
+}
+
 // MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its
 // end; a loop in the mark, a flat bar or a tie leaves the classifier's
 // reading.
@@ -1649,7 +1735,6 @@ TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
     EXPECT_TRUE(body->merged);
     EXPECT_EQ(l.store[static_cast<size_t>(27) * 80 + 10], body->label);
     EXPECT_FALSE(other->merged);
-    (void)mark;
 }
 
 // ---- Lines through the whole pipeline -------------------------------------------

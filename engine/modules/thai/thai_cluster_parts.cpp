@@ -345,6 +345,25 @@ uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape) {
     return shape;
 }
 
+bool ThaiModule::IsUprightBar(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 1 || h < 4 || h <= w || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    int least = w, most = 0, prevLeft = -1, prevRight = -1;
+    for (int y = 0; y < h; ++y) {
+        int lastEnd = -1;
+        if (RowRuns(image, y, &lastEnd) != 1) return false;
+        int left = 0;
+        while (!InkFromTop(image, left, y)) ++left;
+        const int run = lastEnd - left + 1;
+        least = std::min(least, run), most = std::max(most, run);
+        // The bar runs straight: each row's run starts and ends within a
+        // pixel of the row above's.
+        if (prevLeft >= 0 && (std::abs(left - prevLeft) > 1 || std::abs(lastEnd - prevRight) > 1)) return false;
+        prevLeft = left, prevRight = lastEnd;
+    }
+    return most - least <= 1;
+}
+
 namespace {
 
 // Puts mark class `mark` first in the ranking of a part, with the first
@@ -388,6 +407,12 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
             const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape);
             if (put != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(put));
         }
+        // A tone mark drawn as an upright bar is MAI EK, however the mark
+        // set ranks it: it reads a bold bar as MAI THO or as a filled
+        // NIKHAHIT, which stands over no other mark.
+        const bool overMark = i > 0 && images[i - 1].place == 1;
+        if (((code >= 0x0E49 && code <= 0x0E4B) || (code == 0x0E4D && overMark)) && ThaiModule::IsUprightBar(images[i]))
+            PutMarkFirst(&ranked[i], MarkClassOfCode(0x0E48));
     }
     int16_t best = -1;
     uint32_t bestSum = UINT32_MAX;
@@ -1177,8 +1202,9 @@ uint16_t ThaiModule::ReadLoopedArcMark(const PartImage& image) {
     return kMaiHanAkat;
 }
 
-ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyph) {
+ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyph, int* stemAt) {
     PartImage mark;
+    if (stemAt != nullptr) *stemAt = -1;
     const int w = glyph.width, h = glyph.height;
     if (glyph.bitmap == nullptr || w < 5 || h < 8) return mark;
     auto ink = [&](int x, int y) { return glyph.bitmap[static_cast<size_t>(h - 1 - y) * w + x] == 0; };
@@ -1208,6 +1234,7 @@ ThaiModule::PartImage ThaiModule::MarkAboveStem(const modules::GlyphRecord& glyp
             for (int x = 0; x < until; ++x)
                 if (ink(x, a)) l = std::min(l, x), r = std::max(r, x), t = std::min(t, a), b = std::max(b, a);
         if (r < 0 || r - l + 1 < 5 || b - t + 1 < 3 || 2 * (b - t + 1) >= h) return mark;
+        if (stemAt != nullptr && runs == 1) *stemAt = until;
         mark.place = 1;
         mark.width = static_cast<uint16_t>(r - l + 1);
         mark.height = static_cast<uint16_t>(b - t + 1);
@@ -1270,6 +1297,46 @@ void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRec
     for (int i = 0; i < list->count; ++i)
         if (list->classes[i] == only) at = i;
     PromoteOrAdd(list, at, only, static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF)));
+}
+
+void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 2 || codes[1] < 0x0E34 || codes[1] > 0x0E37) return;
+    // The consonants whose stem rises over their head.
+    if (codes[0] != 0x0E1B && codes[0] != 0x0E1D && codes[0] != 0x0E1F && codes[0] != 0x0E2C) return;
+    // The body alone: a tone mark standing apart over the vowel is left out.
+    bool apartBelow = false;
+    const PartImage body = BodyImage(glyph, &apartBelow);
+    if (body.width == 0 || apartBelow) return;
+    int stem = -1;
+    const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
+    if (stem < 0 || vowel.width == 0) return;
+    // The vowel's top row.
+    int top = -1;
+    for (int y = 0; y < body.height && top < 0; ++y)
+        for (int x = 0; x < stem; ++x)
+            if (InkFromTop(body, x, y)) top = y;
+    const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
+    if (put == 0 || put == codes[1]) return;
+    // The stem reaching up into the vowel's upper half may hold the vowel's
+    // right end (a loop drawn against it), which the cut leaves out: what
+    // is left of the loop stands as a stroke.
+    if (put == 0x0E35 || put == 0x0E37)
+        for (int y = top; y >= 0 && 2 * (y - top) < vowel.height; ++y)
+            if (InkFromTop(body, stem, y)) return;
+    // SARA II's stroke and SARA UEE's tips rise over the arc's middle; a
+    // lower tip at the end is the arc broken where it met the stem.
+    if ((put == 0x0E35 || put == 0x0E37) && 2 * TopEdgePeaks(vowel).back().row >= vowel.height) return;
+    uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
+    const int16_t cls = ClassOfSequence(sequence, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0) return;
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
 }
 
 }  // namespace engine::thai

@@ -157,6 +157,11 @@ public:
     // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
     // over SARA UEE; 0 keeps the reading.
     static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape);
+    // A mark drawn as one upright bar: taller than wide (four rows at
+    // least), every row one run of about the same width and place. That is
+    // MAI EK; MAI THO, MAI TRI and MAI CHATTAWA bend, cross or loop. A small
+    // filled NIKHAHIT may pass for one, but it stands over no other mark.
+    static bool IsUprightBar(const PartImage& image);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
@@ -258,7 +263,9 @@ public:
     // glyph's right end), the stem's columns left out. Width 0 when there is
     // no such row, or the piece is under 5 x 3 or reaches half the glyph's
     // height.
-    static PartImage MarkAboveStem(const modules::GlyphRecord& glyph);
+    // *stemAt (when given) is the stem's first column where the cut stopped
+    // at a row holding only the stem, else -1 (an empty row).
+    static PartImage MarkAboveStem(const modules::GlyphRecord& glyph, int* stemAt = nullptr);
     // A consonant read with MAI HAN-AKAT or MAI THO: a mark touching the
     // consonant (or over a consonant with a stroke apart under it) is cut
     // from the top rows (MarkAboveStem) and decides by its loop and foot
@@ -269,6 +276,17 @@ public:
     // tenths of it.
     static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr uint32_t kArcMarkRatio = 15;
+    // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
+    // the consonant's stem rising at its right (PO PLA, FO FA, FO FAN), so
+    // that no cut into parts reads it: the vowel is cut from the body's top
+    // rows down to the row holding only the stem (MarkAboveStem), and what
+    // stands at its right end (ReadUpperVowelShape) puts the class with
+    // that vowel, the consonant and tone mark kept, first when the
+    // classifier ranked it. A stroke is not taken where the stem rises into
+    // the vowel's upper half (a loop drawn against it is cut open with it)
+    // or where its tip lies below the vowel's middle (the arc broken by a
+    // scratch where it met the stem).
+    static void CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
     static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49;
