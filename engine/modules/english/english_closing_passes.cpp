@@ -3,6 +3,7 @@
 // run-together words split at their gaps, and brackets, digits and quotes
 // repaired.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +417,82 @@ bool OldStyleFigures(const std::string& text) {
     return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
+// A "1" whose flag curls down and whose foot serif is a hairline (as modern
+// and light serif faces draw it) reads "(" or "f": "$(2", "7:(5", "f998",
+// "9ff", "fO:OO". A bracket hangs below the baseline, and neither it nor an
+// "f" stands among figures. Such a glyph is a "1" (a "(" only when its foot
+// stands on the baseline) in a part of a number word between its hyphens,
+// colons and full stops that holds figures, their marks and letters read as
+// figures alone, when the part holds a figure, or the word does and the part
+// no such letter ("3-f"), or a round "O" or "0" stands after the glyph and
+// the part is no listed word ("fO" but not "Of"); and the glyph must stand
+// beside a figure, a mark or another of its kind, or before a round ("2of"
+// is left to the word checks). A bracket that opens the word and closes
+// later on the line ("(212)") stays, and so does an "f" second in its part
+// after a round or a stem: "of" or "if" run into the number after it
+// ("0f12").
+void OnesReadAsBracketsOrF(LineContext& context) {
+    const int baseline = context.metrics.baseline;
+    const bool measured = context.metrics.xHeight > baseline;
+    const auto isJoiner = [](uint16_t c) { return CodeIn(c, "-:."); };
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:.("); },
+        [&](const std::vector<CharNode*>& word) {
+            // A bracket that opens the word and is closed later on the line
+            // stays, whatever its foot (noise moves it).
+            bool closed = false;
+            for (const CharNode* m = word.back()->next; m != nullptr && !closed; m = m->next)
+                closed = !m->space && CodeIn(CodeOfNode(m), ")]}");
+            const auto standsAsOne = [&](size_t i) {
+                const uint16_t c = CodeOfNode(word[i]);
+                return c == 'f' || (c == '(' && measured && word[i]->bottom >= baseline - 1 && !(i == 0 && closed));
+            };
+            const auto notLetter = [&](size_t i) {
+                if (i >= word.size()) return false;
+                const uint16_t c = CodeOfNode(word[i]);
+                return IsDigitCode(c) || CodeIn(c, "$%,-:.") || standsAsOne(i);
+            };
+            const bool wordFigure =
+                std::any_of(word.begin(), word.end(), [](const CharNode* n) { return IsDigitCode(CodeOfNode(n)); });
+            const auto treatPart = [&](size_t from, size_t to) {
+                std::vector<size_t> ones;
+                bool figure = false, lookAlike = false, roundAfterOne = false;
+                for (size_t i = from; i < to; ++i) {
+                    const uint16_t c = CodeOfNode(word[i]);
+                    if (IsDigitCode(c)) {
+                        figure = true;
+                    } else if (standsAsOne(i)) {
+                        ones.push_back(i);
+                    } else if (DigitFor(c) != 0) {
+                        lookAlike = true;
+                    } else if (!(c == '(' && i == 0) && !CodeIn(c, "$%,")) {
+                        return;
+                    }
+                    roundAfterOne = roundAfterOne || (!ones.empty() && CodeIn(c, "O0"));
+                }
+                if (ones.empty()) return;
+                // "of" or "if" run into the number after it ("0f12").
+                if (CodeOfNode(word[ones.front()]) == 'f' && ones.front() == from + 1 &&
+                    CodeIn(CodeOfNode(word[from]), "0oO1lIi"))
+                    return;
+                if (!figure && !(wordFigure && !lookAlike) &&
+                    !(roundAfterOne && !Valid(context, TextOf(word, from, to))))
+                    return;
+                for (size_t i : ones) {
+                    const bool roundAfter = i + 1 < to && CodeIn(CodeOfNode(word[i + 1]), "oO");
+                    if (!notLetter(i + 1) && !roundAfter && !(i > 0 && notLetter(i - 1))) return;
+                }
+                for (size_t i : ones) word[i]->classes[0] = '1';
+            };
+            size_t from = 0;
+            for (size_t i = 0; i <= word.size(); ++i) {
+                if (i < word.size() && !isJoiner(CodeOfNode(word[i]))) continue;
+                if (i > from) treatPart(from, i);
+                from = i + 1;
+            }
+        });
+}
+
 // A percent sign whose slash touches neither circle, as light and old-style
 // faces draw it, comes apart into a round, a slash and a round ("0/o"): the
 // first round high, the second low, the slash rising from the foot of the
@@ -655,32 +732,80 @@ void QuestionMarksReadAsSevens(CharNode* line) {
 }
 
 // The arm of a small "r" that the threshold parted from its stem reads as a
-// mark of its own, a "." or "-", and the stem as "i" or "l" ("Satui.day",
-// "whei-e"). Inside a word, a stem with such a mark beside it whose foot
+// mark of its own, a ".", "-", "," or a quote, and the stem as "i" or "l"
+// ("Satui.day", "whei-e", "Octobel.."), or the arm is lost and the stem
+// alone reads "l" ("liblaly"). A stem with such a mark beside it whose foot
 // stands above the stem's middle (a full stop sits on the baseline, "i.e.")
-// and within two columns of it is one "r" where that makes the word listed.
+// and within two columns of it is an "r" (when the stem stops in the lower
+// half of the band above the small letters); so is a stem read "l" or "I"
+// that stops at the small letters' top where the line has ascenders: an "l"
+// and a capital reach above it in every face. Of a word the list does not
+// know, such stems (four at most) are taken as "r" where that makes the
+// word listed, the fewest first.
 void ArmsOfRReadAsMarks(LineContext& context) {
+    const auto& rows = context.metrics;
+    const bool ascenders = rows.xHeight > rows.baseline && rows.top - rows.xHeight >= 3;
+    const auto isMark = [](uint16_t c) { return CodeIn(c, ".-,'`\""); };
     WalkWords(
-        context.line, [](uint16_t c) { return IsAlnum(c) || c == '.' || c == '-'; },
+        context.line, [&](uint16_t c) { return IsAlnum(c) || isMark(c); },
         [&](const std::vector<CharNode*>& word) {
-            // The word without the stops that end it ("Satui.day.").
-            std::string text = TextOf(word);
-            while (!text.empty() && CodeIn(static_cast<uint8_t>(text.back()), ".-")) text.pop_back();
-            if (text.size() < 4 || text.find_first_of(".-") == std::string::npos || Valid(context, text)) return;
-            for (size_t i = 1; i + 2 < text.size(); ++i) {
-                const uint8_t before = static_cast<uint8_t>(text[i - 1]), after = static_cast<uint8_t>(text[i + 2]);
-                if (!CodeIn(static_cast<uint8_t>(text[i]), "ilI1|") ||
-                    !CodeIn(static_cast<uint8_t>(text[i + 1]), ".-") || !(IsLower(before) || IsUpper(before)) ||
-                    !IsLower(after))
-                    continue;
+            // The word's letters: marks that open or end it are no part of it.
+            size_t first = 0, last = word.size();
+            while (first < last && !IsAlnum(CodeOfNode(word[first]))) ++first;
+            const auto stripped = [&](const std::string& text) {
+                size_t from = 0, to = text.size();
+                while (from < to && isMark(static_cast<uint8_t>(text[from]))) ++from;
+                while (to > from && isMark(static_cast<uint8_t>(text[to - 1]))) --to;
+                return text.substr(from, to - from);
+            };
+            const std::string text = TextOf(word);
+            const std::string bare = stripped(text);
+            if (bare.size() < 3 || Valid(context, bare)) return;
+            struct Site {
+                size_t stem;
+                size_t arm;  // word.size() when the arm is lost
+            };
+            std::vector<Site> sites;
+            for (size_t i = first; i < last && sites.size() < 4; ++i) {
                 CharNode* stem = word[i];
-                CharNode* arm = word[i + 1];
-                if (2 * arm->bottom <= stem->top + stem->bottom || arm->left - stem->right - 1 > 2) continue;
-                std::string changed = text.substr(0, i) + "r" + text.substr(i + 2);
-                if (!Valid(context, changed)) continue;
-                stem->classes[0] = 'r';
-                TakePieceIntoGlyph(context, stem, arm);
-                return;
+                if (!CodeIn(CodeOfNode(stem), "ilI1|")) continue;
+                // The stem of an "f" whose hook parted rises well above the
+                // small letters; an "r"'s stops at their top.
+                const bool tall = ascenders && 2 * (stem->top - rows.xHeight) >= rows.top - rows.xHeight;
+                if (i + 1 < last && isMark(CodeOfNode(word[i + 1])) && !tall) {
+                    const CharNode* arm = word[i + 1];
+                    if (2 * arm->bottom > stem->top + stem->bottom && arm->left - stem->right - 1 <= 2) {
+                        sites.push_back({i, i + 1});
+                        continue;
+                    }
+                }
+                if (ascenders && CodeIn(CodeOfNode(stem), "lI") && stem->top <= rows.xHeight &&
+                    stem->bottom <= rows.baseline + 1)
+                    sites.push_back({i, word.size()});
+            }
+            if (sites.empty()) return;
+            const unsigned count = 1u << sites.size();
+            unsigned best = 0;
+            int fewest = 5;
+            for (unsigned mask = 1; mask < count; ++mask) {
+                const int taken = std::popcount(mask);
+                if (taken >= fewest) continue;
+                std::string changed = text;
+                for (size_t k = sites.size(); k-- > 0;) {
+                    if ((mask & (1u << k)) == 0) continue;
+                    changed[sites[k].stem] = 'r';
+                    if (sites[k].arm < word.size()) changed.erase(sites[k].arm, 1);
+                }
+                const std::string letters = stripped(changed);
+                if (letters.size() < 3 || !Valid(context, letters)) continue;
+                best = mask;
+                fewest = taken;
+            }
+            if (best == 0) return;
+            for (size_t k = 0; k < sites.size(); ++k) {
+                if ((best & (1u << k)) == 0) continue;
+                word[sites[k].stem]->classes[0] = 'r';
+                if (sites[k].arm < word.size()) TakePieceIntoGlyph(context, word[sites[k].stem], word[sites[k].arm]);
             }
         });
 }
@@ -923,6 +1048,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(line);
     SameShapeAsTheLinesE(context);
+    OnesReadAsBracketsOrF(context);
     DollarSignsWithShortBars(context);
 
     // A "1" with a long flag reads "f" when blurred or noisy; the zeros after

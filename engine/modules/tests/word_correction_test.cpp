@@ -40,7 +40,7 @@ protected:
         list.Add("fit", 0x1);
         // Words of the closing passes for brackets, question marks and arms.
         for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
-                              "where", "don't", "hasn't", "we'll", "well"})
+                              "where", "don't", "hasn't", "we'll", "well", "water", "rood"})
             list.Add(w, 0x1);
         // Words of old-style figure look-alikes that stay words.
         for (const char* w : {"zoo", "logo", "hours", "off", "on"}) list.Add(w, 0x1);
@@ -957,6 +957,90 @@ TEST_F(WordCorrection, ArmsOfRReadAsMarks) {
         CharNode* mark = line->firstChild->next->next->next->next;
         mark->bottom = static_cast<int16_t>(c.markBottom);
         LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A stem of an unknown word that stops at the small letters' top where the
+// line has ascenders is an "r" whose arm was lost ("liblaly"), and so is one
+// with a mark high beside it at the word's end ("watel..", but not a full
+// stop on the baseline); a stem rising into the ascenders' upper half with
+// its parted hook beside it is an "f"'s ("l`ood", not "rood"), and a line
+// without ascenders tells nothing.
+TEST_F(WordCorrection, StemsOfRWithoutTheirArms) {
+    const struct {
+        const char* text;
+        int lineTop;
+        std::vector<std::pair<size_t, int>> tops;  // glyph, its top
+        std::vector<std::pair<size_t, int>> bottoms;
+        const char* expected;
+    } cases[] = {
+        {"liblaly", 20, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "library"},
+        {"liblaly", 12, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "liblaly"},
+        {"liblaly", 20, {{2, 20}, {3, 20}, {5, 20}}, {{6, -6}}, "liblaly"},
+        {"watel..", 20, {{2, 16}, {4, 13}}, {{5, 10}}, "water."},
+        {"watel..", 20, {{2, 16}, {4, 13}}, {}, "watel.."},
+        {"l`ood", 20, {{0, 18}, {2, 12}, {3, 12}}, {{1, 16}}, "l`ood"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.lineTop));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        std::vector<CharNode*> glyphs;
+        for (CharNode* n = line->firstChild; n; n = n->next) {
+            n->top = 12;
+            glyphs.push_back(n);
+        }
+        glyphs[0]->top = 20;
+        for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
+        for (const auto& [at, bottom] : c.bottoms) glyphs[at]->bottom = static_cast<int16_t>(bottom);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        context.metrics.top = static_cast<int16_t>(c.lineTop);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A "1" read "(" or "f" among figures: a bracket standing on the baseline or
+// an "f" beside a figure or a mark of a number is a "1"; a bracket hanging
+// below the baseline, one that opens a word closed later on the line, "of"
+// or "if" run into a number and an "f" among letters stay.
+TEST_F(WordCorrection, OnesReadAsBracketsOrF) {
+    const struct {
+        const char* text;
+        int bracketBottom;
+        const char* expected;
+    } cases[] = {
+        {"$(,027.(6.", 0, "$1,027.16."},
+        {"7:(5", 0, "7:15"},
+        {"(4", 0, "14"},
+        {"(4", -4, "(4"},
+        {"(2(2", -4, "(2(2"},
+        {"f998", 0, "1998"},
+        {"9ff.", 0, "911."},
+        {"3-f", 0, "3-1"},
+        {"559f-AX-207", 0, "5591-AX-207"},
+        {"fO:OO", 0, "10:00"},
+        {"(212_x)", 0, "(212 x)"},
+        {"0f12", 0, "0f12"},
+        {"1f", 0, "1f"},
+        {"Of", 0, "Of"},
+        {"2of", 0, "2of"},
+        {"4fx", 0, "4fx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.bracketBottom));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild; n; n = n->next)
+            if (n->classes[0] == '(') n->bottom = static_cast<int16_t>(c.bracketBottom);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        context.metrics.top = 20;
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
     }
