@@ -143,9 +143,10 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
                                   : 11 + (d0 < 1400 ? 1 : 0) +
                                         (HasRole(module, node->classes[0], kPositionAmbiguousRole) ? 2 : 0);
                 if ((P & 128) && c0 == '"' && ci == '~') r = 10;
-                // A capital measured wholly within the x-height band is no
-                // capital: a round letter with a stem or tail ("a" read "Q").
-                if (rows != nullptr && node->positionSource == 128 && InLowXHeightBand(*node, *rows) &&
+                // A capital read well at a small letter's size is no capital:
+                // a round letter with a stem or tail ("a" read "Q"). One read
+                // poorly may be two letters touching, left to the cuts.
+                if (rows != nullptr && node->positionSource == 128 && d0 < 1400 && InLowXHeightBand(*node, *rows) &&
                     Category(module, node) == 5)
                     r = std::max<uint32_t>(r, 16);
             }

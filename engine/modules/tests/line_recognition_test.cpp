@@ -1153,18 +1153,19 @@ TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
     struct Case {
         char first;
         char fitting;
-        uint16_t fittingDistance, flags;
+        uint16_t firstDistance, fittingDistance, flags;
         uint8_t source;
         int16_t top;
         char expected;
     } const cases[] = {
-        {'Q', 'a', 1580, 2, 128, 20, 'a'},  // the round letter with a spur
-        {'Q', 'a', 1580, 2, 128, 22, 'a'},  // a little above the small letters' top
-        {'Q', 'a', 1700, 2, 128, 20, 'Q'},  // too far: the conflict is marked
-        {'Q', 'a', 1580, 2, 128, 24, 'Q'},  // a short capital
-        {'Q', 'a', 1580, 4, 128, 30, 'Q'},  // a capital's height
-        {'d', 'a', 1580, 2, 128, 20, 'd'},  // no capital
-        {'Q', 'a', 1580, 2, 2, 20, 'Q'},    // a position not measured on the line
+        {'Q', 'a', 1000, 1580, 2, 128, 20, 'a'},  // the round letter with a spur
+        {'Q', 'a', 1000, 1580, 2, 128, 22, 'a'},  // a little above the small letters' top
+        {'Q', 'a', 1000, 1700, 2, 128, 20, 'Q'},  // too far: the conflict is marked
+        {'Q', 'a', 1000, 1580, 2, 128, 24, 'Q'},  // a short capital
+        {'Q', 'a', 1000, 1580, 4, 128, 30, 'Q'},  // a capital's height
+        {'d', 'a', 1000, 1580, 2, 128, 20, 'd'},  // no capital
+        {'Q', 'a', 1000, 1580, 2, 2, 20, 'Q'},    // a position not measured on the line
+        {'N', 'w', 1780, 2190, 2, 128, 20, 'N'},  // read poorly: maybe two letters touching ("rv")
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.first) + c.fitting + " " + std::to_string(c.fittingDistance) + " " +
@@ -1173,7 +1174,7 @@ TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
         node.candidateCount = 2;
         node.classes[0] = modules::ClassWithCode(english, static_cast<uint8_t>(c.first));
         node.classes[1] = modules::ClassWithCode(english, static_cast<uint8_t>(c.fitting));
-        node.distances[0] = 1000;
+        node.distances[0] = c.firstDistance;
         node.distances[1] = c.fittingDistance;
         node.positionFlags = c.flags;
         node.positionSource = c.source;
