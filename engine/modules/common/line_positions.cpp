@@ -86,7 +86,7 @@ bool InLowXHeightBand(const CharNode& node, const LineMetrics& rows) {
 int16_t SmallLetterTop(const LangModule& module, const CharNode* line) {
     std::vector<int16_t> tops;
     for (const CharNode* c = line->firstChild; c; c = c->next) {
-        if (c->space || c->candidateCount == 0 || c->distances[0] >= 1600) continue;
+        if (c->space || c->candidateCount == 0 || c->distances[0] >= 1200) continue;
         // A small letter, or a capital whose small twin of the same shape
         // comes next ("S" and "s").
         uint16_t cls = c->classes[0];
@@ -96,7 +96,7 @@ int16_t SmallLetterTop(const LangModule& module, const CharNode* line) {
         const uint16_t props = PropsOf(module, cls);
         if ((props & 2) && !(props & (4 | 8)) && ClassCategory(module.description, cls) == 3) tops.push_back(c->top);
     }
-    if (tops.size() < 2) return 0;
+    if (tops.size() < 3) return 0;
     std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
     return tops[tops.size() / 2];
 }

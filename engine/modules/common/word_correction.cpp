@@ -174,7 +174,7 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
         if (first == nullptr) break;
         start = after;
         const int n = static_cast<int>(std::strlen(text));
-        if (n < 3 || !CheckWord(context.languageIndex, text)) continue;
+        if (n < 4 || !CheckWord(context.languageIndex, text)) continue;
         int upper = 0, lower = 0, smallLower = 0;
         CharNode* node = first;
         for (int i = 0; i < n && node; ++i, node = node->next) {
@@ -185,10 +185,7 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
             upper += Category(*this, node) == 5;
             lower += Category(*this, node) == 3;
         }
-        // Such a letter outvotes any number of capitals ("wiLL" is "will"),
-        // also in a word of three letters; shorter words keep their case
-        // unless one shows it so.
-        if (n < 4 && smallLower == 0) continue;
+        // Such a letter outvotes any number of capitals ("wiLL" is "will").
         if (smallLower > 0 && upper > 0) lower = upper + 1;
         if (upper == lower) continue;
         node = first;

@@ -314,18 +314,18 @@ TEST_F(WordCorrection, KnownWordsTakeTheCaseOfMostLetters) {
 }
 
 // A letter measured within the x-height band, no taller than a small letter,
-// is a small one: the word is not raised to capitals, and takes its small
-// letters also at three letters. (The glyphs' tops are at 20, the line's
-// x-height; the top line at 30.)
+// is a small one: the word is not raised to capitals. (The glyphs' tops are
+// at 20, the line's x-height; the top line at 30.)
 TEST_F(WordCorrection, SmallLetterByItsPlaceKeepsTheWordSmall) {
     struct Case {
         std::string input, small;  // "s" where a letter sits in the x-height band
         std::string expected;
     } const cases[] = {
-        {"weLL", "....", "WELL"},                            // by the count of letters
-        {"weLL", ".s..", "well"}, {"weLL", "s...", "well"},  // the first letter counts here too
-        {"cAT", "s..", "cat"},    {"cAT", "...", "cAT"},     // three letters without one: unchanged
-        {"weLL", ".t..", "WELL"},                            // "t": in the band, but as tall as a short capital
+        {"weLL", "....", "WELL"},  // by the count of letters
+        {"weLL", ".s..", "well"},
+        {"weLL", "s...", "well"},  // the first letter counts here too
+        {"cAT", "s..", "cAT"},     // three letters: unchanged
+        {"weLL", ".t..", "WELL"},  // "t": in the band, but as tall as a short capital
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.small);
