@@ -201,6 +201,41 @@ void CheckQorO(const LookAlikeView& v) {
     if (!riseAfterFall(columnSpan) && !riseAfterFall(rowSpan)) PromoteInCandidateList(list, o);
 }
 
+// A round letter with a stem or a spur at its lower right (the one-storey
+// "a" of geometric faces, read "o" or "Q"): ink in its lower right corner
+// where an "o" is round on both sides and a "Q" may only cross it.
+bool HasLowerRightSpur(const LookAlikeView& v) {
+    const int w = v.glyph.width, h = v.glyph.height;
+    // Smaller, a blurred "o" may show as much.
+    if (w < 16 || h < 16) return false;
+    const int k = std::max(3, std::min(w, h) / 5);
+    int lowerRight = 0, lowerLeft = 0;
+    for (int y = 0; y < k; ++y)
+        for (int x = 0; x < k; ++x) {
+            lowerLeft += v.ink(x, y);
+            lowerRight += v.ink(w - 1 - x, y);
+        }
+    return 2 * lowerRight >= k * k && 4 * lowerLeft <= lowerRight;
+}
+
+// "Q" with "a" among its candidates: a spurred round glyph is read "Q" only
+// where a capital fits; elsewhere the "a" is the next reading, before "o".
+void RankSpurredAAfterQ(const LookAlikeView& v) {
+    if (v.code(0) != 'Q') return;
+    const int a = v.indexOf('a');
+    if (a < 2 || !v.within(a, 16) || !HasLowerRightSpur(v)) return;
+    for (int i = a; i > 1; --i) {
+        std::swap(v.list->classes[i], v.list->classes[i - 1]);
+        std::swap(v.list->distances[i], v.list->distances[i - 1]);
+    }
+}
+
+// "o" against "a": the spur makes it an "a".
+void CheckOorA(const LookAlikeView& v) {
+    const int a = v.indexOf('a');
+    if (v.within(a, 13) && HasLowerRightSpur(v)) PromoteInCandidateList(v.list, a);
+}
+
 // "F" against "E": ink low in the left two thirds.
 void CheckForE(const LookAlikeView& v) {
     CandidateList* list = v.list;
@@ -270,9 +305,11 @@ void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm
     else if (c0 == 'A')
         CheckAorRorH(view);
     else if (c0 == 'Q')
-        CheckQorO(view);
+        CheckQorO(view), RankSpurredAAfterQ(view);
     else if (c0 == 'F')
         CheckForE(view);
+    else if (c0 == 'o')
+        CheckOorA(view);
     else if (c0 == '~')
         CheckTildeOrDash(view);
 }

@@ -177,6 +177,9 @@ struct SplitWordChecks {
 struct LineMetrics {
     int16_t top = 0, xHeight = 0, baseline = 0, descender = 0;
     int16_t typicalWidth = 0, typicalHeight = 0;
+    // The middle top of the glyphs read as small letters (x-height classes),
+    // 0 when fewer than two are.
+    int16_t smallLetterTop = 0;
 };
 
 // One classifier's settings with its own candidate list.
@@ -257,6 +260,10 @@ struct LangModule {
     // there is no such candidate. A first distance of 0 (a glyph matching a
     // prototype exactly) counts as 1.
     uint8_t CandidateGapRatio(const CharNode& node) const;
+    // The node's first candidate is a capital its place rules out: measured
+    // within the x-height band, with no fitting candidate near enough to
+    // take its place.
+    bool CapitalRuledOut(const CharNode& node, const LineMetrics& rows) const;
 
     // Recognition calls. RecognizeLine writes the line result (a 16-bit
     // count, then 10-byte entries: code, confidence, left, right, top, bottom
@@ -312,7 +319,11 @@ struct LangModule {
 
     // Word corrections against the word list (first classes still class
     // indexes, except in CorrectWordsByHypotheses, which runs on codes).
-    int TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex);
+    // With the line's `rows`, a capital is never tried for a glyph of a small
+    // letter's size, and a first candidate that is such a capital
+    // (CapitalRuledOut) gives way to the candidates that fit.
+    int TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex,
+                        const LineMetrics* rows = nullptr);
     void CorrectWordsByDictionary(LineContext& context);
     void HarmoniseWordCase(LineContext& context);
     void ApplyAddressRules(LineContext& context);

@@ -70,6 +70,37 @@ uint16_t ClassifyBoxPositionWithSlack(int left, int top, int right, int bottom, 
     return flags;
 }
 
+bool InXHeightBand(uint16_t flags) {
+    return (flags & 2) != 0 && (flags & (4 | 8 | 16 | 32)) == 0;
+}
+
+bool AtSmallLetterSize(int top, const LineMetrics& rows) {
+    const int small = rows.smallLetterTop;
+    return small > rows.baseline && rows.top > small && top <= small + std::max(1, (rows.top - small) / 4);
+}
+
+bool InLowXHeightBand(const CharNode& node, const LineMetrics& rows) {
+    return InXHeightBand(node.positionFlags) && AtSmallLetterSize(node.top, rows);
+}
+
+int16_t SmallLetterTop(const LangModule& module, const CharNode* line) {
+    std::vector<int16_t> tops;
+    for (const CharNode* c = line->firstChild; c; c = c->next) {
+        if (c->space || c->candidateCount == 0 || c->distances[0] >= 1200) continue;
+        // A small letter, or a capital whose small twin of the same shape
+        // comes next ("S" and "s").
+        uint16_t cls = c->classes[0];
+        if (Category(module, c) == 5 && c->candidateCount >= 2 &&
+            CodeOf(module, c->classes[1]) == CodeOf(module, cls) + 32)
+            cls = c->classes[1];
+        const uint16_t props = PropsOf(module, cls);
+        if ((props & 2) && !(props & (4 | 8)) && ClassCategory(module.description, cls) == 3) tops.push_back(c->top);
+    }
+    if (tops.size() < 3) return 0;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    return tops[tops.size() / 2];
+}
+
 bool FitsPosition(uint16_t p, uint16_t code, uint16_t P) {
     if (P == 0) return true;
     if (P & (16 | 32)) {
@@ -88,7 +119,7 @@ bool FitsPosition(uint16_t p, uint16_t code, uint16_t P) {
     return true;
 }
 
-void ResolvePositionConflict(const LangModule& module, CharNode* node) {
+void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows) {
     if (node->space) return;
     const int n = std::min<int>(node->candidateCount, kCandidateSlots);
     const uint16_t P = node->positionFlags;
@@ -112,6 +143,12 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node) {
                                   : 11 + (d0 < 1400 ? 1 : 0) +
                                         (HasRole(module, node->classes[0], kPositionAmbiguousRole) ? 2 : 0);
                 if ((P & 128) && c0 == '"' && ci == '~') r = 10;
+                // A capital read well at a small letter's size is no capital:
+                // a round letter with a stem or tail ("a" read "Q"). One read
+                // poorly may be two letters touching, left to the cuts.
+                if (rows != nullptr && node->positionSource == 128 && d0 < 1400 && InLowXHeightBand(*node, *rows) &&
+                    Category(module, node) == 5)
+                    r = std::max<uint32_t>(r, 16);
             }
         }
         if ((PropsOf(module, node->classes[i]) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
@@ -392,7 +429,13 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
         const uint16_t cls = c->classes[0];
         if (cls < module.description.classCount && module.description.categories[cls] == 5) ++capitals;
     }
-    auto anchorClass = [&](const CharNode* c) { return HasRole(module, c->classes[0], kPositionAnchorRole); };
+    // A glyph whose top stays at the x-height line anchors no tall class: a
+    // round letter read as a capital ("a" as "Q") is the misreading, not
+    // the line.
+    auto anchorClass = [&](const CharNode* c) {
+        if ((PropsOf(module, c->classes[0]) & 4) && AtSmallLetterSize(c->top, rows)) return false;
+        return HasRole(module, c->classes[0], kPositionAnchorRole);
+    };
     auto makeAnchor = [&](CharNode* c) {
         c->positionFlags = PropsOf(module, c->classes[0]);
         c->positionSource = 255;
@@ -431,10 +474,11 @@ bool LangModule::EstimateLineMetrics(LineContext& context, int resolve, bool mea
         context.metrics.typicalWidth = static_cast<int16_t>(w);
         context.metrics.typicalHeight = static_cast<int16_t>(h);
         if (!FindReferenceLines(*this, line, &context.metrics, h)) return false;
+        context.metrics.smallLetterTop = SmallLetterTop(*this, line);
         AssignPositionClasses(*this, line, context.metrics, w, h, slant);
     }
     if (resolve == 1)
-        for (CharNode* c = line->firstChild; c; c = c->next) ResolvePositionConflict(*this, c);
+        for (CharNode* c = line->firstChild; c; c = c->next) ResolvePositionConflict(*this, c, &context.metrics);
     return true;
 }
 

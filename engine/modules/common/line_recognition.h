@@ -82,8 +82,9 @@ void PromoteInCandidateList(CandidateList* list, int index);
 // into `out`, distances capped at 0xFFFF, and marks the list filled. Returns
 // the number copied; `found` must be positive.
 int16_t TakeClassifierCandidates(const ClassifierParams& classifier, int16_t found, CandidateList* out);
-// Pixel tests that re-rank the classic confusions c/e, G/C, A/R, A/H, Q/O
-// and F/E; `norm` is the 64 x 64 normalised glyph (1 ink, row 0 the lowest).
+// Pixel tests that re-rank the classic confusions c/e, G/C, A/R, A/H, Q/O,
+// F/E and o/a (the one-storey "a" read "o" or "Q"); `norm` is the 64 x 64
+// normalised glyph (1 ink, row 0 the lowest).
 void CheckLookAlikeShapes(const LangModule& module, const uint8_t* norm, const GlyphRecord& glyph, CandidateList* list,
                           bool strict);
 int SelectCandidateClasses(const LangModule& module, const GlyphRecord& glyph, uint16_t* classes, uint8_t classFlags);
@@ -157,10 +158,23 @@ uint16_t ComputePositionClass(const LangModule& module, int left, int top, int r
 void AssignPositionClasses(const LangModule& module, CharNode* line, const LineMetrics& rows, int widthEstimate,
                            int heightEstimate, bool slant, BoxPositionFn boxPosition = ClassifyBoxPosition);
 bool FitsPosition(uint16_t props, uint16_t code, uint16_t flags);
+// Position flags of a glyph measured within the x-height band: neither
+// reaching above it nor below the baseline, nor a mark.
+bool InXHeightBand(uint16_t flags);
+// A top within a quarter of the way from the small letters' top to the top
+// line: a small letter's size, below the capitals also of faces whose
+// capitals are short, and of lines whose x-height line was taken at the
+// capitals' top.
+bool AtSmallLetterSize(int top, const LineMetrics& rows);
+// A glyph measured within the x-height band at a small letter's size.
+bool InLowXHeightBand(const CharNode& node, const LineMetrics& rows);
+// The middle top of the line's glyphs read confidently as small letters of
+// the x-height (LineMetrics::smallLetterTop); 0 when fewer than two are.
+int16_t SmallLetterTop(const LangModule& module, const CharNode* line);
 // Moves a candidate that fits the node's position to the front when its
 // distance is close enough to the first one's; marks the node's position
 // source 1 when none does.
-void ResolvePositionConflict(const LangModule& module, CharNode* node);
+void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows = nullptr);
 
 // Result buffer sizes of the line call.
 constexpr int kMaxLineEntries = 512;

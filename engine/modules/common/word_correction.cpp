@@ -35,7 +35,13 @@ CharNode* NodeAt(CharNode* first, int index) {
 
 }  // namespace
 
-int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex) {
+bool LangModule::CapitalRuledOut(const CharNode& node, const LineMetrics& rows) const {
+    return node.positionSource == 1 && InLowXHeightBand(node, rows) && node.candidateCount > 0 &&
+           ClassCategory(description, node.classes[0]) == 5;
+}
+
+int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex,
+                                const LineMetrics* rows) {
     const WordCorrectionTables* tables = description.wordCorrection;
     if (tables == nullptr || node == nullptr) return 0;
     char copy[kMaxWordText + 8] = {};
@@ -45,9 +51,15 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
     const int count = std::min<int>(node->candidateCount, kCandidateSlots);
     const uint16_t first = CodeOf(*this, node->classes[0]);
 
+    // A capital its place on the line rules out (read within the x-height
+    // band) sets no bar: the nearest candidate that fits sets it.
+    const bool ruledOut = rows != nullptr && CapitalRuledOut(*node, *rows);
+    const bool smallSize = rows != nullptr && InLowXHeightBand(*node, *rows);
     uint32_t limit = 2300;
     if (copy[position] != '/') {
-        uint32_t d = node->distances[0];
+        uint32_t d = ruledOut
+                         ? FittingCandidateDistance(*this, node->classes, node->distances, count, node->positionFlags)
+                         : node->distances[0];
         if (count >= 2) {
             const uint16_t second = CodeOf(*this, node->classes[1]);
             if (first != second && LetterCase(static_cast<uint8_t>(first)) != 0 && Lowered(first) == Lowered(second))
@@ -64,11 +76,13 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
         const uint16_t cls = node->classes[i];
         const uint16_t code = CodeOf(*this, cls);
         if (first == 'c' && code == 'e') limit = limit * 11 / 10;
-        bool used = true;
+        bool used = !ruledOut || FitsPosition(PropsOf(*this, cls), code, node->positionFlags);
         if (node->positionSource >= 2 && !FitsPosition(PropsOf(*this, cls), code, node->positionFlags)) {
             const bool doubtful = 10u * node->distances[i] >= 9u * node->distances[0] ||
                                   (node->distances[0] <= 3300 && CodeIn(code, tables->caseShapeCodes));
             if (doubtful) used = (first != code && CodeIn(first, "trc") && CodeIn(code, "trc")) || firstCategory == 16;
+            // Nor is a capital read within the x-height band.
+            if (smallSize && ClassCategory(description, cls) == 5) used = false;
         }
         if (!used || !IsCategoryLetter(ClassCategory(description, cls)) || node->distances[i] >= limit) continue;
         copy[position] = static_cast<char>(Lowered(code));
@@ -105,7 +119,8 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
             else if (CodeIn(code, tables->lenientCodes) || (PropsOf(*this, node->classes[0]) & 0x40) ||
                      (node->positionFlags & 0x40) || CodeIn(code, "568"))
                 limit = 160;
-            if (CandidateGapRatio(*node) < limit) corrected = TrySubstitution(node, text, i, slant, index) != 0;
+            if (CapitalRuledOut(*node, context.metrics) || CandidateGapRatio(*node) < limit)
+                corrected = TrySubstitution(node, text, i, slant, index, &context.metrics) != 0;
         }
         if (corrected || n > kMaxJoinedWord) continue;
 
@@ -160,12 +175,18 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
         start = after;
         const int n = static_cast<int>(std::strlen(text));
         if (n < 4 || !CheckWord(context.languageIndex, text)) continue;
-        int upper = 0, lower = 0;
-        CharNode* node = first->next;
-        for (int i = 1; i < n && node; ++i, node = node->next) {
+        int upper = 0, lower = 0, smallLower = 0;
+        CharNode* node = first;
+        for (int i = 0; i < n && node; ++i, node = node->next) {
+            // A small letter measured within the x-height band: no capital.
+            smallLower +=
+                Category(*this, node) == 3 && node->positionSource >= 128 && InLowXHeightBand(*node, context.metrics);
+            if (i == 0) continue;
             upper += Category(*this, node) == 5;
             lower += Category(*this, node) == 3;
         }
+        // Such a letter outvotes any number of capitals ("wiLL" is "will").
+        if (smallLower > 0 && upper > 0) lower = upper + 1;
         if (upper == lower) continue;
         node = first;
         for (int i = 0; i < n && node; ++i, node = node->next) {

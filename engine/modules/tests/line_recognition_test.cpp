@@ -1136,6 +1136,104 @@ TEST(LinePositions, MarksAndConflicts) {
     EXPECT_EQ(node.positionSource, 1);
 }
 
+TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
+    // A capital read at a small letter's size gives way to a fitting small
+    // letter within 1.6 times its distance; other letters, and capitals of
+    // faces whose capitals stop short of the top line, keep the usual
+    // margins.
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    LineMetrics rows;
+    rows.top = 30;
+    rows.xHeight = 20;
+    rows.baseline = 6;
+    rows.descender = 0;
+    rows.smallLetterTop = 20;  // the small letters' top: at the x-height line
+    struct Case {
+        char first;
+        char fitting;
+        uint16_t firstDistance, fittingDistance, flags;
+        uint8_t source;
+        int16_t top;
+        char expected;
+    } const cases[] = {
+        {'Q', 'a', 1000, 1580, 2, 128, 20, 'a'},  // the round letter with a spur
+        {'Q', 'a', 1000, 1580, 2, 128, 22, 'a'},  // a little above the small letters' top
+        {'Q', 'a', 1000, 1700, 2, 128, 20, 'Q'},  // too far: the conflict is marked
+        {'Q', 'a', 1000, 1580, 2, 128, 24, 'Q'},  // a short capital
+        {'Q', 'a', 1000, 1580, 4, 128, 30, 'Q'},  // a capital's height
+        {'d', 'a', 1000, 1580, 2, 128, 20, 'd'},  // no capital
+        {'Q', 'a', 1000, 1580, 2, 2, 20, 'Q'},    // a position not measured on the line
+        {'N', 'w', 1780, 2190, 2, 128, 20, 'N'},  // read poorly: maybe two letters touching ("rv")
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.first) + c.fitting + " " + std::to_string(c.fittingDistance) + " " +
+                     std::to_string(c.flags));
+        CharNode node{};
+        node.candidateCount = 2;
+        node.classes[0] = modules::ClassWithCode(english, static_cast<uint8_t>(c.first));
+        node.classes[1] = modules::ClassWithCode(english, static_cast<uint8_t>(c.fitting));
+        node.distances[0] = c.firstDistance;
+        node.distances[1] = c.fittingDistance;
+        node.positionFlags = c.flags;
+        node.positionSource = c.source;
+        node.top = c.top;
+        node.bottom = rows.baseline;
+        ResolvePositionConflict(module, &node, &rows);
+        EXPECT_EQ(english.alphabet[node.classes[0]], static_cast<uint8_t>(c.expected));
+    }
+}
+
+// A ring 20 pixels across, with a block at its lower right when `spur` (the
+// one-storey "a" of geometric faces), as the classifier's bitmap: 0 ink.
+std::vector<uint8_t> RoundGlyph(bool spur) {
+    std::vector<uint8_t> bitmap(20 * 20, 255);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const double dx = x - 9.5, dy = y - 9.5, r2 = dx * dx + dy * dy;
+            if ((r2 <= 100 && r2 >= 42) || (spur && x >= 16 && y <= 6)) bitmap[static_cast<size_t>(y) * 20 + x] = 0;
+        }
+    return bitmap;
+}
+
+TEST(LookAlikeShapes, SpurAtTheLowerRightReadsA) {
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    struct Case {
+        bool spur;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        std::string expected;  // the candidates' order after the tests
+    } const cases[] = {
+        {true, {{'o', 1000}, {'a', 1200}}, "ao"},
+        {false, {{'o', 1000}, {'a', 1200}}, "oa"},
+        {true, {{'o', 1000}, {'a', 1400}}, "oa"},  // too far
+        // "Q" stays first (its place decides); the "a" is next, before "o".
+        {true, {{'Q', 1000}, {'o', 1300}, {'c', 1400}, {'a', 1500}}, "Qaoc"},
+        {false, {{'Q', 1000}, {'o', 1300}, {'c', 1400}, {'a', 1500}}, "Qoca"},
+        {true, {{'Q', 1000}, {'o', 1300}, {'c', 1400}, {'a', 1700}}, "Qoca"},
+    };
+    const std::vector<uint8_t> norm(64 * 64, 0);
+    for (const Case& c : cases) {
+        std::string given;
+        for (const auto& [code, distance] : c.candidates) given += code;
+        SCOPED_TRACE(given + (c.spur ? " with a spur" : " round"));
+        const std::vector<uint8_t> bitmap = RoundGlyph(c.spur);
+        const modules::GlyphRecord glyph{20, 20, 0, bitmap.data()};
+        modules::CandidateList list;
+        list.count = static_cast<uint16_t>(c.candidates.size());
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            list.classes[i] = modules::ClassWithCode(english, static_cast<uint8_t>(c.candidates[i].first));
+            list.distances[i] = c.candidates[i].second;
+        }
+        modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
+        std::string order;
+        for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
 // Type of one pitch: a line drawn from a pattern, one cell of 12 columns a
 // character ("m" 11 wide, "l", "i", "-" 5, "." 3, "r" 7, other letters 9, in the
 // middle of its cell); "_" an empty cell with a space in it, "^" a space put

@@ -196,8 +196,8 @@ TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
     const struct {
         const char *read, *meant;
     } cutAndMisread[] = {
-        {"nvo", "two"},        // "tw" cut as "nv"
-        {"nvicc", "twice"},    // and "c" for "e"
+        {"nvo", "two"},          // "tw" cut as "nv"
+        {"nvicc", "twice"},      // and "c" for "e"
         {"bcnvccn", "between"},  // and "c" for "e" three times
     };
     for (const auto& c : cutAndMisread) {
@@ -316,6 +316,75 @@ TEST_F(WordCorrection, KnownWordsTakeTheCaseOfMostLetters) {
     }
 }
 
+// A letter measured within the x-height band, no taller than a small letter,
+// is a small one: the word is not raised to capitals. (The glyphs' tops are
+// at 20, the line's x-height; the top line at 30.)
+TEST_F(WordCorrection, SmallLetterByItsPlaceKeepsTheWordSmall) {
+    struct Case {
+        std::string input, small;  // "s" where a letter sits in the x-height band
+        std::string expected;
+    } const cases[] = {
+        {"weLL", "....", "WELL"},  // by the count of letters
+        {"weLL", ".s..", "well"},
+        {"weLL", "s...", "well"},  // the first letter counts here too
+        {"cAT", "s..", "cAT"},     // three letters: unchanged
+        {"weLL", ".t..", "WELL"},  // "t": in the band, but as tall as a short capital
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.small);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(c.input);
+        CharNode* n = line->firstChild;
+        for (char mark : c.small) {
+            n->positionFlags = mark == '.' ? 0 : 2;
+            n->positionSource = mark == '.' ? 0 : 128;
+            n->top = mark == 't' ? 25 : 20;
+            n = n->next;
+        }
+        LineContext context = Context();
+        context.metrics.top = 30;
+        context.metrics.xHeight = 20;
+        context.metrics.smallLetterTop = 20;
+        module().HarmoniseWordCase(context);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
+// A capital its place rules out (measured within the x-height band, no
+// fitting candidate near enough) is tried against the word list through the
+// candidates that fit, with the nearest of them setting the limit.
+TEST_F(WordCorrection, CapitalRuledOutByItsPlaceTriesFittingLetters) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        uint8_t source;
+        uint16_t aDistance;
+        std::string expected;
+    } const cases[] = {
+        {"ruled out", 2, 1, 1500, "cat"},
+        {"measured and kept", 2, 128, 1500, "cQt"},  // the margin to the others is too wide
+        {"ruled out, beyond the fitting limit", 2, 1, 1700, "cQt"},
+        {"at a capital's height", 4, 1, 1500, "cQt"},
+        {"a short capital", 2, 1, 1500, "cQt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'c', 1000}});
+        CharNode* q = Add({{'Q', 1000}, {'o', 1400}, {'a', c.aDistance}});
+        q->positionFlags = c.flags;
+        q->positionSource = c.source;
+        q->top = std::string(c.name) == "a short capital" ? 25 : 20;
+        Add({{'t', 1000}});
+        LineContext context = Context();
+        context.metrics.top = 30;
+        context.metrics.xHeight = 20;
+        context.metrics.smallLetterTop = 20;
+        module().CorrectWordsByDictionary(context);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
 TEST_F(WordCorrection, AddressLines) {
     AddWord("ll");
     AddWord("www.a,b");
@@ -376,12 +445,23 @@ TEST_F(WordCorrection, HypothesisMergesAndSplitsGlyphs) {
 // correction that turns digits into letters needs two letters besides, so
 // a price's "8O" stays although "go" is a word.
 TEST_F(WordCorrection, HypothesesForTouchingSerifPairsAndDigitsInWords) {
-    for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"hvo", "two"},    {"afler", "after"},  {"hIay", "May"},       {"sunli8ht", "sunlight"},
-             {"8O", "8O"},      {"tlw", "the"},      {"lmlf", "half"},      {"tinw", "time"},
-             {"shoa", "short"}, {"sened", "served"}, {"libraq", "library"}, {"ftelds", "fields"},
-             {"dffferent", "different"}, {"hlay", "May"}, {"tihle", "tihle"}, {"13etween", "Between"},
-             {"sunlighL", "sunlight"}}) {
+    for (const auto& [input, expected] : std::vector<std::pair<std::string, std::string>>{{"hvo", "two"},
+                                                                                          {"afler", "after"},
+                                                                                          {"hIay", "May"},
+                                                                                          {"sunli8ht", "sunlight"},
+                                                                                          {"8O", "8O"},
+                                                                                          {"tlw", "the"},
+                                                                                          {"lmlf", "half"},
+                                                                                          {"tinw", "time"},
+                                                                                          {"shoa", "short"},
+                                                                                          {"sened", "served"},
+                                                                                          {"libraq", "library"},
+                                                                                          {"ftelds", "fields"},
+                                                                                          {"dffferent", "different"},
+                                                                                          {"hlay", "May"},
+                                                                                          {"tihle", "tihle"},
+                                                                                          {"13etween", "Between"},
+                                                                                          {"sunlighL", "sunlight"}}) {
         SCOPED_TRACE(input);
         EXPECT_EQ(Hypotheses(input), expected);
     }
@@ -426,7 +506,8 @@ TEST_F(WordCorrection, HypothesisNeedsATailForADescendingLetter) {
 // that rises above the x-height in one piece is no dotted i ("(lt" is
 // "(It"), one with a gap under its top may be.
 TEST_F(WordCorrection, HypothesesBehindABracketAndForStrokesInOnePiece) {
-    for (const auto& [gapUnderTop, expected] : std::vector<std::pair<bool, std::string>>{{false, "(It"}, {true, "(it"}}) {
+    for (const auto& [gapUnderTop, expected] :
+         std::vector<std::pair<bool, std::string>>{{false, "(It"}, {true, "(it"}}) {
         SCOPED_TRACE(expected);
         const std::string text = Hypotheses("(lt", [&] {
             CharNode* stroke = line->firstChild->next;
@@ -486,8 +567,8 @@ TEST_F(WordCorrection, StemWithoutADotMayBeAnR) {
         bool dotApart;
         const char* expected;
     };
-    for (const Case& c : {Case{2, false, "short"}, Case{4, true, "shoit"}, Case{2, true, "shoit"},
-                          Case{4, false, "shoit"}}) {
+    for (const Case& c :
+         {Case{2, false, "short"}, Case{4, true, "shoit"}, Case{2, true, "shoit"}, Case{4, false, "shoit"}}) {
         SCOPED_TRACE(testing::Message() << c.flags << " " << c.dotApart);
         const std::string text = Hypotheses("shoit", [&] {
             CharNode* stem = line->firstChild->next->next->next;
@@ -577,7 +658,7 @@ TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
     };
     const std::vector<Case> cases = {
         {"catcatapple", {{3, 5}, {6, 5}}, "cat cat apple"},
-        {"catcatapple", {{3, 5}, {6, 7}}, "cat cat apple"},  // the widest alone leaves "catcat"
+        {"catcatapple", {{3, 5}, {6, 7}}, "cat cat apple"},        // the widest alone leaves "catcat"
         {"catcatapple", {{1, 5}, {3, 5}, {6, 5}}, "catcatapple"},  // as wide inside "cat"
         {"catcatapple", {{3, 3}, {6, 3}}, "catcatapple"},          // 10 x 3 is not above 8 x 4
         {"catcatapple-", {{3, 5}, {6, 5}}, "catcatapple-"},        // ended by a hyphen
@@ -882,10 +963,12 @@ TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
 // letters that may be capitals read small keep it.
 TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"said._and", "said, and"},   {"Friday._and", "Friday, and"}, {"said._and_", "said, and "},
-        {"Mr._and", "Mr. and"},       {"Mrs._and", "Mrs. and"},       {"a.m._and", "a.m. and"},
-        {"23._and", "23. and"},       {"said._The", "said. The"},     {"said._so", "said. so"},
-        {"said._a", "said. a"},       {"said.", "said."},             {"www._example.com", "www. example.com"},
+        {"said._and", "said, and"},   {"Friday._and", "Friday, and"},
+        {"said._and_", "said, and "}, {"Mr._and", "Mr. and"},
+        {"Mrs._and", "Mrs. and"},     {"a.m._and", "a.m. and"},
+        {"23._and", "23. and"},       {"said._The", "said. The"},
+        {"said._so", "said. so"},     {"said._a", "said. a"},
+        {"said.", "said."},           {"www._example.com", "www. example.com"},
     };
     ExpectClosingPassesRead(cases);
 }
