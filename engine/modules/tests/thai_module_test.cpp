@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -1142,6 +1143,151 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         list.distances[0] = 900;
         ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
         EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(apart ? drawn : read, 2))) << apart;
+    }
+}
+
+// One cluster shaped in `font` at `size` px, cropped to its ink, as rows of
+// text ('#' ink), top row first; empty when nothing was drawn.
+std::vector<std::string> RenderedClusterRows(const std::filesystem::path& font, const char* text, int size) {
+    testkit::RenderOptions options{size, size, 128, 0};
+    options.shaped = true;
+    const testkit::GreyImage grey = testkit::RenderText(font, text, options).grey;
+    int left = grey.width, right = -1, top = grey.height, bottom = -1;
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            if (grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    std::vector<std::string> rows;
+    for (int y = top; y <= bottom && left <= right; ++y) {
+        rows.emplace_back();
+        for (int x = left; x <= right; ++x)
+            rows.back() += grey.pixels[static_cast<size_t>(y) * grey.width + x] < 128 ? '#' : '.';
+    }
+    return rows;
+}
+
+// A mark touching the consonant it stands on: cut off where it sits on a
+// narrow stroke (SO SUEA's tail rising from the head's right end), so that
+// the tail is judged on the body alone; a mark lying on the head itself, or
+// on a stroke a single row high, is left on.
+TEST(ThaiStages, AMarkTouchingTheTailIsCutAtItsNeck) {
+    const std::vector<std::string> loLing = {"...####...", "..#....#..", ".#......#.", "#........#",
+                                             ".........#", "...###...#", "..#..#...#", "..####...#",
+                                             "..##.....#", "..##.....#", "..#......#"};
+    auto under = [&](std::vector<std::string> rows, const std::vector<std::string>& body) {
+        rows.insert(rows.end(), body.begin(), body.end());
+        return rows;
+    };
+    std::vector<std::string> soSuea = loLing;  // the tail rising two rows over the head's right end
+    soSuea[0] = "...####.#.";
+    soSuea.insert(soSuea.begin(), {"........#.", "........#."});
+    // SARA I sitting on the tail's tip.
+    const std::vector<std::string> soSueaTouching = under({"...######.", "..#.....#."}, soSuea);
+    // A mark lying on LO LING's head, and one joined to it by a single row.
+    const std::vector<std::string> loLingOnHead = under({".....####.", ".....#..#.", ".....####."}, loLing);
+    const std::vector<std::string> loLingOneRow =
+        under({"......####", "......#..#", "......####", ".......#.."}, loLing);
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* rows;
+        int neckRows;    // 0: no neck
+        int cutHeight;   // the image's height from the neck down
+        uint16_t drawn;  // the consonant CheckConsonantHead puts first, LO LING read
+    } cases[] = {
+        {"SO SUEA, SARA I on the tail", &soSueaTouching, 2, 13, 0x0E2A},
+        {"LO LING, the mark on the head", &loLingOnHead, 0, 0, 0x0E25},
+        {"LO LING, the mark joined by one row", &loLingOneRow, 1, 12, 0x0E25},
+        {"SO SUEA, nothing above", &soSuea, 0, 0, 0x0E2A},
+    };
+    for (const Case& c : cases) {
+        int neckRows = -1;
+        const ThaiModule::PartImage cut = ThaiModule::CutMarkAtNeck(DrawnGlyph(*c.rows).part(), &neckRows);
+        EXPECT_EQ(neckRows, c.neckRows) << c.what;
+        EXPECT_EQ(cut.height, c.cutHeight) << c.what;
+        const bool marked = c.rows != &soSuea;
+        const uint16_t read[2] = {0x0E25, 0x0E34}, drawn[2] = {c.drawn, 0x0E34};
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, marked ? 2 : 1));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, marked ? 2 : 1))) << c.what;
+    }
+    // Rendered: a typewriter face sets its upper vowels and tone marks low,
+    // on SO SUEA's tail, clear of LO LING's head.
+    const auto font = testkit::FindFont("TlwgTypewriter.ttf");
+    if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+    const struct {
+        const char* text;
+        std::vector<uint16_t> read, drawn;
+    } rendered[] = {
+        {"\u0E2A\u0E34\u0E49", {0x0E25, 0x0E34, 0x0E49}, {0x0E2A, 0x0E34, 0x0E49}},
+        {"\u0E2A\u0E31\u0E48", {0x0E25, 0x0E31, 0x0E48}, {0x0E2A, 0x0E31, 0x0E48}},
+        {"\u0E2A\u0E49", {0x0E25, 0x0E49}, {0x0E2A, 0x0E49}},
+        {"\u0E25\u0E34\u0E49", {0x0E25, 0x0E34, 0x0E49}, {0x0E25, 0x0E34, 0x0E49}},
+        {"\u0E25\u0E31\u0E48", {0x0E25, 0x0E31, 0x0E48}, {0x0E25, 0x0E31, 0x0E48}},
+    };
+    for (const auto& r : rendered) {
+        const std::vector<std::string> rows = RenderedClusterRows(font, r.text, 40);
+        ASSERT_FALSE(rows.empty()) << r.text;
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(r.read.data(), static_cast<int>(r.read.size())));
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0],
+                  static_cast<uint16_t>(ClassOfSequence(r.drawn.data(), static_cast<int>(r.drawn.size()))))
+            << r.text;
+    }
+}
+
+// PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
+// the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
+// PHO PHAN with that mark. Cut at its neck, the stem's rise over the first
+// ink left of it tells them; a mark on a stem no higher than the head
+// leaves the reading.
+TEST(ThaiStages, AStemRisingUnderATouchingMarkIsTold) {
+    const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
+                                               "..#......#", "..#......#", "..#......#", "..#......#",
+                                               "..#......#", "..#......#", "..########"};
+    std::vector<std::string> poPla = boBaimai;  // the stem three rows higher, THANTHAKHAT on it
+    poPla.insert(poPla.begin(), {".....#####", ".....#..##", ".....#####", ".........#", ".........#", ".........#"});
+    // The mark lying on the stem's top, or joined to it by one row.
+    std::vector<std::string> boBaimaiTouched = boBaimai, boBaimaiOneRow = boBaimai;
+    boBaimaiTouched.insert(boBaimaiTouched.begin(), {".....#####", ".....#..##", ".....#####"});
+    boBaimaiOneRow.insert(boBaimaiOneRow.begin(), {".....#####", ".....#..##", ".....#####", ".........#"});
+    // Rendered in a typewriter face at 40 px (no rows: fonts-thai-tlwg missing).
+    const auto font = testkit::FindFont("TlwgTypewriter.ttf");
+    auto render = [&](const char* text) {
+        return font.empty() ? std::vector<std::string>{} : RenderedClusterRows(font, text, 40);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        uint16_t read, tall, drawn;  // the consonant read (with THANTHAKHAT), its tall twin, the one put first
+    } cases[] = {
+        {"PO PLA drawn", poPla, 0x0E1A, 0x0E1B, 0x0E1B},
+        {"BO BAIMAI drawn", boBaimaiTouched, 0x0E07, 0x0E1B, 0x0E07},
+        {"BO BAIMAI drawn, one row", boBaimaiOneRow, 0x0E07, 0x0E1B, 0x0E07},
+        {"PO PLA read NGO NGU", poPla, 0x0E07, 0x0E1B, 0x0E1B},
+        {"rendered PO PLA", render("\u0E1B\u0E4C"), 0x0E07, 0x0E1B, 0x0E1B},
+        {"rendered FO FAN", render("\u0E1F\u0E4C"), 0x0E1E, 0x0E1F, 0x0E1F},
+        {"rendered PHO PHAN", render("\u0E1E\u0E4C"), 0x0E1E, 0x0E1F, 0x0E1E},
+        {"rendered BO BAIMAI", render("\u0E1A\u0E4C"), 0x0E1A, 0x0E1B, 0x0E1A},
+    };
+    for (const Case& c : cases) {
+        if (c.rows.empty()) continue;
+        const uint16_t read[2] = {c.read, 0x0E4C}, drawn[2] = {c.drawn, 0x0E4C};
+        ASSERT_GE(ClassOfSequence(read, 2), 0) << c.what;
+        ASSERT_GE(ClassOfSequence(drawn, 2), 0) << c.what;
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = ClassOfCode(c.tall);
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, 2))) << c.what;
     }
 }
 

@@ -784,6 +784,65 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image) {
     return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
 }
 
+ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
+    *neckRows = 0;
+    PartImage body;
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 12 || image.pixels.size() < static_cast<size_t>(w) * h) return body;
+    // The stroke's width: the median run of the lower half's rows.
+    std::vector<int> runs;
+    for (int y = h / 2; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!InkFromTop(image, x, y) || (x > 0 && InkFromTop(image, x - 1, y))) continue;
+            int end = x;
+            while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
+            runs.push_back(end - x + 1);
+        }
+    if (runs.empty()) return body;
+    std::nth_element(runs.begin(), runs.begin() + static_cast<ptrdiff_t>(runs.size() / 2), runs.end());
+    const int thin = std::max(2, runs[runs.size() / 2] + 1);
+    // One run of row y no wider than a stroke: its columns.
+    auto narrow = [&](int y, int* left, int* right) {
+        int lastEnd = -1;
+        if (RowRuns(image, y, &lastEnd) != 1) return false;
+        *right = lastEnd, *left = lastEnd;
+        while (*left > 0 && InkFromTop(image, *left - 1, y)) --*left;
+        return *right - *left + 1 <= thin;
+    };
+    // The highest such row in the upper half with ink above it reaching
+    // past it (the mark's foot is wider than the stroke it sits on), then
+    // the rows under it that go on as one narrow run.
+    for (int top = 1; top < h / 2; ++top) {
+        int left = 0, right = 0;
+        if (!narrow(top, &left, &right)) continue;
+        int out = 0;
+        for (int a = 0; a < top; ++a)
+            for (int x = 0; x < w; ++x) out += InkFromTop(image, x, a) && (x < left - 1 || x > right + 1);
+        if (out < std::max(3, w / 3)) continue;
+        int bottom = top, l = left, r = right;
+        for (int y = top + 1; y < h / 2; ++y) {
+            int nl = 0, nr = 0;
+            if (!narrow(y, &nl, &nr) || nr < l - 1 || nl > r + 1) break;
+            bottom = y, l = nl, r = nr;
+        }
+        *neckRows = bottom - top + 1;
+        // Rows top..h-1, cropped to their ink.
+        int first = w, last = -1;
+        for (int y = top; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (InkFromTop(image, x, y)) first = std::min(first, x), last = std::max(last, x);
+        body.place = image.place;
+        body.width = static_cast<uint16_t>(last - first + 1);
+        body.height = static_cast<uint16_t>(h - top);
+        body.pixels.assign(static_cast<size_t>(body.width) * body.height, 255);
+        for (int y = top; y < h; ++y)
+            for (int x = first; x <= last; ++x)
+                if (InkFromTop(image, x, y)) body.pixels[static_cast<size_t>(h - 1 - y) * body.width + (x - first)] = 0;
+        return body;
+    }
+    return body;
+}
+
 namespace {
 
 // The row (from the bottom) where a mark above joins the largest part by a
@@ -925,6 +984,37 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         PutConsonantFirst(list, kYoYing);
         return;
     }
+    // PO PLA, FO FA and FO FAN raise their stem over the head of BO BAIMAI
+    // (NGO NGU), PHO PHUNG and PHO PHAN; a mark touching the stem's top
+    // hides that rise from the whole glyph's shape. Cut at its neck, the
+    // stem stands a stretch over the first ink left of it.
+    constexpr uint16_t kPhoPhung = 0x0E1C, kPhoPhan = 0x0E1E, kPoPla = 0x0E1B, kFoFa = 0x0E1D, kFoFan = 0x0E1F;
+    const uint16_t tall = first == kBoBaimai || first == kNgoNgu ? kPoPla
+                          : first == kPhoPhung                   ? kFoFa
+                          : first == kPhoPhan                    ? kFoFan
+                                                                 : 0;
+    if (tall != 0 && ranked(tall)) {
+        bool unusedBelow = false;
+        int apart = 0, marks = 0;
+        const PartImage whole = BodyImage(glyph, &unusedBelow, &apart);
+        for (int i = 1; i < n; ++i) marks += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        int neckRows = 0;
+        const PartImage cut = apart < marks && whole.width > 0 ? CutMarkAtNeck(whole, &neckRows) : PartImage{};
+        if (cut.width > 0 && neckRows >= 2) {
+            int left = 0;
+            while (left < cut.width && !InkFromTop(cut, left, 0)) ++left;
+            // The rows from the neck's top down to the first ink left of
+            // it (none: no head beside the stem, nothing to tell).
+            int rise = -1;
+            for (int y = 0; y < cut.height && rise < 0; ++y)
+                for (int x = 0; x + 1 < left && rise < 0; ++x)
+                    if (InkFromTop(cut, x, y)) rise = y;
+            if (rise >= std::max(2, (cut.height - rise) / 8)) {
+                PutConsonantFirst(list, tall);
+                return;
+            }
+        }
+    }
     constexpr uint16_t kDoChada = 0x0E0E, kToPatak = 0x0E0F;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B && first != kToPatak) return;
     bool apartBelow = false;
@@ -940,6 +1030,15 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // is one arch: where the body's top edge is highest tells them
         // apart (a mark touching the head lies over its middle).
         if (first != kLoLing) return;
+        // A mark touching the body sits on the tail's tip, a stroke no
+        // wider than the body's rising at least two rows: the mark is cut
+        // off there and the tail kept. A mark sitting on the head itself
+        // leaves no such stroke, and is left on (LO LING's arch under it).
+        if (apartAbove < marksAbove) {
+            int neckRows = 0;
+            PartImage cut = CutMarkAtNeck(image, &neckRows);
+            if (cut.width > 0 && neckRows >= 2) image = std::move(cut);
+        }
         const std::vector<TopPeak> peaks = TopEdgePeaks(image);
         if (peaks.empty()) return;
         TopPeak high = peaks[0];

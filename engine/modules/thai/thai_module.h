@@ -210,6 +210,14 @@ public:
     // two rows reaches an eighth of the width (two pixels at least) further
     // right, where KHO KHAI's stem ends plain and O ANG's side curves in.
     static bool HasTopRightFlag(const PartImage& image);
+    // A body with a mark above joined to it by a neck: the highest row of
+    // the upper half that is one run no wider than the stroke (the median
+    // run of the lower half, plus one) with ink above it reaching past it
+    // (a third of the width in pixels, three at least). The image from that
+    // row down, cropped to its ink, and in *neckRows the rows the neck runs
+    // on as one such run; width 0 (and 0 rows) when there is none or the
+    // body is under 6 x 12.
+    static PartImage CutMarkAtNeck(const PartImage& image, int* neckRows);
     // On a body no taller than 1.7 times its width (no mark touching it):
     // CHO CHAN against O ANG (no vowel below touching it) by the head left
     // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
@@ -227,6 +235,12 @@ public:
     // ranked.
     // NO NEN (no vowel below) with a part standing apart under its body, a
     // quarter of its width or wider, becomes YO YING when that is ranked.
+    // With a mark above touching the body, cut off at its neck
+    // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
+    // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
+    // PHUNG and PHO PHAN whose stem stands over the first ink left of it by
+    // an eighth of the height under it (two rows at least) become PO PLA,
+    // FO FA and FO FAN when those are ranked.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
     // is drawn as a 2, its top arc over the middle third of the columns;
