@@ -1441,6 +1441,36 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
     }
 }
 
+// Ink a scratch broke off a letter, read as a sign no Thai word holds,
+// goes; the same sign beside a space, a Latin letter or at the line's end,
+// and a period (Thai abbreviations hold them), stay.
+TEST(ThaiStages, StraySignsInsideThaiWordsAreDropped) {
+    const int ko = Cls(u'\u0E01'), nu = Cls(u'\u0E19'), space = -1, none = -2;
+    const struct {
+        int before;
+        char16_t sign;
+        int after;
+        bool dropped;
+    } cases[] = {
+        {ko, u'`', nu, true},        {ko, u'^', nu, true},    {ko, u'~', nu, true},     {ko, u'"', nu, true},
+        {ko, u'.', nu, false},       {ko, u'\'', nu, false},  {ko, u'`', space, false}, {space, u'~', nu, false},
+        {Cls('a'), u'~', nu, false}, {ko, u'"', none, false},
+    };
+    for (const auto& c : cases) {
+        const int sign = Cls(c.sign);
+        ASSERT_EQ(kClassAlphabet[sign], c.sign);
+        Line l;
+        l.Add(0, 15, 30, 0, c.before);
+        l.Add(16, 19, 30, 24, sign);
+        if (c.after != none) l.Add(20, 35, 30, 0, c.after);
+        ThaiModule::DropStraySigns(&l.tree, l.line);
+        int kept = 0;
+        for (const CharNode* n = l.line->firstChild; n != nullptr; n = n->next)
+            kept += !n->space && n->classes[0] == sign;
+        EXPECT_EQ(kept, c.dropped ? 0 : 1) << c.before << " " << static_cast<int>(c.sign) << " " << c.after;
+    }
+}
+
 TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
     const uint16_t ko = Cls(u'\u0E01'), saraE = Cls(u'\u0E40'), saraA = Cls(u'\u0E30');
     // A stroke read "l" (SARA E further behind) before the glyph after it;

@@ -377,6 +377,9 @@ public:
     // Latin letter carries no marks, and the nearest Thai candidates are
     // often a consonant with a mark. LAKKHANGYAO so taken is SARA AA.
     static void PreferThaiLetters(CharNode* line);
+    // Signs no Thai word holds (` ^ ~ ") read between two Thai letters of
+    // one word are dropped.
+    static void DropStraySigns(LayoutTree* tree, CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
     // A glyph still read first as a Latin letter or a digit after that, one
     // or two in a row with Thai letters (or the word's end) on both sides in
