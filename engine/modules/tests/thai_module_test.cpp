@@ -667,8 +667,8 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
          0x0E36},
         // SARA UEE: two stroke tips, joined to the arc or on it.
         {{"....#.##.", "...##.##.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E37},
-        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##",
-          "####........###.##", "##################"},
+        {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
+          "##################"},
          0x0E37},
         // A wide top at the end with no hole under it; too narrow to tell.
         {{".......####", "...########", "..##...####", ".##.....###", "#######..##"}, 0},
@@ -677,7 +677,7 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
-    }    // What the shape puts first over the mark set's reading: a loop does not
+    }  // What the shape puts first over the mark set's reading: a loop does not
     // overturn SARA UEE (its tips joined at the top enclose a hole too).
     const struct {
         uint16_t first, shape, put;
@@ -722,11 +722,10 @@ TEST(ThaiStages, AnUprightBarIsMaiEk) {
 TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
     // SARA UEE's two tips over its arc, the arc's end running into the stem.
     const std::vector<std::string> uee = {
-        "........###.##....", ".....######.##....", "...###########....", "..###....#####....",
-        ".###.......###....", ".########...######", ".......###########", "............######",
-        "..............####", "..####........####", "#######.......####", "###.###.......####",
-        "##...###......####", "###.####......####", "########......####", "..######......####",
-        "....####......####", "....####......####", "....####......####", "....##############"};
+        "........###.##....", ".....######.##....", "...###########....", "..###....#####....", ".###.......###....",
+        ".########...######", ".......###########", "............######", "..............####", "..####........####",
+        "#######.......####", "###.###.......####", "##...###......####", "###.####......####", "########......####",
+        "..######......####", "....####......####", "....####......####", "....####......####", "....##############"};
     // SARA I whose arc is broken by a scratch where it meets the stem: the
     // tip left at its end is low.
     const std::vector<std::string> brokenArc = {
@@ -737,10 +736,10 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
         "###..###........###", "########........###", "..######........###", ".....###........###",
         ".....###........###", ".....##############"};
     // The stem rising into the vowel's upper half, against its right end.
-    const std::vector<std::string> stemHigh = {
-        "...####..##..", "..#....###.#.", ".#......##.##", "#######.#####", ".......###.##", "...........##",
-        ".###.......##", "##.##......##", "##..#......##", "##.##......##", ".####......##", "...##......##",
-        "..###########"};
+    const std::vector<std::string> stemHigh = {"...####..##..", "..#....###.#.", ".#......##.##", "#######.#####",
+                                               ".......###.##", "...........##", ".###.......##", "##.##......##",
+                                               "##..#......##", "##.##......##", ".####......##", "...##......##",
+                                               "..###########"};
     std::vector<std::string> withTone = uee;
     withTone.insert(withTone.begin(), {"..........##......", "..........##......", "..........##......",
                                        "..................", ".................."});
@@ -796,14 +795,15 @@ TEST(ThaiStages, ArcMarkShapesTellMaiHanAkatFromMaiTho) {
     // with MAI THO is unsure and the other lies close behind; a near
     // reading, or a consonant with a loop (a looped design, whose small
     // marks may be filled), stays.
-    const std::vector<std::string> arc = {"##......##", ".##.....##", "..#....##.", "..##..##..", "...####...", ".........."};
+    const std::vector<std::string> arc = {"##......##", ".##.....##", "..#....##.",
+                                          "..##..##..", "...####...", ".........."};
     const std::vector<std::string> plain = {"#.......#.", "#.......#.", "#.......#.", "#.......#.",
                                             "#.......#.", "#.......#.", "#########."};
     std::vector<std::string> looped = plain;
     looped[0] = "###.....#.", looped[1] = "#.#.....#.", looped[2] = "###.....#.";
     const uint16_t maiTho[2] = {0x0E1A, 0x0E49}, hanAkat[2] = {0x0E1A, 0x0E31};
-    for (const auto& [body, first, want] : {std::tuple{plain, 1500, hanAkat}, std::tuple{plain, 1000, maiTho},
-                                            std::tuple{looped, 1500, maiTho}}) {
+    for (const auto& [body, first, want] :
+         {std::tuple{plain, 1500, hanAkat}, std::tuple{plain, 1000, maiTho}, std::tuple{looped, 1500, maiTho}}) {
         std::vector<std::string> rows = arc;
         rows.insert(rows.end(), body.begin(), body.end());
         modules::CandidateList list;
@@ -862,21 +862,18 @@ TEST(ThaiStages, LoopedArcMarksAreToldByTheirLeftEdge) {
         ".##.........##.", ".##.........##.", ".##.........##."};
     // A looped MAI THO apart over a body whose tail stands apart under it
     // (as YO YING's may).
-    const std::vector<std::string> tailApart = {
-        ".###....", "##..#...", "##..#...", ".####..#", "...##.##", "..#####.", "..#.....", "........", "##....##",
-        "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "##....##", "########", "........",
-        "...##...", "...##..."};
+    const std::vector<std::string> tailApart = {".###....", "##..#...", "##..#...", ".####..#", "...##.##",
+                                                "..#####.", "..#.....", "........", "##....##", "##....##",
+                                                "##....##", "##....##", "##....##", "##....##", "##....##",
+                                                "##....##", "########", "........", "...##...", "...##..."};
     const struct {
         const std::vector<std::string>* glyph;
         uint16_t consonant, read, want;
         bool listed;  // the other reading among the candidates
     } glyphs[] = {
-        {&tailApart, 0x0E0D, 0x0E31, 0x0E49, true},
-        {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, true},
-        {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, false},
-        {&poPlaHanAkat, 0x0E1B, 0x0E31, 0x0E31, true},
-        {&foFaMaiTho, 0x0E1D, 0x0E31, 0x0E49, true},
-        {&koKaiTouched, 0x0E01, 0x0E31, 0x0E31, true},
+        {&tailApart, 0x0E0D, 0x0E31, 0x0E49, true},     {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, true},
+        {&poPlaHanAkat, 0x0E1B, 0x0E49, 0x0E31, false}, {&poPlaHanAkat, 0x0E1B, 0x0E31, 0x0E31, true},
+        {&foFaMaiTho, 0x0E1D, 0x0E31, 0x0E49, true},    {&koKaiTouched, 0x0E01, 0x0E31, 0x0E31, true},
     };
     for (const auto& c : glyphs) {
         const uint16_t read[2] = {c.consonant, c.read}, want[2] = {c.consonant, c.want};
@@ -1444,6 +1441,36 @@ TEST(ThaiStages, ThaiLettersArePreferredInsideThaiWords) {
     }
 }
 
+// Ink a scratch broke off a letter, read as a sign no Thai word holds,
+// goes; the same sign beside a space, a Latin letter or at the line's end,
+// and a period (Thai abbreviations hold them), stay.
+TEST(ThaiStages, StraySignsInsideThaiWordsAreDropped) {
+    const int ko = Cls(u'\u0E01'), nu = Cls(u'\u0E19'), space = -1, none = -2;
+    const struct {
+        int before;
+        char16_t sign;
+        int after;
+        bool dropped;
+    } cases[] = {
+        {ko, u'`', nu, true},        {ko, u'^', nu, true},    {ko, u'~', nu, true},     {ko, u'"', nu, true},
+        {ko, u'.', nu, false},       {ko, u'\'', nu, false},  {ko, u'`', space, false}, {space, u'~', nu, false},
+        {Cls('a'), u'~', nu, false}, {ko, u'"', none, false},
+    };
+    for (const auto& c : cases) {
+        const int sign = Cls(c.sign);
+        ASSERT_EQ(kClassAlphabet[sign], c.sign);
+        Line l;
+        l.Add(0, 15, 30, 0, c.before);
+        l.Add(16, 19, 30, 24, sign);
+        if (c.after != none) l.Add(20, 35, 30, 0, c.after);
+        ThaiModule::DropStraySigns(&l.tree, l.line);
+        int kept = 0;
+        for (const CharNode* n = l.line->firstChild; n != nullptr; n = n->next)
+            kept += !n->space && n->classes[0] == sign;
+        EXPECT_EQ(kept, c.dropped ? 0 : 1) << c.before << " " << static_cast<int>(c.sign) << " " << c.after;
+    }
+}
+
 TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
     const uint16_t ko = Cls(u'\u0E01'), saraE = Cls(u'\u0E40'), saraA = Cls(u'\u0E30');
     // A stroke read "l" (SARA E further behind) before the glyph after it;
@@ -1455,13 +1482,13 @@ TEST(ThaiStages, LeadingVowelsAndSaraAAreTakenFromTheirLookAlikes) {
         bool vowel;          // SARA E among its candidates
         bool becomes;        // read SARA E after the pass
     } cases[] = {
-        {19, ko, 0, true, true},              // a body's height before a consonant
-        {29, ko, 0, true, false},             // taller than the consonants: a Latin letter
-        {19, -1, 0, true, false},             // before a space
-        {19, Cls('a'), 0, true, false},       // before a Latin letter
-        {19, ko, 0, false, false},            // no SARA E to take
-        {19, Cls('U'), 800, true, true},      // before a consonant read as its Latin look-alike
-        {19, Cls('U'), 1600, true, false},    // ... too far behind to be one
+        {19, ko, 0, true, true},            // a body's height before a consonant
+        {29, ko, 0, true, false},           // taller than the consonants: a Latin letter
+        {19, -1, 0, true, false},           // before a space
+        {19, Cls('a'), 0, true, false},     // before a Latin letter
+        {19, ko, 0, false, false},          // no SARA E to take
+        {19, Cls('U'), 800, true, true},    // before a consonant read as its Latin look-alike
+        {19, Cls('U'), 1600, true, false},  // ... too far behind to be one
     };
     for (const Case& c : cases) {
         Line l;
@@ -1513,10 +1540,10 @@ TEST(ThaiStages, SaraAmsRingIsTakenBackFromMaiChattawa) {
         int after;       // the next glyph's class (-1 a space)
         bool am;         // read as the consonant and SARA AM
     } cases[] = {
-        {withChattawa, saraAa, true},     // ตำ read ต๋า
-        {withChattawa, -1, false},        // SARA AA in the next word
+        {withChattawa, saraAa, true},  // ตำ read ต๋า
+        {withChattawa, -1, false},     // SARA AA in the next word
         {withChattawa, Cls(u'\u0E01'), false},
-        {withEk, saraAa, false},          // ต่า is common
+        {withEk, saraAa, false},  // ต่า is common
     };
     for (const Case& c : cases) {
         Line l;
@@ -1967,11 +1994,64 @@ TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {
     }
 }
 
+// A thin joint lost at a small size leaves a letter in two pieces whose
+// columns meet or overlap: the pieces are put back together as they are
+// when a white column stands between them.
+TEST(ThaiLines, ALetterBrokenAlongASlantIsReadWhole) {
+    struct Case {
+        const char* face;
+        const char* text;
+        int letter;  // the letter broken through its middle
+        int steps;   // columns the one-pixel break moves right over the rows
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        // NO NU, MO MA, PHO PHAN; O ANG, DO DEK, THO THUNG, O ANG. No step
+        // leaves a white column between the pieces, one leaves none, two
+        // let them overlap.
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 0, 1, {0x0E19, 0x0E21, 0x0E1E}},
+        {"Umpush-Light.ttf", "\u0E19\u0E21\u0E1E", 2, 2, {0x0E19, 0x0E21, 0x0E1E}},
+        {"TlwgTypo.ttf", "\u0E19\u0E21\u0E1E", 2, 1, {0x0E19, 0x0E21, 0x0E1E}},
+        {"TlwgTypo.ttf", "\u0E19\u0E21\u0E1E", 2, 2, {0x0E19, 0x0E21, 0x0E1E}},
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 2, 0, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+        {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 2, 1, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        testkit::RenderOptions options{28, 28, 128, 0};
+        options.shaped = true;
+        testkit::RenderedText rendered = testkit::RenderText(font, c.text, options);
+        ASSERT_GT(rendered.boxes.size(), static_cast<size_t>(c.letter));
+        const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(c.letter)];
+        // A white path a pixel wide, moving a column right at each step
+        // down the letter's rows; a step takes the next column on its row
+        // too, so no corner of the pieces touches across it.
+        const int top = std::min(box.top, box.bottom), rows = std::abs(box.bottom - box.top) + 1;
+        const int x0 = (box.left + box.right) / 2 - c.steps / 2;
+        auto column = [&](int y) {
+            return x0 + std::min(c.steps, std::clamp(y - top, 0, rows - 1) * (c.steps + 1) / rows);
+        };
+        for (int y = 0; y < rendered.grey.height; ++y) {
+            uint8_t* row = &rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width];
+            row[column(y)] = 255;
+            if (column(y + 1) != column(y)) row[column(y) + 1] = 255;
+        }
+        const module_tests::LineImage image(rendered.grey);
+        int result = 0;
+        const std::vector<uint8_t> buffer = Recognize(image, &result);
+        ASSERT_EQ(result, 1) << c.face << " " << c.letter;
+        std::vector<uint16_t> codes;
+        for (const Entry& e : Entries(buffer.data()))
+            if (e.code != 32) codes.push_back(e.code);
+        EXPECT_EQ(codes, c.expected) << c.face << " letter " << c.letter << " steps " << c.steps;
+    }
+}
+
 TEST(ThaiStages, TheTouchingWidthIsTheMedianOfTheBodies) {
     Line l;
     // Bodies 10, 12, 30 (two touching) and 14 wide, a flat mark 20 wide.
-    for (const auto& [left, right, h] : std::vector<std::array<int, 3>>{
-             {0, 9, 20}, {12, 23, 20}, {26, 55, 20}, {58, 71, 20}, {74, 93, 3}})
+    for (const auto& [left, right, h] :
+         std::vector<std::array<int, 3>>{{0, 9, 20}, {12, 23, 20}, {26, 55, 20}, {58, 71, 20}, {74, 93, 3}})
         l.Add(left, right, h - 1, 0, Cls(0x0E01));
     EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 40, 20), 14);
     EXPECT_EQ(ThaiModule::TouchingWidth(l.line, 13, 20), 13);  // at most the typical width
@@ -2001,9 +2081,9 @@ TEST(ThaiStages, PiecesCutOffByAScratchAreToldFromSigns) {
         CharNode* nodes[] = {l.Add(0, 14, 19, 0, Cls(0x0E01)), l.Add(c.left, c.right, c.top, c.bottom, Cls('-')),
                              l.Add(c.nextLeft, c.nextLeft + 14, c.nextTop, 0, Cls(0x0E14))};
         for (CharNode* n : nodes)
-            modules::line_support::SetNodeBitmap(n, modules::line_support::NewNodeBitmap(
-                                                        static_cast<size_t>(n->right - n->left + 1) *
-                                                            (n->top - n->bottom + 1), 0));
+            modules::line_support::SetNodeBitmap(
+                n, modules::line_support::NewNodeBitmap(
+                       static_cast<size_t>(n->right - n->left + 1) * (n->top - n->bottom + 1), 0));
         EXPECT_EQ(ThaiModule::IsScratchPiece(nodes[1], 20, 20), c.scratch) << c.what;
     }
 }

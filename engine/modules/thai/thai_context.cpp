@@ -112,6 +112,23 @@ int ThaiLetterInReach(const CharNode* n, uint32_t ratio) {
 
 }  // namespace
 
+void ThaiModule::DropStraySigns(LayoutTree* tree, CharNode* line) {
+    // A sign no Thai word holds (a grave accent, a caret, a tilde, a double
+    // quote) read between two Thai letters of one word is ink a scratch
+    // broke off a letter or its mark.
+    for (CharNode* n = line ? line->firstChild : nullptr; n != nullptr;) {
+        CharNode* next = n->next;
+        const CharNode* before = n->space ? nullptr : WordNeighbour(n, false);
+        const CharNode* after = n->space ? nullptr : WordNeighbour(n, true);
+        if (before != nullptr && after != nullptr && CandidateCount(n) > 0 && n->classes[0] < kOutputClassCount &&
+            IsThaiLetter(before->classes[0]) && IsThaiLetter(after->classes[0])) {
+            const uint16_t code = kClassAlphabet[n->classes[0]];
+            if (code == '`' || code == '^' || code == '~' || code == '"') LayoutTree::ReleaseChar(tree, n);
+        }
+        n = next;
+    }
+}
+
 void ThaiModule::PreferThaiLetters(CharNode* line) {
     // Runs of such glyphs inside a word (a loopless face may read two or
     // three Thai letters in a row as Latin ones): a run whose word

@@ -149,6 +149,7 @@ constexpr Step kSteps[] = {
     {"a line left", [](ThaiLine& s) { return s.line->firstChild != nullptr; }},
     {"word scripts and word fixes",
      [](ThaiLine& s) {
+         ThaiModule::DropStraySigns(s.tree, s.line);
          ThaiModule::ChooseReadingsByWords(s.line);
          ThaiModule::ApplyWordFixes(s.line, s.height, s.stroke);
          return true;

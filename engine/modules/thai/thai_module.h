@@ -352,9 +352,11 @@ public:
     // the union reads nearer than the neighbour alone, dropped otherwise;
     // false when a union cannot be allocated.
     static bool UniteScratchPieces(ThaiLine& state);
-    // Two neighbours at least half the height tall, one pixel apart and
-    // together at most kTouchingWidth tenths of the glyph width wide (a
-    // letter an upright scratch cut in two) become one glyph when together
+    // Two neighbours at least half the height tall, at most one pixel apart
+    // or sharing at most a quarter of the glyph width of columns, and
+    // together at most kTouchingWidth tenths of that width wide (a letter an
+    // upright scratch cut in two; a wide letter whose thin joint was lost at
+    // a small size, its pieces meeting or overlapping) become one glyph when together
     // they read nearer than either alone and within kTouchingPieceCeiling;
     // lines with the stroke flag are left as they are. False when a union
     // cannot be allocated.
@@ -375,6 +377,9 @@ public:
     // Latin letter carries no marks, and the nearest Thai candidates are
     // often a consonant with a mark. LAKKHANGYAO so taken is SARA AA.
     static void PreferThaiLetters(CharNode* line);
+    // Signs no Thai word holds (` ^ ~ ") read between two Thai letters of
+    // one word are dropped.
+    static void DropStraySigns(LayoutTree* tree, CharNode* line);
     static constexpr uint32_t kThaiLetterRatio = 15;
     // A glyph still read first as a Latin letter or a digit after that, one
     // or two in a row with Thai letters (or the word's end) on both sides in

@@ -6,8 +6,9 @@
 // class that looks least unlike them.
 // Before it, small pieces pressed between two letters (ink a scratch cut
 // off a glyph) go back to the neighbour they read best with, or go, and
-// two tall neighbours one pixel apart (a letter an upright scratch cut in
-// two) become one when together they read better than either.
+// two tall neighbours at most one pixel apart or overlapping a little (a
+// letter an upright scratch cut in two, or a thin joint lost at a small
+// size) become one when together they read better than either.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -43,8 +44,7 @@ bool ThaiModule::SplitTouchingGlyphs(ThaiLine& state) {
         if (r->space || r->bitmap == nullptr || CandidateCount(r) == 0) continue;
         const int w = Width(r), h = SpanHeight(r);
         if (10 * w < kTouchingWidth * W || 2 * h < H) continue;
-        const uint16_t whole =
-            DistanceOfFirstMatching(r->classes, r->distances, CandidateCount(r), r->positionFlags);
+        const uint16_t whole = DistanceOfFirstMatching(r->classes, r->distances, CandidateCount(r), r->positionFlags);
         if (whole < kTouchingWholeFloor) continue;
         // Cuts every stride columns: where clusters set close touch, their
         // stems stand side by side, so the join is no valley of the ink.
@@ -71,8 +71,8 @@ bool ThaiModule::SplitTouchingGlyphs(ThaiLine& state) {
                 return;
             }
             const CharNode* after = r->next;
-            p.flags = modules::ComputePositionClass(State(), p.box.left, p.box.top, p.box.right, p.box.bottom,
-                                                    r->prev, after, context.metrics, W, H, state.stroke, BoxPosition);
+            p.flags = modules::ComputePositionClass(State(), p.box.left, p.box.top, p.box.right, p.box.bottom, r->prev,
+                                                    after, context.metrics, W, H, state.stroke, BoxPosition);
             p.score = DistanceOfFirstMatching(p.list.classes, p.list.distances,
                                               std::min<int>(p.list.count, modules::kCandidateSlots), p.flags);
         };
@@ -91,7 +91,8 @@ bool ThaiModule::SplitTouchingGlyphs(ThaiLine& state) {
                 const int c = count[static_cast<size_t>(i)] + 1;
                 if (m < worst[static_cast<size_t>(j)] ||
                     (m == worst[static_cast<size_t>(j)] && c < count[static_cast<size_t>(j)]))
-                    worst[static_cast<size_t>(j)] = m, from[static_cast<size_t>(j)] = i, count[static_cast<size_t>(j)] = c;
+                    worst[static_cast<size_t>(j)] = m, from[static_cast<size_t>(j)] = i,
+                    count[static_cast<size_t>(j)] = c;
             }
         const int best = worst[static_cast<size_t>(n - 1)];
         if (best > kTouchingPieceCeiling || 100 * best >= kTouchingGainPercent * static_cast<int>(whole)) continue;
@@ -151,18 +152,20 @@ bool ThaiModule::UniteScratchPieces(ThaiLine& state) {
         CutPiece taken;
         for (CharNode* m : {n->prev, n->next}) {
             CutPiece piece;
-            piece.bits = modules::UniteGlyphBitmaps(&piece.box, modules::BoxOf(m), modules::BoxOf(n), m->bitmap,
-                                                    n->bitmap);
+            piece.bits =
+                modules::UniteGlyphBitmaps(&piece.box, modules::BoxOf(m), modules::BoxOf(n), m->bitmap, n->bitmap);
             if (!piece.bits) return false;
             if (!ClassifyBitmap(context, piece.bits.get(), piece.box, &piece.list, W, H, state.kinds, state.kindMask))
                 continue;
-            piece.flags = modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right,
-                                                        piece.box.bottom, m == n->prev ? m->prev : n->prev,
-                                                        m == n->prev ? n->next : m->next, context.metrics, W, H,
-                                                        state.stroke, BoxPosition);
-            piece.score = DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
-                                                  std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
-            const uint16_t alone = DistanceOfFirstMatching(m->classes, m->distances, CandidateCount(m), m->positionFlags);
+            piece.flags =
+                modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right, piece.box.bottom,
+                                              m == n->prev ? m->prev : n->prev, m == n->prev ? n->next : m->next,
+                                              context.metrics, W, H, state.stroke, BoxPosition);
+            piece.score =
+                DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
+                                        std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
+            const uint16_t alone =
+                DistanceOfFirstMatching(m->classes, m->distances, CandidateCount(m), m->positionFlags);
             if (piece.score < alone && (best == nullptr || piece.score < taken.score)) {
                 best = m;
                 taken = std::move(piece);
@@ -184,7 +187,7 @@ bool ThaiModule::UniteCutHalves(ThaiLine& state) {
     for (CharNode* a = state.line->firstChild; a != nullptr && a->next != nullptr;) {
         CharNode* b = a->next;
         if (a->space || b->space || a->bitmap == nullptr || b->bitmap == nullptr || CandidateCount(a) == 0 ||
-            CandidateCount(b) == 0 || b->left - a->right - 1 != 1 ||
+            CandidateCount(b) == 0 || b->left - a->right - 1 > 1 || 4 * (a->right - b->left + 1) > W ||
             10 * (b->right - a->left + 1) > kTouchingWidth * W || 2 * SpanHeight(a) < H || 2 * SpanHeight(b) < H) {
             a = b;
             continue;
@@ -196,9 +199,9 @@ bool ThaiModule::UniteCutHalves(ThaiLine& state) {
             a = b;
             continue;
         }
-        piece.flags = modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right,
-                                                    piece.box.bottom, a->prev, b->next, context.metrics, W, H,
-                                                    state.stroke, BoxPosition);
+        piece.flags =
+            modules::ComputePositionClass(State(), piece.box.left, piece.box.top, piece.box.right, piece.box.bottom,
+                                          a->prev, b->next, context.metrics, W, H, state.stroke, BoxPosition);
         piece.score = DistanceOfFirstMatching(piece.list.classes, piece.list.distances,
                                               std::min<int>(piece.list.count, modules::kCandidateSlots), piece.flags);
         const uint16_t da = DistanceOfFirstMatching(a->classes, a->distances, CandidateCount(a), a->positionFlags);
