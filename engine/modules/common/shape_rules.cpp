@@ -974,11 +974,17 @@ void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code
         }
     }
     std::vector<CharNode*> flips;
-    std::vector<const CharNode*> cs;  // "c" the word check confirms
+    std::vector<const CharNode*> listedAsE;  // of flips: the word is listed with the "e"
+    std::vector<const CharNode*> cs;         // "c" the word check confirms
     const auto treat = [&](const std::vector<CharNode*>& word) {
         std::string text;
         for (const CharNode* n : word) text.push_back(static_cast<char>(n->classes[0] & 0xFF));
         const bool wordListed = listed(text);
+        // Letters beside a digit may be the tail of a misread word ("1hc").
+        const auto digit = [](const CharNode* n) {
+            return n != nullptr && !n->space && n->classes[0] >= '0' && n->classes[0] <= '9';
+        };
+        const bool besideDigit = digit(word.front()->prev) || digit(word.back()->next);
         for (size_t i = 0; i < word.size(); ++i) {
             if (text[i] != 'c' || word[i]->bitmap == nullptr) continue;
             std::string other = text;
@@ -988,7 +994,10 @@ void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code
                 cs.push_back(word[i]);
                 continue;
             }
-            if (!wordListed || es.size() >= 2) flips.push_back(word[i]);
+            if (!wordListed || es.size() >= 2) {
+                flips.push_back(word[i]);
+                if (otherListed && !besideDigit) listedAsE.push_back(word[i]);
+            }
         }
     };
     std::vector<CharNode*> word;
@@ -1001,9 +1010,20 @@ void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code
         word.clear();
     }
     if (!word.empty()) treat(word);
+    const auto eCandidate = [](const CharNode* n) {
+        for (int k = 1; k < n->candidateCount && k < kCandidateSlots; ++k)
+            if (n->classes[k] == 'e') return true;
+        return false;
+    };
     for (CharNode* n : flips) {
         const int toE = nearest(n, es), toC = nearest(n, cs);
-        if (toE < 0 || toE > spread || (toC >= 0 && toC <= toE)) continue;
+        if (toE < 0 || (toC >= 0 && toC <= toE)) continue;
+        // The line's "e" may be drawn all alike, and a copy set a row higher
+        // or a column over is a few pixels off them: it is an "e" too when
+        // the classifier also takes it for one and the word check agrees.
+        const bool offByAFewPixels = toE <= kLoneShapeDifference && eCandidate(n) &&
+                                     std::find(listedAsE.begin(), listedAsE.end(), n) != listedAsE.end();
+        if (toE > spread && !offByAFewPixels) continue;
         n->classes[0] = 'e';
     }
 }

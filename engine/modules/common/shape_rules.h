@@ -86,7 +86,11 @@ int ShapeDifference(const CharNode* a, const CharNode* b);
 // to any glyph of the line whose "c" the word check confirms (its word is
 // listed with the "c" and not with an "e" there). A "c" of a listed word
 // becomes an "e" only where that word is listed too; where both are, one
-// "e" is too little to go by. `listed` is the module's own word check.
+// "e" is too little to go by. The line's "e" may all be drawn alike, and a
+// copy of them a few pixels off (at most 4 per hundred) is an "e" too when the
+// classifier has "e" among its candidates and the word is listed with it (not
+// when a digit stands beside the word). `listed` is the module's own word
+// check.
 void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
                           const std::function<bool(const std::string& word)>& listed);
 

@@ -1147,7 +1147,8 @@ TEST(ShapeRules, GlyphReadCDrawnAsTheLinesEIsAnE) {
         std::string text, shapes;
         std::vector<std::string> words;  // the words the check lists
         std::string expected;
-        bool latin1 = false;  // accented letters are letters of a word
+        bool latin1 = false;      // accented letters are letters of a word
+        bool eCandidate = false;  // the classifier's second thought for each "c" is "e"
     };
     const Case cases[] = {
         {"drawn as the e", "thc bee", "--E -EE", {"the", "bee"}, "the bee"},
@@ -1164,9 +1165,36 @@ TEST(ShapeRules, GlyphReadCDrawnAsTheLinesEIsAnE) {
         // The module's letters make the word: "caf\xE9" is listed, "caf" not.
         {"an accented letter in the word", "caf\xE9 bee", "E--- -EE", {"caf\xE9", "bee"}, "caf\xE9 bee", true},
         {"an accented letter parts the word", "caf\xE9 bee", "E--- -EE", {"caf\xE9", "bee"}, "eaf\xE9 bee"},
+        // The line's "e" all alike and a copy a pixel off them, which the
+        // classifier also reads "e": the word check decides.
+        {"a pixel off, also read e, listed with the e", "thc bee", "--e -EE", {"the", "bee"}, "the bee", false, true},
+        {"a pixel off, also read e, listed either way",
+         "arc bee",
+         "--e -EE",
+         {"arc", "are", "bee"},
+         "are bee",
+         false,
+         true},
+        {"a pixel off, also read e, listed with neither", "thc bee", "--e -EE", {"bee"}, "thc bee", false, true},
+        {"a pixel off, also read e, listed with the c only",
+         "thc bee",
+         "--e -EE",
+         {"thc", "bee"},
+         "thc bee",
+         false,
+         true},
+        {"drawn as a c, also read e", "thc bee", "--C -EE", {"the", "bee"}, "thc bee", false, true},
+        // "hc" after a "1" may be the tail of a misread word, not the word.
+        {"a pixel off, also read e, after a digit", "1hc bee", "--e -EE", {"he", "bee"}, "1hc bee", false, true},
     };
     for (const Case& c : cases) {
         DrawnLine line(c.text, c.shapes);
+        for (CharNode* n = line.line->firstChild; c.eCandidate && n != nullptr; n = n->next) {
+            if (n->space || n->classes[0] != 'c') continue;
+            n->candidateCount = 2;
+            n->classes[1] = 'e';
+            n->distances[1] = 1500;
+        }
         const auto listed = [&](const std::string& w) {
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
