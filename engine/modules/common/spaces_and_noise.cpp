@@ -291,9 +291,10 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
 // a letter that may be a misread digit or stroke ("9:OO" for "9:00", "I,ll"
 // for "I'll", "l,027" for "1,027"; "pan,leche" parts at its comma, as no
 // figure reads "n"), after a digit only before a capital that opens a word
-// of small letters ("8,M49", "2.M": touching digits read as one capital),
-// not a colon after a digit (a time), not a full stop before a capital
-// drawn as its small letter ("example.Com"); a comma must reach below the
+// of small letters ("8,M49", "2.M": touching digits read as one capital;
+// so a colon after a digit ends a word only before one, "Item 3: Any",
+// never in a time, "10:45", "9:OO"), not a full stop before a capital drawn
+// as its small letter ("example.Com"); a comma must reach below the
 // baseline of a letter beside it (a full stop read as one sits on it:
 // "www.example"), its top not above the middle of the letter after it (an
 // apostrophe: "It,s").
@@ -325,7 +326,6 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
         const CharNode* r = q->next;
         if (r == nullptr || r->space || category(r) != 3 || r->left - q->right > inkGap) return false;
     }
-    if (mark == ':' && !letterBefore) return false;
     // A capital drawn as its small letter may be one ("example.com").
     if (mark == '.') return after == 5 && !CodeIn(letter, "CKPVWX") && 2 * p->top < q->top + q->bottom;
     return mark != ',' || (2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom));

@@ -1042,6 +1042,39 @@ TEST(LineWordSpaces, SmallTextStopAfterAWordOrItsBracket) {
     }
 }
 
+// Small text: a colon after a digit ends the word before it ("Item 3: Any")
+// only before a capital that opens a word of small letters; a time keeps
+// its colon, read right or with its digits read as letters.
+TEST(LineWordSpaces, SmallTextColonAfterADigit) {
+    struct Case {
+        const char* glyphs;  // five glyphs: two before the colon, the colon, two after it
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"13:An", true},  {"ar:An", true}, {"13:45", false},  // a time
+        {"13:Is", false},                                     // "13:15" with its digits read as letters
+        {"13:OO", false},                                     // "13:00"
+        {"13:AB", false},                                     // no word of small letters after it
+        {"13:a5", false},                                     // nor a small letter
+    };
+    for (const Case& c : cases) {
+        // Glyphs on rows 5-24, the colon 5-15.
+        LineFixture fixture({{0, 24, 9, 5}, {12, 24, 21, 5}, {25, 15, 27, 5}, {33, 24, 42, 5}, {45, 24, 54, 5}});
+        std::vector<const CharNode*> nodes;
+        for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
+        ASSERT_EQ(nodes.size(), 5u);
+        auto index = [&](const CharNode* n) {
+            return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), n) - nodes.begin());
+        };
+        const GlyphCode code = [&](const CharNode* n) -> uint16_t { return static_cast<uint8_t>(c.glyphs[index(n)]); };
+        const GlyphCategory category = [&](const CharNode* n) {
+            const char g = c.glyphs[index(n)];
+            return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
+        };
+        EXPECT_EQ(SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category), c.ends) << c.glyphs;
+    }
+}
+
 TEST(LineWordSpaces, LetterGapsEndAtAnEmptyValley) {
     const struct {
         const char* name;
