@@ -517,19 +517,47 @@ bool TakeSecondOpinion(LineContext& context, CharNode* node, const uint16_t* cla
 
 }  // namespace
 
+CharNode* ListedContractionEnd(LineContext& context, const CharNode* first, const char* word, CharNode* after) {
+    LangModule& module = *context.module;
+    if (first == nullptr || after == nullptr || after->space || word[0] == 0) return nullptr;
+    const CharNode* mark = after->prev;
+    const CharNode* letter = mark == nullptr ? nullptr : mark->prev;
+    if (mark == nullptr || mark->space || CodeOf(module, mark->classes[0]) != '\'' || letter == nullptr ||
+        letter->space || !IsLetterClass(module.description, letter->classes[0]) ||
+        !IsLetterClass(module.description, after->classes[0]))
+        return nullptr;
+    CharNode *endFirst = nullptr, *endAfter = nullptr;
+    char ending[kMaxWordText + 1] = {};
+    module.NextWord(after, &endFirst, &endAfter, ending, context.slant);
+    const size_t a = std::strlen(word), b = std::strlen(ending);
+    if (endFirst != after || b == 0 || a + 1 + b > kMaxWordText) return nullptr;
+    char joined[kMaxWordText + 1] = {};
+    std::memcpy(joined, word, a);
+    joined[a] = '\'';
+    std::memcpy(joined + a + 1, ending, b);
+    const uint16_t code = CodeOf(module, first->classes[0]);
+    if (code >= 'A' && code <= 'Z') joined[0] = static_cast<char>(code);
+    return module.CheckWordSigned(context.languageIndex, joined) > 0 ? after : nullptr;
+}
+
 bool ReclassifyAmbiguousGlyphs(LineContext& context) {
     if (context.second == nullptr) return true;
     LangModule& module = *context.module;
     CharNode* line = context.line;
     bool found = false;
     CharNode* wordAfter = line->firstChild;
+    // The first glyph of a contraction's ending whose whole is listed.
+    const CharNode* listedEnding = nullptr;
     for (CharNode* node = line->firstChild; node;) {
         CharNode* next = node->next;
         if (node == wordAfter) {
             CharNode *first = nullptr, *after = nullptr;
             char text[kMaxWordText + 1] = {};
             module.NextWord(node, &first, &after, text, context.slant);
-            found = first != nullptr && module.CheckWordSigned(context.languageIndex, text) > 0;
+            const bool ending = first != nullptr && first == listedEnding;
+            listedEnding = ending ? nullptr : ListedContractionEnd(context, first, text, after);
+            found = first != nullptr &&
+                    (ending || listedEnding != nullptr || module.CheckWordSigned(context.languageIndex, text) > 0);
             wordAfter = after;
         }
         if (node->space || node->candidateCount == 0) {
@@ -550,7 +578,20 @@ bool ReclassifyAmbiguousGlyphs(LineContext& context) {
             node = next;
             continue;
         }
+        const uint16_t letterBefore = node->classes[0];
+        uint16_t classesBefore[kCandidateSlots], distancesBefore[kCandidateSlots];
+        std::memcpy(classesBefore, node->classes, sizeof classesBefore);
+        std::memcpy(distancesBefore, node->distances, sizeof distancesBefore);
+        const uint16_t countBefore = node->candidateCount;
         if (!TakeSecondOpinion(context, node, classes, count)) return false;
+        // In a listed word a letter stays a letter: a figure or a mark in
+        // its place makes the word unlisted ("I'll" read "I'1l").
+        if (found && IsLetterClass(module.description, letterBefore) &&
+            !IsLetterClass(module.description, node->classes[0])) {
+            std::memcpy(node->classes, classesBefore, sizeof node->classes);
+            std::memcpy(node->distances, distancesBefore, sizeof node->distances);
+            node->candidateCount = countBefore;
+        }
         if (node->candidateCount == 0) {
             if (wordAfter == node) wordAfter = next;
             LayoutTree::ReleaseChar(context.tree, node);

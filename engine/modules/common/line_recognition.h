@@ -102,8 +102,15 @@ bool RecognizeBitmap(LineContext& context, const uint8_t* bitmap, int left, int 
 uint16_t FittingCandidateDistance(const LangModule& module, const uint16_t* classes, const uint16_t* distances,
                                   int count, uint16_t flags);
 // Classifies once more, with the second classifier set, the glyphs whose
-// first candidate is not clearly ahead; false only without memory.
+// first candidate is not clearly ahead; false only without memory. A word
+// the word list knows keeps its letters letters.
 bool ReclassifyAmbiguousGlyphs(LineContext& context);
+// The first glyph of the word after `word` (first glyph `first`, `after`
+// the glyph after it, as LangModule::NextWord gives them) when the two make
+// one contraction the word list knows: an apostrophe set between a letter of
+// each ("I'll", "don't", "we're"), looked up with the first letter in the
+// case it reads in; null otherwise.
+CharNode* ListedContractionEnd(LineContext& context, const CharNode* first, const char* word, CharNode* after);
 // Drops poorly recognised glyphs at the line's ends, stray apostrophes and
 // spaces that do not separate words (judged against context.glyphHeight).
 // A line whose glyphs read very poorly keeps only its surest ones and is

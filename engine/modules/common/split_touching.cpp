@@ -669,9 +669,16 @@ void WordTemplateForSplit(const LangModule& module, const CharNode* p, char* tex
     for (const CharNode* n = start; n != nullptr && count < kMaxWordText; n = n->next) {
         if (n != p && stops(n)) break;
         if (n == p) at = count;
-        letters[count++] = static_cast<char>(std::tolower(CodeOf(module, n->classes[0]) & 0xFF));
+        // A capital that opens the word stays one, so that a word listed
+        // only capitalised ("Portugal", "October") is found.
+        const int code = CodeOf(module, n->classes[0]) & 0xFF;
+        const bool capital = n == start && n != p && code >= 'A' && code <= 'Z';
+        letters[count++] = static_cast<char>(capital ? code : std::tolower(code));
         if (n == p && stops(n)) break;
     }
+    // Short words listed only capitalised are mostly symbols and
+    // abbreviations ("Sn", "Mt"): chance words, looked up small.
+    if (count < 3) letters[0] = static_cast<char>(std::tolower(letters[0]));
     int out = 0;
     for (int i = 0; i < count; ++i) {
         if (i == at)
@@ -1152,19 +1159,29 @@ namespace {
 // touching pairs fuse into one glyph that reads well as one letter; larger
 // type keeps its letters apart, and a letter read well there stands.
 constexpr int kSmallTextHeight = 17;
+// Type up to this height (lines of 16 to 20 pixels) still fuses touching
+// pairs ("rt" read "n", "ra" read "m" in blurred type), but its letters read
+// better: there a glyph is only cut for a known word when it reads no better
+// than fairly as one letter, and only in a line whose glyphs read well (its
+// middle score below kClearLineScore): in degraded type (blurred, grey and
+// noisy at once) the pieces of a poorly read glyph make chance words.
+constexpr int kMidTextHeight = 25;
+constexpr int kClearLineScore = 1400;
 
 // A letter of a word the word list does not know, cut in two where both
 // pieces read as letters below kPairTrialScore on their own and make the
 // word known: hinted small type sets pairs such as "on", "cl", "le" and
 // "to" against each other, and the pair reads well as one letter ("w",
 // "d", "h", "b") of an unknown word. Of such cuts the one whose worse
-// piece reads best wins. True when split.
-bool SplitForKnownWord(LineContext& context, CharNode* p) {
+// piece reads best wins. In mid-size type (`midSize`) the letter must be
+// one of a word of two letters or more: a lone glyph read poorly ("h" of
+// blurred type) would be cut for any short word. True when split.
+bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize) {
     const LangModule& module = *context.module;
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
     WordTemplateForSplit(module, p, text, &position, &length, 2);
-    if (length < 1 || CountDigitsOutside(text, position, 2) != 0) return false;
+    if (length < (midSize ? 2 : 1) || CountDigitsOutside(text, position, 2) != 0) return false;
     // The word's other letters must read fairly: in a word of poorly read
     // glyphs (blurred, broken or noisy type) the word list finds chance words.
     for (const CharNode* q = p->prev; q != nullptr && !q->space; q = q->prev)
@@ -1213,6 +1230,8 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
     char text[kMaxWordText + 1] = {};
     bool known = false;
     CharNode* wordStart = context.line->firstChild;
+    const bool clearMidSize =
+        H > kSmallTextHeight && H <= kMidTextHeight && MiddleLineScore(*this, context.line, nullptr) < kClearLineScore;
     for (CharNode* r = context.line->firstChild; r != nullptr; r = r->next) {
         if (r == wordStart) {
             CharNode* first = nullptr;
@@ -1230,8 +1249,11 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
         if (r->space || r->bitmap == nullptr) continue;
         const int count = std::min<int>(r->candidateCount, kCandidateSlots);
         const int d0 = r->distances[0], d1 = count > 1 ? r->distances[1] : 0;
-        if (!known && H <= kSmallTextHeight && Category(*this, r) != 16 &&
-            IsLetterOrDigit(CodeOf(*this, r->classes[0])) && 4 * Width(r) >= 3 * W && SplitForKnownWord(context, r)) {
+        // Mid-size type: a glyph at least as wide as the line's glyphs, read
+        // only fairly ("rt" read "n" or "ra" read "m" in blurred type).
+        const bool cutForWord = H <= kSmallTextHeight || (clearMidSize && d0 >= kFairPiece && Width(r) >= W);
+        if (!known && cutForWord && Category(*this, r) != 16 && IsLetterOrDigit(CodeOf(*this, r->classes[0])) &&
+            4 * Width(r) >= 3 * W && SplitForKnownWord(context, r, H > kSmallTextHeight)) {
             splitAny = true;
             known = true;
             continue;

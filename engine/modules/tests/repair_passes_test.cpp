@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free", "further", "letter", "dry"})
+                              "free", "further", "letter", "dry", "ox", "Texas", "Tex", "I'll", "don't"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -556,6 +556,17 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         {"large type keeps its letter", "ca", 900, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 24, "cab"},
         {"the word's other letters read poorly", "ca", 2200, {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, 20, 16, "cab"},
         {"a piece reads as the whole", "fr", 900, {{'e', 900}}, {{'e', 1200}}, {{'e', 1200}}, 20, 16, "fre"},
+        {"mid-size type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cats"},
+        {"mid-size type, letter read well", "ca", 900, {{'b', 1400}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
+        {"large type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cab"},
+        {"mid-size type, line read poorly", "ca", 1700, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
+        {"mid-size type, a narrow glyph", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 16, 22, "cab"},
+        {"small type, a lone glyph", "", 900, {{'b', 900}}, {{'o', 1200}}, {{'x', 1200}}, 20, 16, "ox"},
+        {"mid-size type, a lone glyph", "", 900, {{'b', 1600}}, {{'o', 1200}}, {{'x', 1200}}, 20, 22, "b"},
+        // A word listed only capitalised.
+        {"after its capital", "Tex", 900, {{'b', 900}}, {{'a', 1200}}, {{'s', 1200}}, 20, 16, "Texas"},
+        {"after a small letter", "tex", 900, {{'b', 900}}, {{'a', 1200}}, {{'s', 1200}}, 20, 16, "texb"},
+        {"a short word: looked up small", "T", 900, {{'b', 900}}, {{'e', 1200}}, {{'x', 1200}}, 20, 16, "Tb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,6 +580,37 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         context.glyphHeight = c.glyphHeight;
         EnglishModule::State().SplitUnsureGlyphs(context);
         EXPECT_EQ(Text(), c.read);
+    }
+}
+
+// A word cut short by an apostrophe is judged with the word after it when
+// the two make one listed contraction, the first letter in the case it
+// reads in.
+TEST_F(RepairPasses, ContractionEndsAreFoundWithTheWordBeforeThem) {
+    struct Case {
+        const char* name;
+        std::string text;  // one glyph per character; "_" a space
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"a listed contraction", "don't", true},
+        {"listed only capitalised, read with its capital", "I'll", true},
+        {"listed only capitalised, read small", "i'll", false},
+        {"an unlisted contraction", "ca'ts", false},
+        {"a hyphen, no apostrophe", "don-t", false},
+        {"a space after the apostrophe", "don'_t", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord(c.text, 900);
+        LineContext context = Context();
+        CharNode *first = nullptr, *after = nullptr;
+        char text[kMaxWordText + 1] = {};
+        EnglishModule::State().NextWord(line->firstChild, &first, &after, text, false);
+        const CharNode* ending = ListedContractionEnd(context, first, text, after);
+        EXPECT_EQ(ending != nullptr, c.listed);
+        if (c.listed) EXPECT_EQ(ending, At(static_cast<int>(c.text.find('\'')) + 1));
     }
 }
 
@@ -601,6 +643,9 @@ TEST_F(RepairPasses, CutsFartherIntoAFlatValleyOnlyForAKnownWord) {
         };
         LineContext context = Context();
         context.glyphWidth = 20;
+        // Type too large for the known-word cut of small and mid-size type,
+        // which tries every column: the valley search alone decides.
+        context.glyphHeight = 30;
         EXPECT_TRUE(EnglishModule::State().SplitUnsureGlyphs(context));
         EXPECT_EQ(Text(), c.read);
         EXPECT_EQ(node->left - left, c.cut);
