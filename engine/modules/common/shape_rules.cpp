@@ -570,8 +570,26 @@ bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const C
         p->candidateCount == 0 || p->classes[0] >= module.description.classCount ||
         module.description.categories[p->classes[0]] == 16)
         return false;
-    return n->bottom < rows.baseline && n->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
-           2 * n->top < rows.baseline + rows.xHeight;
+    if (!(n->bottom < rows.baseline && n->bottom < p->bottom && p->bottom >= rows.baseline - 1 &&
+          2 * n->top < rows.baseline + rows.xHeight))
+        return false;
+    // The line's last mark ends a sentence far more often than not, and a
+    // blur sets a round full stop a row deeper, its foot drawn to a point:
+    // there a dot a row deep must keep more than half its widest row in its
+    // lowest (the root of a tail), or reach two rows below the baseline.
+    const CharNode* after = n->next;
+    while (after != nullptr && after->space) after = after->next;
+    if (after != nullptr || rows.baseline - n->bottom >= 2) return true;
+    if (n->bitmap == nullptr) return false;
+    const int w = Width(n);
+    int foot = 0, widest = 0;
+    for (int r = 0; r < BoxHeight(n); ++r) {
+        int ink = 0;
+        for (int c = 0; c < w; ++c) ink += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+        if (r == 0) foot = ink;
+        widest = std::max(widest, ink);
+    }
+    return 2 * foot > widest;
 }
 
 // A letter or digit that floats above the x-height line without reaching
@@ -653,15 +671,28 @@ void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n
 }
 
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
-// read as the stem of an "i", "l", "1" or "t". No letter or figure keeps
-// its top in the lower half of the small letters and hangs below the
-// baseline: such a stroke right after a glyph of its word is a comma.
+// read as the stem of an "i", "l", "1" or "t", or in small screen type as an
+// apostrophe. No letter or figure keeps its top in the lower half of the
+// small letters and hangs below the baseline, nor does an apostrophe, which
+// stands as high as the capitals: such a stroke right after a glyph of its
+// word is a comma.
 void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNode* n, const CharNode* p) {
-    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tj|")) return;
+    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tj|'")) return;
     const int h = BoxHeight(n);
     if (h <= Width(n) || rows.xHeight <= rows.baseline) return;
     if (2 * n->top >= rows.baseline + rows.xHeight || !HangsBelowBaseline(rows, n, h)) return;
     ForceCode(module, n, ',', 1);
+}
+
+// A backquote stands as high as the capitals. A mark read as one whose top
+// stays in the lower half of the small letters and whose foot stands on the
+// baseline is a full stop, and one whose foot reaches below it a comma (a
+// small comma drawn as a wedge whose short tail leans right).
+void LowBackquoteIsCommaOrStop(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    if (NodeCode(module, n) != '`' || rows.xHeight <= rows.baseline) return;
+    if (2 * n->top >= rows.baseline + rows.xHeight || n->bottom > rows.baseline + 1) return;
+    ForceCode(module, n, n->bottom < rows.baseline ? ',' : '.', 1);
+    n->distances[0] = 1;
 }
 
 }  // namespace
@@ -843,6 +874,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
+        LowBackquoteIsCommaOrStop(*this, context.metrics, n);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

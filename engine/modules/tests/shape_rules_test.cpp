@@ -276,7 +276,8 @@ TEST(ShapeRules, SolidCommaHangingBelowTheBaselineStays) {
 // In small screen text a squat dot whose foot reaches a row below the
 // baseline and below the letter or figure before it is a comma that lost its
 // faint tail, read as a full stop or as a comma; level with that glyph, after
-// a mark, or in large type it is a full stop.
+// a mark, or in large type it is a full stop. Ending the line, where a blur
+// sets a full stop a row deeper, it must reach two rows below the baseline.
 TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
     const struct {
         const char* name;
@@ -285,6 +286,8 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
         int16_t beforeBottom;
         int glyphHeight;
         char expected;
+        const char* after = " cd";
+        int16_t baseline = 1;
     } cases[] = {
         {"read as a stop, below a figure", ".*", '0', 1, 16, ','},
         {"read as a comma, below a letter", ",.", 'V', 1, 16, ','},
@@ -292,18 +295,41 @@ TEST(ShapeRules, SmallDotDippingBelowTheGlyphBeforeIsAComma) {
         {"after a mark", ".*", '-', 1, 16, '.'},
         {"20 px type", ".*", '0', 1, 20, '.'},
         {"large type", ".*", '0', 1, 30, '.'},
+        {"ending the line a row deep, read as a stop", ".*", 'n', 1, 16, '.', ""},
+        {"ending the line a row deep, read as a comma", ",.", 'n', 1, 16, '.', ""},
+        {"ending the line two rows deep", ".*", 'n', 2, 16, ',', "", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
-        line.SetRows(13, 1);
+        line.SetRows(13, c.baseline);
         line.context.glyphHeight = c.glyphHeight;
         line.AddText(std::string("a") + c.before);
         for (CharNode* n : line.nodes) n->bottom = c.beforeBottom;
         CharNode* dot = line.Add({c.dot, {2100, 2300}, 4, 4, 0, 90});
-        line.AddText(" cd");
+        line.AddText(c.after);
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, dot->classes[0])), c.expected);
+    }
+}
+
+// A backquote stands as high as the capitals: a mark read as one whose top
+// stays in the small letters' lower half is a comma when its foot reaches
+// below the baseline, a full stop when it stands on it.
+TEST(ShapeRules, LowBackquoteIsACommaOrAFullStop) {
+    struct Case {
+        const char* name;
+        int height, lift;
+        char expected;
+    } const cases[] = {
+        {"foot a row below the baseline", 6, 2, ','},
+        {"foot on the baseline", 5, 3, '.'},
+        {"top in the small letters' upper half", 10, 2, '`'},
+        {"floating above the baseline", 3, 5, '`'},
+    };
+    for (const Case& c : cases) {
+        const Glyph mark{"`,.", {1646, 3117, 3200}, 5, c.height, 0, 70, c.lift};
+        EXPECT_EQ(ReadingBetween("ab", mark, " Cd", 13, 3), c.expected) << c.name;
     }
 }
 
@@ -386,9 +412,9 @@ TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.height;
 }
 
-// A stroke read as a letter right after a glyph of its word, its top in the
-// small letters' lower half and its foot below the baseline, is a straight
-// comma ("Madam," read "Madami").
+// A stroke read as a letter or an apostrophe right after a glyph of its
+// word, its top in the small letters' lower half and its foot below the
+// baseline, is a straight comma ("Madam," read "Madami").
 TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
     struct Case {
         const char* name;
@@ -404,6 +430,8 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         {"standing on the baseline", "ab", {"i", {1000}, 3, 6}, 0, 'i'},
         {"after a space", "ab ", {"i", {1000}, 3, 6}, 3, 'i'},
         {"as wide as tall", "ab", {"t", {1000}, 6, 6}, 3, 't'},
+        {"comma read as an apostrophe", "ab", {"'", {1000}, 3, 6}, 3, ','},
+        {"apostrophe at the capitals' top", "ab", {"'", {1000}, 3, 6, 0, 50, 14}, 3, '\''},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
@@ -771,6 +799,34 @@ uint8_t* Bitmap(const std::vector<std::string>& rows) {
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) b[r * w + c] = rows[h - 1 - r][c] == '#' ? 0 : 255;
     return b;
+}
+
+// Ending the line in small type, a dot a row below the baseline and below
+// the letter before it is a comma only when its lowest row keeps more than
+// half its widest, the root of a tail; a blur draws a full stop's foot to a
+// point.
+TEST(ShapeRules, DotEndingTheLineARowDeep) {
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        char expected;
+    } cases[] = {
+        {"the root of a tail", {".###", "####", "####", "####"}, ','},
+        {"a foot drawn to a point", {".##.", "####", "####", ".#.."}, '.'},
+        {"half its widest", {".##.", "####", "####", ".##."}, '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.SetRows(13, 1);
+        line.context.glyphHeight = 16;
+        line.AddText("an");
+        for (CharNode* n : line.nodes) n->bottom = 1;
+        CharNode* dot = line.Add({".*", {2100, 2300}, 4, 4, 0, 90});
+        dot->bitmap = Bitmap(c.rows);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, dot->classes[0])), c.expected);
+    }
 }
 
 // A dot that reaches a row below the baseline, lower and taller than the
