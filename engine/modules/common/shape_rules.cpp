@@ -226,6 +226,22 @@ int TallestDotOverStem(const LineContext& context) {
 // bracket, or before a letter or figure of its word or number ("a.m.",
 // "27.16"), stays, and so does an abbreviation's. A line without such a
 // stop measures the dot by the dots over its "i" and "j" instead.
+// The ink of a glyph's lowest row and of its widest row.
+struct InkRows {
+    int foot = 0, widest = 0;
+};
+InkRows FootAndWidestRow(const CharNode* n) {
+    const int w = Width(n);
+    InkRows rows;
+    for (int r = 0; r < BoxHeight(n); ++r) {
+        int ink = 0;
+        for (int c = 0; c < w; ++c) ink += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+        if (r == 0) rows.foot = ink;
+        rows.widest = std::max(rows.widest, ink);
+    }
+    return rows;
+}
+
 bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
     const LangModule& module = *context.module;
     const LineMetrics& rows = context.metrics;
@@ -280,15 +296,8 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
         if (inside && !loneLetter) tallest = TallestDotOverStem(context);
     }
     if (tallest == 0 || BoxHeight(n) <= tallest) return false;
-    const int w = Width(n);
-    int foot = 0, widest = 0;
-    for (int r = 0; r < BoxHeight(n); ++r) {
-        int ink = 0;
-        for (int c = 0; c < w; ++c) ink += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
-        if (r == 0) foot = ink;
-        widest = std::max(widest, ink);
-    }
-    return 4 * foot >= widest;
+    const InkRows ink = FootAndWidestRow(n);
+    return 4 * ink.foot >= ink.widest;
 }
 
 // The mark rules; true when the node was united with its neighbour and is
@@ -581,15 +590,8 @@ bool DipsBelowGlyphBefore(const LineContext& context, const CharNode* n, const C
     while (after != nullptr && after->space) after = after->next;
     if (after != nullptr || rows.baseline - n->bottom >= 2) return true;
     if (n->bitmap == nullptr) return false;
-    const int w = Width(n);
-    int foot = 0, widest = 0;
-    for (int r = 0; r < BoxHeight(n); ++r) {
-        int ink = 0;
-        for (int c = 0; c < w; ++c) ink += n->bitmap[static_cast<size_t>(r) * w + c] == 0;
-        if (r == 0) foot = ink;
-        widest = std::max(widest, ink);
-    }
-    return 2 * foot > widest;
+    const InkRows ink = FootAndWidestRow(n);
+    return 2 * ink.foot > ink.widest;
 }
 
 // A letter or digit that floats above the x-height line without reaching

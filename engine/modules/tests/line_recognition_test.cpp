@@ -1010,6 +1010,28 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
 
 // Where a line's sorted gaps part into letter gaps and word gaps at an
 // empty valley (the widest letter gap), and where they do not.
+// SmallTextGapAfterStop between the third and fourth of five glyphs in the
+// given boxes, read as `glyphs` (a-z small letters, A-Z capitals, digits,
+// the rest marks).
+bool GapAfterThirdGlyph(const char* glyphs, const std::vector<BoxRect>& boxes) {
+    LineFixture fixture(boxes);
+    std::vector<const CharNode*> nodes;
+    for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
+    if (nodes.size() != 5u) {
+        ADD_FAILURE() << glyphs << ": " << nodes.size() << " glyphs";
+        return false;
+    }
+    auto index = [&](const CharNode* n) {
+        return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), n) - nodes.begin());
+    };
+    const GlyphCode code = [&](const CharNode* n) -> uint16_t { return static_cast<uint8_t>(glyphs[index(n)]); };
+    const GlyphCategory category = [&](const CharNode* n) {
+        const char g = glyphs[index(n)];
+        return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
+    };
+    return SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category);
+}
+
 // Small text: a comma or full stop ends the word before it at a gap wider
 // than the mean gap inside words when a letter (or a closing bracket right
 // after one) stands before it and a capital after it.
@@ -1026,19 +1048,10 @@ TEST(LineWordSpaces, SmallTextStopAfterAWordOrItsBracket) {
     };
     for (const Case& c : cases) {
         // Letters on rows 5-24, the bracket 1-26, the mark 2-8.
-        LineFixture fixture({{0, 24, 9, 5}, {12, 26, 15, 1}, {19, 8, 21, 2}, {27, 24, 36, 5}, {39, 24, 48, 5}});
-        std::vector<const CharNode*> nodes;
-        for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
-        ASSERT_EQ(nodes.size(), 5u);
-        auto index = [&](const CharNode* n) {
-            return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), n) - nodes.begin());
-        };
-        const GlyphCode code = [&](const CharNode* n) -> uint16_t { return static_cast<uint8_t>(c.glyphs[index(n)]); };
-        const GlyphCategory category = [&](const CharNode* n) {
-            const char g = c.glyphs[index(n)];
-            return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
-        };
-        EXPECT_EQ(SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category), c.ends) << c.glyphs;
+        EXPECT_EQ(GapAfterThirdGlyph(
+                      c.glyphs, {{0, 24, 9, 5}, {12, 26, 15, 1}, {19, 8, 21, 2}, {27, 24, 36, 5}, {39, 24, 48, 5}}),
+                  c.ends)
+            << c.glyphs;
     }
 }
 
@@ -1059,19 +1072,10 @@ TEST(LineWordSpaces, SmallTextColonAfterADigit) {
     };
     for (const Case& c : cases) {
         // Glyphs on rows 5-24, the colon 5-15.
-        LineFixture fixture({{0, 24, 9, 5}, {12, 24, 21, 5}, {25, 15, 27, 5}, {33, 24, 42, 5}, {45, 24, 54, 5}});
-        std::vector<const CharNode*> nodes;
-        for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
-        ASSERT_EQ(nodes.size(), 5u);
-        auto index = [&](const CharNode* n) {
-            return static_cast<size_t>(std::find(nodes.begin(), nodes.end(), n) - nodes.begin());
-        };
-        const GlyphCode code = [&](const CharNode* n) -> uint16_t { return static_cast<uint8_t>(c.glyphs[index(n)]); };
-        const GlyphCategory category = [&](const CharNode* n) {
-            const char g = c.glyphs[index(n)];
-            return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
-        };
-        EXPECT_EQ(SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category), c.ends) << c.glyphs;
+        EXPECT_EQ(GapAfterThirdGlyph(
+                      c.glyphs, {{0, 24, 9, 5}, {12, 24, 21, 5}, {25, 15, 27, 5}, {33, 24, 42, 5}, {45, 24, 54, 5}}),
+                  c.ends)
+            << c.glyphs;
     }
 }
 

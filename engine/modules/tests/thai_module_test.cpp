@@ -1956,6 +1956,41 @@ TEST(ThaiLines, ObsoleteConsonantsAreReadAsTheirModernLookAlikes) {
     for (const auto& m : map) EXPECT_EQ(ModernConsonantClass(m[0]), m[1]) << m[0];
 }
 
+// The codes (spaces left out) read from `text` rendered in `face` at 28 px
+// with a white path a pixel wide through the middle of its letter `letter`,
+// moving a column right at each of `steps` steps down the letter's rows; a
+// step takes the next column on its row too, so no corner of the pieces
+// touches across it.
+std::vector<uint16_t> ReadWithWhitePath(const char* face, const char* text, int letter, int steps) {
+    testkit::RenderOptions options{28, 28, 128, 0};
+    options.shaped = true;
+    testkit::RenderedText rendered = testkit::RenderText(testkit::FindFont(face), text, options);
+    if (rendered.boxes.size() <= static_cast<size_t>(letter)) {
+        ADD_FAILURE() << face << ": " << rendered.boxes.size() << " letters";
+        return {};
+    }
+    const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(letter)];
+    const int top = std::min(box.top, box.bottom), rows = std::abs(box.bottom - box.top) + 1;
+    const int x0 = (box.left + box.right) / 2 - steps / 2;
+    auto column = [&](int y) { return x0 + std::min(steps, std::clamp(y - top, 0, rows - 1) * (steps + 1) / rows); };
+    for (int y = 0; y < rendered.grey.height; ++y) {
+        uint8_t* row = &rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width];
+        row[column(y)] = 255;
+        if (column(y + 1) != column(y)) row[column(y) + 1] = 255;
+    }
+    const module_tests::LineImage image(rendered.grey);
+    int result = 0;
+    const std::vector<uint8_t> buffer = Recognize(image, &result);
+    if (result != 1) {
+        ADD_FAILURE() << face << " letter " << letter << ": result " << result;
+        return {};
+    }
+    std::vector<uint16_t> codes;
+    for (const Entry& e : Entries(buffer.data()))
+        if (e.code != 32) codes.push_back(e.code);
+    return codes;
+}
+
 // An upright scratch through a letter leaves its two halves a pixel apart:
 // they are read as the one letter again, and letters standing apart stay.
 TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {
@@ -1973,24 +2008,8 @@ TEST(ThaiLines, ALetterCutByAnUprightScratchIsReadWhole) {
         {"TlwgTypo.ttf", "\u0E19\u0E21\u0E1E", 2, {0x0E19, 0x0E21, 0x0E1E}},
     };
     for (const Case& c : cases) {
-        const auto font = testkit::FindFont(c.face);
-        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
-        testkit::RenderOptions options{28, 28, 128, 0};
-        options.shaped = true;
-        testkit::RenderedText rendered = testkit::RenderText(font, c.text, options);
-        ASSERT_GT(rendered.boxes.size(), static_cast<size_t>(c.letter));
-        const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(c.letter)];
-        const int x = (box.left + box.right) / 2;
-        for (int y = 0; y < rendered.grey.height; ++y)
-            rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width + x] = 255;
-        const module_tests::LineImage image(rendered.grey);
-        int result = 0;
-        const std::vector<uint8_t> buffer = Recognize(image, &result);
-        ASSERT_EQ(result, 1) << c.face << " " << c.letter;
-        std::vector<uint16_t> codes;
-        for (const Entry& e : Entries(buffer.data()))
-            if (e.code != 32) codes.push_back(e.code);
-        EXPECT_EQ(codes, c.expected) << c.face << " letter " << c.letter;
+        if (testkit::FindFont(c.face).empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        EXPECT_EQ(ReadWithWhitePath(c.face, c.text, c.letter, 0), c.expected) << c.face << " letter " << c.letter;
     }
 }
 
@@ -2016,34 +2035,9 @@ TEST(ThaiLines, ALetterBrokenAlongASlantIsReadWhole) {
         {"Laksaman.ttf", "\u0E2D\u0E14\u0E16\u0E2D", 2, 1, {0x0E2D, 0x0E14, 0x0E16, 0x0E2D}},
     };
     for (const Case& c : cases) {
-        const auto font = testkit::FindFont(c.face);
-        if (font.empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
-        testkit::RenderOptions options{28, 28, 128, 0};
-        options.shaped = true;
-        testkit::RenderedText rendered = testkit::RenderText(font, c.text, options);
-        ASSERT_GT(rendered.boxes.size(), static_cast<size_t>(c.letter));
-        const testkit::InkBox& box = rendered.boxes[static_cast<size_t>(c.letter)];
-        // A white path a pixel wide, moving a column right at each step
-        // down the letter's rows; a step takes the next column on its row
-        // too, so no corner of the pieces touches across it.
-        const int top = std::min(box.top, box.bottom), rows = std::abs(box.bottom - box.top) + 1;
-        const int x0 = (box.left + box.right) / 2 - c.steps / 2;
-        auto column = [&](int y) {
-            return x0 + std::min(c.steps, std::clamp(y - top, 0, rows - 1) * (c.steps + 1) / rows);
-        };
-        for (int y = 0; y < rendered.grey.height; ++y) {
-            uint8_t* row = &rendered.grey.pixels[static_cast<size_t>(y) * rendered.grey.width];
-            row[column(y)] = 255;
-            if (column(y + 1) != column(y)) row[column(y) + 1] = 255;
-        }
-        const module_tests::LineImage image(rendered.grey);
-        int result = 0;
-        const std::vector<uint8_t> buffer = Recognize(image, &result);
-        ASSERT_EQ(result, 1) << c.face << " " << c.letter;
-        std::vector<uint16_t> codes;
-        for (const Entry& e : Entries(buffer.data()))
-            if (e.code != 32) codes.push_back(e.code);
-        EXPECT_EQ(codes, c.expected) << c.face << " letter " << c.letter << " steps " << c.steps;
+        if (testkit::FindFont(c.face).empty()) GTEST_SKIP() << "fonts-thai-tlwg missing: run scripts/install-deps";
+        EXPECT_EQ(ReadWithWhitePath(c.face, c.text, c.letter, c.steps), c.expected)
+            << c.face << " letter " << c.letter << " steps " << c.steps;
     }
 }
 

@@ -354,6 +354,16 @@ int MarkOverTwoPieces(const CharNode* const (&n)[3], int H) {
     return -1;
 }
 
+// A union read first as `letter` with an accent the language uses, near
+// enough.
+bool ReadsAsAccented(const modules::LangModule& module, const modules::GlyphUnion& u, const uint16_t* classMask,
+                     uint16_t letter) {
+    if (u.list.count == 0) return false;
+    const uint16_t cls = u.list.classes[0];
+    return cls < kClassCount && kAccentedClasses[cls] != 0 && classMask[cls] != 0 &&
+           AccentBase(CodeOf(module, cls)) == letter && u.list.distances[0] <= kAccentUnionDistance;
+}
+
 }  // namespace
 
 bool WestEuropeanModule::JoinAccentsOverLetters(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
@@ -378,12 +388,7 @@ bool WestEuropeanModule::JoinAccentsOverLetters(LineContext& context, CharNode* 
         if (!modules::RecogniseUnion(context, BoxOf(body), BoxOf(mark), body->bitmap, mark->bitmap, r->prev, s->next,
                                      &u, &rules))
             return false;
-        if (u.list.count == 0) continue;
-        const uint16_t cls = u.list.classes[0];
-        const uint16_t code = CodeOf(module, cls);
-        if (cls >= kClassCount || kAccentedClasses[cls] == 0 || classMask[cls] == 0 || AccentBase(code) != letter ||
-            u.list.distances[0] > kAccentUnionDistance)
-            continue;
+        if (!ReadsAsAccented(module, u, classMask, letter)) continue;
         modules::TakeUnion(tree, body, std::move(u), true, mark, nullptr);
         r = body;
     }
@@ -417,12 +422,7 @@ bool WestEuropeanModule::JoinAccentsOverBrokenLetters(LineContext& context, Char
         if (!modules::RecogniseUnion(context, body.box, BoxOf(mark), body.bits.get(), mark->bitmap, r->prev, t->next,
                                      &u, &rules))
             return false;
-        if (u.list.count == 0) continue;
-        const uint16_t cls = u.list.classes[0];
-        const uint16_t code = CodeOf(module, cls);
-        if (cls >= kClassCount || kAccentedClasses[cls] == 0 || classMask[cls] == 0 || AccentBase(code) != letter ||
-            u.list.distances[0] > kAccentUnionDistance)
-            continue;
+        if (!ReadsAsAccented(module, u, classMask, letter)) continue;
         modules::TakeUnion(tree, r, std::move(u), true, s, t);
     }
     return true;
