@@ -33,8 +33,39 @@ protected:
 
     void SetUp() override {
         wordlists::WordList8 list;
-        for (const char* w : {"modern", "letters", "cntrance", "entrance", "entrnce", "cat", "cats", "about", "uncle",
-                              "hello", "apple", "xabcd", "qwertyuiopasdfghjklzxcvl", "two", "after", "may", "sunlight", "go", "prey", "fields", "different", "it", "the", "half", "time", "short", "served", "library", "fl", "twice", "between", "arc", "are"})
+        for (const char* w : {"modern",
+                              "letters",
+                              "cntrance",
+                              "entrance",
+                              "entrnce",
+                              "cat",
+                              "cats",
+                              "about",
+                              "uncle",
+                              "hello",
+                              "apple",
+                              "xabcd",
+                              "qwertyuiopasdfghjklzxcvl",
+                              "two",
+                              "after",
+                              "may",
+                              "sunlight",
+                              "go",
+                              "prey",
+                              "fields",
+                              "different",
+                              "it",
+                              "the",
+                              "half",
+                              "time",
+                              "short",
+                              "served",
+                              "library",
+                              "fl",
+                              "twice",
+                              "between",
+                              "arc",
+                              "are"})
             list.Add(w, 0x1);
         // A word a stroke read "l" may become with an "f".
         list.Add("fit", 0x1);
@@ -140,6 +171,15 @@ protected:
         c.languageIndex = 1;
         c.glyphWidth = 10;
         c.glyphHeight = 20;
+        return c;
+    }
+    // A line whose tall letters reach row 30 and whose small letters stop at
+    // `smallTop`, the x-height line.
+    LineContext ContextWithSmallLettersTo(int16_t smallTop) {
+        LineContext c = Context();
+        c.metrics.top = 30;
+        c.metrics.xHeight = smallTop;
+        c.metrics.smallLetterTop = smallTop;
         return c;
     }
     // The text the word hypotheses leave of one word on a fresh line; `prepare`
@@ -324,11 +364,10 @@ TEST_F(WordCorrection, SmallLetterByItsPlaceKeepsTheWordSmall) {
         std::string input, small;  // "s" where a letter sits in the x-height band
         std::string expected;
     } const cases[] = {
-        {"weLL", "....", "WELL"},  // by the count of letters
-        {"weLL", ".s..", "well"},
-        {"weLL", "s...", "well"},  // the first letter counts here too
-        {"cAT", "s..", "cAT"},     // three letters: unchanged
-        {"weLL", ".t..", "WELL"},  // "t": in the band, but as tall as a short capital
+        {"weLL", "....", "WELL"},                            // by the count of letters
+        {"weLL", ".s..", "well"}, {"weLL", "s...", "well"},  // the first letter counts here too
+        {"cAT", "s..", "cAT"},                               // three letters: unchanged
+        {"weLL", ".t..", "WELL"},                            // "t": in the band, but as tall as a short capital
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.small);
@@ -341,10 +380,7 @@ TEST_F(WordCorrection, SmallLetterByItsPlaceKeepsTheWordSmall) {
             n->top = mark == 't' ? 25 : 20;
             n = n->next;
         }
-        LineContext context = Context();
-        context.metrics.top = 30;
-        context.metrics.xHeight = 20;
-        context.metrics.smallLetterTop = 20;
+        LineContext context = ContextWithSmallLettersTo(20);
         module().HarmoniseWordCase(context);
         EXPECT_EQ(Text(), c.expected);
     }
@@ -376,10 +412,7 @@ TEST_F(WordCorrection, CapitalRuledOutByItsPlaceTriesFittingLetters) {
         q->positionSource = c.source;
         q->top = std::string(c.name) == "a short capital" ? 25 : 20;
         Add({{'t', 1000}});
-        LineContext context = Context();
-        context.metrics.top = 30;
-        context.metrics.xHeight = 20;
-        context.metrics.smallLetterTop = 20;
+        LineContext context = ContextWithSmallLettersTo(20);
         module().CorrectWordsByDictionary(context);
         EXPECT_EQ(Text(), c.expected);
     }
