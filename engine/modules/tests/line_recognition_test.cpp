@@ -1008,8 +1008,6 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
     }
 }
 
-// Where a line's sorted gaps part into letter gaps and word gaps at an
-// empty valley (the widest letter gap), and where they do not.
 // SmallTextGapAfterStop between the third and fourth of five glyphs in the
 // given boxes, read as `glyphs` (a-z small letters, A-Z capitals, digits,
 // the rest marks).
@@ -1079,6 +1077,8 @@ TEST(LineWordSpaces, SmallTextColonAfterADigit) {
     }
 }
 
+// Where a line's sorted gaps part into letter gaps and word gaps at an
+// empty valley (the widest letter gap), and where they do not.
 TEST(LineWordSpaces, LetterGapsEndAtAnEmptyValley) {
     const struct {
         const char* name;
