@@ -473,6 +473,7 @@ std::vector<Rect> FaintMarks(Plane grey, Plane m, int H, const Paper& paper, Flo
     }
     // The upper dot of such a colon: as small, over a kept stop's columns
     // within half of H.
+    if (stops.empty()) return marks;
     for (const Rect& r : parts) {
         if (!small(r) || !dark(r)) continue;
         const int middle = (r.x0 + r.x1) / 2;

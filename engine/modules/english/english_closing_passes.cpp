@@ -384,10 +384,16 @@ bool IsAlnum(uint16_t c) {
 // The letters read as digits in a number, as (source, digit).
 constexpr const char* kDigitLookAlikes[] = {"o0", "O0", "l1", "I1", "z2", "s5", "S5", "b6"};
 
-char DigitFor(uint16_t c) {
-    for (const char* pair : kDigitLookAlikes)
+// The digit a (source, digit) table gives for `c`, 0 for none.
+template <size_t N>
+char PairedDigit(const char* const (&pairs)[N], uint16_t c) {
+    for (const char* pair : pairs)
         if (pair[0] == c) return pair[1];
     return 0;
+}
+
+char DigitFor(uint16_t c) {
+    return PairedDigit(kDigitLookAlikes, c);
 }
 
 // Old-style figures stand at the x-height like small letters: their 1 reads
@@ -855,13 +861,11 @@ void ApostrophesOfContractions(LineContext& context) {
 // the "5" (S).
 char OldStyleDigitFor(uint16_t c) {
     constexpr const char* kPairs[] = {"o0", "O0", "l1", "I1", "z2", "g9", "S5"};
-    for (const char* pair : kPairs)
-        if (pair[0] == c) return pair[1];
-    return 0;
+    return PairedDigit(kPairs, c);
 }
 
 bool IsDigitChar(char c) {
-    return c >= '0' && c <= '9';
+    return IsDigitCode(static_cast<uint8_t>(c));
 }
 
 // Whether every character of `text` is a figure or a letter standing for

@@ -216,6 +216,14 @@ int RowRuns(const ThaiModule::PartImage& image, int y, int* lastEnd) {
     return runs;
 }
 
+// Whether row y (counted from the top) holds one ink run, and its columns.
+bool SingleRowRun(const ThaiModule::PartImage& image, int y, int* left, int* right) {
+    if (RowRuns(image, y, right) != 1) return false;
+    *left = *right;
+    while (*left > 0 && InkFromTop(image, *left - 1, y)) --*left;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -350,10 +358,8 @@ bool ThaiModule::IsUprightBar(const PartImage& image) {
     if (w < 1 || h < 4 || h <= w || image.pixels.size() < static_cast<size_t>(w) * h) return false;
     int least = w, most = 0, prevLeft = -1, prevRight = -1;
     for (int y = 0; y < h; ++y) {
-        int lastEnd = -1;
-        if (RowRuns(image, y, &lastEnd) != 1) return false;
-        int left = 0;
-        while (!InkFromTop(image, left, y)) ++left;
+        int left = 0, lastEnd = -1;
+        if (!SingleRowRun(image, y, &left, &lastEnd)) return false;
         const int run = lastEnd - left + 1;
         least = std::min(least, run), most = std::max(most, run);
         // The bar runs straight: each row's run starts and ends within a
@@ -803,11 +809,7 @@ ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* nec
     const int thin = std::max(2, runs[runs.size() / 2] + 1);
     // One run of row y no wider than a stroke: its columns.
     auto narrow = [&](int y, int* left, int* right) {
-        int lastEnd = -1;
-        if (RowRuns(image, y, &lastEnd) != 1) return false;
-        *right = lastEnd, *left = lastEnd;
-        while (*left > 0 && InkFromTop(image, *left - 1, y)) --*left;
-        return *right - *left + 1 <= thin;
+        return SingleRowRun(image, y, left, right) && *right - *left + 1 <= thin;
     };
     // The highest such row in the upper half with ink above it reaching
     // past it (the mark's foot is wider than the stroke it sits on), then
