@@ -101,6 +101,23 @@ std::string ThaiConfusionText(int cls) {
     return out;
 }
 
+// The class the look-alike check writes in place of `cls` by rule, whatever
+// the glyph looks like: the obsolete consonants as their modern look-alikes,
+// YO YING without SARA UU, RO RUA's tone mark after THANTHAKHAT dropped; -1
+// for a class it leaves.
+int RewrittenByRule(int cls) {
+    const int16_t modern = ModernConsonantClass(static_cast<int16_t>(cls));
+    if (modern != cls) return modern;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(static_cast<uint16_t>(cls), &n);
+    if (n >= 2 && codes[0] == 0x0E0D && codes[1] == 0x0E39) {
+        uint16_t shorter[2] = {codes[0], n > 2 ? codes[2] : uint16_t{0}};
+        return ClassOfSequence(shorter, n - 1);
+    }
+    if (n == 3 && codes[0] == 0x0E23 && codes[1] == 0x0E4C && codes[2] == 0x0E48) return ClassOfSequence(codes, 2);
+    return -1;
+}
+
 // Prints the `limit` most frequent pairs (right, read) of `pairs`, each
 // named by `name`.
 void PrintThaiConfusions(const std::map<std::pair<int, int>, int>& pairs, int limit, std::string (*name)(int)) {
@@ -124,6 +141,9 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // reading went wrong: the whole glyph right but its parts put first, the
     // parts right but not put first, neither (or no parts to read).
     int singleMisses = 0, sequenceMisses = 0, wholeRight = 0, partsRight = 0, neither = 0;
+    // Misses that are the look-alike check's rewrites by rule: no glyph of
+    // those classes can come back as itself.
+    int ruleRewrites = 0;
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
@@ -208,6 +228,7 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         }
         if (!ok && listConfusions) {
             ++confusions[{s.cls, first}];
+            ruleRewrites += first == RewrittenByRule(s.cls);
             // The same errors by first code (the consonant or sign carrying
             // the marks), or counted as the marks' alone.
             const std::u32string want = glyphsamples::ThaiClassText(s.cls), got = glyphsamples::ThaiClassText(first);
@@ -226,8 +247,13 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         int bodyWrong = 0;
         for (const auto& pair : bodyConfusions) bodyWrong += pair.second;
         PrintThaiConfusions(confusions, std::atoi(listConfusions), ThaiConfusionText);
-        std::printf("  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
-                    singleMisses, sequenceMisses, wholeRight, partsRight, neither);
+        std::printf(
+            "  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
+            singleMisses, sequenceMisses, wholeRight, partsRight, neither);
+        std::printf(
+            "  errors the look-alike check's rewrites by rule (obsolete consonants, YO YING + SARA UU, "
+            "RO RUA + THANTHAKHAT + MAI EK): %d\n",
+            ruleRewrites);
         std::printf("  checks (right first gained / lost):");
         for (int check = 0; check < 5; ++check)
             std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
