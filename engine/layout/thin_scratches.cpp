@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 #include "layout/line_records.h"
 
@@ -47,7 +48,9 @@ int32_t RowRun(const uint8_t* pixels, int32_t width, int32_t x, int32_t y) {
 // two pixels, and stands over most of the gap at least a third as high as the
 // gap is long. A stem cut across goes on up and down; a stroke cut along
 // reaches past the cut's ends on both sides, or leaves on one side a sliver
-// far flatter than the cut is long, which a dot never is.
+// far flatter than the cut is long, which a dot never is; a stem cut under
+// its top leaves a stub of exactly the stem's columns, where a dot over a
+// tooth is wider or stands aside.
 bool GapUnderADot(const uint8_t* pixels, int32_t width, int32_t height, const std::vector<ScratchPixel>& path,
                   size_t first, size_t last) {
     const int32_t length = static_cast<int32_t>(last - first + 1);
@@ -69,8 +72,25 @@ bool GapUnderADot(const uint8_t* pixels, int32_t width, int32_t height, const st
         std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end());
         return runs[runs.size() / 2];
     };
-    const bool dotAbove = aboveHigh <= most && aboveWide <= most && 3 * typical(aboveRuns) >= length;
-    const bool dotBelow = belowHigh <= most && belowWide <= most && 3 * typical(belowRuns) >= length;
+    // A stub cut off a stem: the ink on both sides of the cut spans the same
+    // columns, and the other side goes on far past the cut.
+    const ScratchPixel& mid = path[(first + last) / 2];
+    const auto span = [&](int32_t y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+        int32_t l = mid.x, r = mid.x;
+        while (l > 0 && row[l - 1] == kLinePixelInk) --l;
+        while (r + 1 < width && row[r + 1] == kLinePixelInk) ++r;
+        return std::pair<int32_t, int32_t>{l, r};
+    };
+    const int32_t midUnder = mid.y + CutHeight(pixels, width, height, mid.x, mid.y);
+    const bool sameColumns = pixels[static_cast<size_t>(mid.y - 1) * width + mid.x] == kLinePixelInk &&
+                             pixels[static_cast<size_t>(midUnder) * width + mid.x] == kLinePixelInk &&
+                             span(mid.y - 1) == span(midUnder) && span(midUnder).first == path[last].x &&
+                             span(midUnder).second == path[first].x;
+    const bool stemBelow = sameColumns && belowHigh >= 3 * length;
+    const bool stemAbove = sameColumns && aboveHigh >= 3 * length;
+    const bool dotAbove = !stemBelow && aboveHigh <= most && aboveWide <= most && 3 * typical(aboveRuns) >= length;
+    const bool dotBelow = !stemAbove && belowHigh <= most && belowWide <= most && 3 * typical(belowRuns) >= length;
     return dotAbove || dotBelow;
 }
 

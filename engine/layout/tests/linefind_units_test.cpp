@@ -540,9 +540,9 @@ TEST(BrokenComponents, MoreThanTenOverlapsEndTheOverlapMerge) {
 
 TEST(ThinScratches, MendedWhereTheyCutStrokesOnly) {
     // Stems 4 px wide and 30 high every 12 px; a bar with dots under it;
-    // stems that start two rows above the cut, whose stubs look like dots; a
-    // bar 3 px high that the cut runs along.
-    enum class Shape { kStems, kDotsUnderABar, kStubsAndTwoStems, kBarCutAlong };
+    // stems that start two rows above the cut, whose stubs look like dots;
+    // dots over stems; a bar 3 px high that the cut runs along.
+    enum class Shape { kStems, kDotsUnderABar, kStubsAndTwoStems, kDotsOverStems, kBarCutAlong };
     struct ScratchCase {
         const char* name;
         Shape shape;
@@ -556,7 +556,8 @@ TEST(ThinScratches, MendedWhereTheyCutStrokesOnly) {
           ScratchCase{"four rows are no thin scratch", Shape::kStems, 6, 4, 0},
           ScratchCase{"dots two rows under a bar", Shape::kDotsUnderABar, 0, 0, 0},
           ScratchCase{"four stubs and two stems", Shape::kStubsAndTwoStems, 6, 1, 6 * 4},
-          ScratchCase{"six stubs alone", Shape::kStubsAndTwoStems, 0, 1, 0},
+          ScratchCase{"six stubs on their stems", Shape::kStubsAndTwoStems, 0, 1, 6 * 4},
+          ScratchCase{"six dots wider than the stems under them", Shape::kDotsOverStems, 6, 1, 0},
           ScratchCase{"a bar cut along, three stubs, a stem", Shape::kBarCutAlong, 4, 1, 41 + 4 * 4}}) {
         SCOPED_TRACE(c.name);
         Work t(100, 40);
@@ -571,6 +572,11 @@ TEST(ThinScratches, MendedWhereTheyCutStrokesOnly) {
             case Shape::kStubsAndTwoStems:
                 // Six stems; all but the first two of `stems` start at row 13.
                 for (int i = 0; i < 6; ++i) t.Ink(4 + 12 * i, i < 2 && c.stems == 6 ? 2 : 13, 7 + 12 * i, 31);
+                break;
+            case Shape::kDotsOverStems:
+                // Dots 6 px wide, rows 12-14, over stems 4 px wide from row 16.
+                for (int i = 0; i < c.stems; ++i)
+                    t.Ink(3 + 12 * i, 12, 8 + 12 * i, 14), t.Ink(4 + 12 * i, 16, 7 + 12 * i, 31);
                 break;
             case Shape::kBarCutAlong:
                 t.Ink(0, 14, 40, 16);
