@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <utility>
 
 #include "layout/line_records.h"
 
@@ -43,21 +45,53 @@ int32_t RowRun(const uint8_t* pixels, int32_t width, int32_t x, int32_t y) {
 // Whether the cuts path[first .. last] (neighbouring columns, right to left)
 // are the gap between a dot and its letter rather than a cut stroke: the ink
 // on one side is no wider and no higher than the gap is long, give or take
-// two pixels. A stem cut across goes on up and down; a stroke cut along
-// reaches past the cut's ends on both sides.
+// two pixels, and stands over most of the gap at least a third as high as the
+// gap is long. A stem cut across goes on up and down; a stroke cut along
+// reaches past the cut's ends on both sides, or leaves on one side a sliver
+// far flatter than the cut is long, which a dot never is; a stem cut under
+// its top leaves a stub of exactly the stem's columns, where a dot over a
+// tooth is wider or stands aside.
 bool GapUnderADot(const uint8_t* pixels, int32_t width, int32_t height, const std::vector<ScratchPixel>& path,
                   size_t first, size_t last) {
-    const int32_t most = static_cast<int32_t>(last - first + 1) + 2;
+    const int32_t length = static_cast<int32_t>(last - first + 1);
+    const int32_t most = length + 2;
     int32_t aboveHigh = 0, belowHigh = 0, aboveWide = 0, belowWide = 0;
+    std::vector<int32_t> aboveRuns, belowRuns;
     for (size_t i = first; i <= last; ++i) {
         const ScratchPixel& c = path[i];
         const int32_t under = c.y + CutHeight(pixels, width, height, c.x, c.y);
-        aboveHigh = std::max(aboveHigh, InkRun(pixels, width, height, c.x, c.y - 1, -1));
-        belowHigh = std::max(belowHigh, InkRun(pixels, width, height, c.x, under, 1));
+        aboveRuns.push_back(InkRun(pixels, width, height, c.x, c.y - 1, -1));
+        belowRuns.push_back(InkRun(pixels, width, height, c.x, under, 1));
+        aboveHigh = std::max(aboveHigh, aboveRuns.back());
+        belowHigh = std::max(belowHigh, belowRuns.back());
         aboveWide = std::max(aboveWide, RowRun(pixels, width, c.x, c.y - 1));
         belowWide = std::max(belowWide, RowRun(pixels, width, c.x, under));
     }
-    return (aboveHigh <= most && aboveWide <= most) || (belowHigh <= most && belowWide <= most);
+    // The height the ink keeps over at least half the gap's columns.
+    const auto typical = [](std::vector<int32_t>& runs) {
+        std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2), runs.end());
+        return runs[runs.size() / 2];
+    };
+    // A stub cut off a stem: the ink on both sides of the cut spans the same
+    // columns, and the other side goes on far past the cut.
+    const ScratchPixel& mid = path[(first + last) / 2];
+    const auto span = [&](int32_t y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * width;
+        int32_t l = mid.x, r = mid.x;
+        while (l > 0 && row[l - 1] == kLinePixelInk) --l;
+        while (r + 1 < width && row[r + 1] == kLinePixelInk) ++r;
+        return std::pair<int32_t, int32_t>{l, r};
+    };
+    const int32_t midUnder = mid.y + CutHeight(pixels, width, height, mid.x, mid.y);
+    const bool sameColumns = pixels[static_cast<size_t>(mid.y - 1) * width + mid.x] == kLinePixelInk &&
+                             pixels[static_cast<size_t>(midUnder) * width + mid.x] == kLinePixelInk &&
+                             span(mid.y - 1) == span(midUnder) && span(midUnder).first == path[last].x &&
+                             span(midUnder).second == path[first].x;
+    const bool stemBelow = sameColumns && belowHigh >= 3 * length;
+    const bool stemAbove = sameColumns && aboveHigh >= 3 * length;
+    const bool dotAbove = !stemBelow && aboveHigh <= most && aboveWide <= most && 3 * typical(aboveRuns) >= length;
+    const bool dotBelow = !stemAbove && belowHigh <= most && belowWide <= most && 3 * typical(belowRuns) >= length;
+    return dotAbove || dotBelow;
 }
 
 struct PathEnd {
@@ -123,13 +157,19 @@ std::vector<ScratchPixel> MendThinScratches(uint8_t* pixels, int32_t width, int3
             y += step;
             --x;
         }
-        // The places it cuts strokes, gaps under dots left out.
-        int32_t places = 0;
+        // The places it cuts strokes and the gaps under dots it passes; a
+        // scratch that cuts a few strokes for certain also cuts stems near
+        // their tops or ends, whose stubs look like dots.
+        int32_t places = 0, dots = 0;
         for (size_t first = 0, last = 0; first < path.size(); first = ++last) {
             while (last + 1 < path.size() && path[last + 1].x == path[last].x - 1) ++last;
-            if (!GapUnderADot(pixels, width, height, path, first, last)) ++places;
+            if (GapUnderADot(pixels, width, height, path, first, last)) {
+                ++dots;
+            } else {
+                ++places;
+            }
         }
-        if (places < kScratchLeastCuts) break;
+        if (places < kScratchLeastStrokeCuts || places + dots < kScratchLeastCuts) break;
         for (const ScratchPixel& cut : path) {
             const int32_t rows = CutHeight(pixels, width, height, cut.x, cut.y);
             for (int32_t k = 0; k < rows; ++k) {

@@ -15,10 +15,13 @@ namespace engine {
 // three in a picture read at twice its size).
 constexpr int32_t kScratchMostHeight = 3;
 // A path is a scratch when it cuts strokes in this many columns, less one
-// for every row it climbs or falls, and at this many places apart that are
-// not the gap between a dot and its letter.
+// for every row it climbs or falls, at this many places apart, and at this
+// many of them where the ink is no dot and its letter (a stub a scratch cuts
+// off a stem's top looks like a dot; a path along a row of dots under a flat
+// stroke cuts hardly anything else).
 constexpr int32_t kScratchLeastScore = 10;
 constexpr int32_t kScratchLeastCuts = 4;
+constexpr int32_t kScratchLeastStrokeCuts = 2;
 // At most this many scratches are mended in one picture.
 constexpr int32_t kScratchMostPaths = 8;
 
@@ -32,9 +35,10 @@ struct ScratchPixel {
 // where a scratch cuts a stroke; returns the pixels filled. A scratch is a
 // path of paper, one column after the other and at most one row up or down
 // a column, that cuts strokes (one to three rows of paper with ink straight
-// above and below) in several places apart. Text itself holds no such path:
-// its counters are closed, and the gaps between dots and their letters,
-// which a path may pass one after the other, are not counted as places.
+// above and below) in several places apart, a few of them no gap between a
+// dot and its letter. Text itself holds no such path: its counters are
+// closed, and the gaps between dots and their letters, which a path may pass
+// one after the other, do not make one alone.
 std::vector<ScratchPixel> MendThinScratches(uint8_t* pixels, int32_t width, int32_t height);
 
 }  // namespace engine

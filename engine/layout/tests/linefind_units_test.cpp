@@ -539,26 +539,52 @@ TEST(BrokenComponents, MoreThanTenOverlapsEndTheOverlapMerge) {
 }
 
 TEST(ThinScratches, MendedWhereTheyCutStrokesOnly) {
-    // Stems 4 px wide and 30 high every 12 px; a bar with dots under it.
+    // Stems 4 px wide and 30 high every 12 px; a bar with dots under it;
+    // stems that start two rows above the cut, whose stubs look like dots;
+    // dots over stems; a bar 3 px high that the cut runs along.
+    enum class Shape { kStems, kDotsUnderABar, kStubsAndTwoStems, kDotsOverStems, kBarCutAlong };
     struct ScratchCase {
         const char* name;
+        Shape shape;
         int stems, gapRows;  // stems drawn, rows of paper cut through them at row 15
-        bool dotsUnderABar;
         int filled;
     };
-    for (const ScratchCase& c : {ScratchCase{"six stems cut by one row", 6, 1, false, 6 * 4},
-                                 ScratchCase{"six stems cut by three rows", 6, 3, false, 6 * 4 * 3},
-                                 ScratchCase{"three stems are too few places", 3, 1, false, 0},
-                                 ScratchCase{"four rows are no thin scratch", 6, 4, false, 0},
-                                 ScratchCase{"dots two rows under a bar", 0, 0, true, 0}}) {
+    for (const ScratchCase& c :
+         {ScratchCase{"six stems cut by one row", Shape::kStems, 6, 1, 6 * 4},
+          ScratchCase{"six stems cut by three rows", Shape::kStems, 6, 3, 6 * 4 * 3},
+          ScratchCase{"three stems are too few places", Shape::kStems, 3, 1, 0},
+          ScratchCase{"four rows are no thin scratch", Shape::kStems, 6, 4, 0},
+          ScratchCase{"dots two rows under a bar", Shape::kDotsUnderABar, 0, 0, 0},
+          ScratchCase{"four stubs and two stems", Shape::kStubsAndTwoStems, 6, 1, 6 * 4},
+          ScratchCase{"six stubs on their stems", Shape::kStubsAndTwoStems, 0, 1, 6 * 4},
+          ScratchCase{"six dots wider than the stems under them", Shape::kDotsOverStems, 6, 1, 0},
+          ScratchCase{"a bar cut along, three stubs, a stem", Shape::kBarCutAlong, 4, 1, 41 + 4 * 4}}) {
         SCOPED_TRACE(c.name);
         Work t(100, 40);
-        for (int i = 0; i < c.stems; ++i) t.Ink(4 + 12 * i, 2, 7 + 12 * i, 31);
-        if (c.gapRows > 0) t.Paper(0, 15, 99, 14 + c.gapRows);
-        if (c.dotsUnderABar) {
-            t.Ink(0, 10, 99, 11);
-            for (int x = 2; x + 7 < 100; x += 10) t.Ink(x, 14, x + 2, 16), t.Ink(x + 5, 14, x + 7, 16);
+        switch (c.shape) {
+            case Shape::kStems:
+                for (int i = 0; i < c.stems; ++i) t.Ink(4 + 12 * i, 2, 7 + 12 * i, 31);
+                break;
+            case Shape::kDotsUnderABar:
+                t.Ink(0, 10, 99, 11);
+                for (int x = 2; x + 7 < 100; x += 10) t.Ink(x, 14, x + 2, 16), t.Ink(x + 5, 14, x + 7, 16);
+                break;
+            case Shape::kStubsAndTwoStems:
+                // Six stems; all but the first two of `stems` start at row 13.
+                for (int i = 0; i < 6; ++i) t.Ink(4 + 12 * i, i < 2 && c.stems == 6 ? 2 : 13, 7 + 12 * i, 31);
+                break;
+            case Shape::kDotsOverStems:
+                // Dots 6 px wide, rows 12-14, over stems 4 px wide from row 16.
+                for (int i = 0; i < c.stems; ++i)
+                    t.Ink(3 + 12 * i, 12, 8 + 12 * i, 14), t.Ink(4 + 12 * i, 16, 7 + 12 * i, 31);
+                break;
+            case Shape::kBarCutAlong:
+                t.Ink(0, 14, 40, 16);
+                for (int i = 0; i < 3; ++i) t.Ink(48 + 12 * i, 13, 51 + 12 * i, 31);
+                t.Ink(84, 2, 87, 31);
+                break;
         }
+        if (c.gapRows > 0) t.Paper(0, 15, 99, 14 + c.gapRows);
         const std::vector<uint8_t> before(t.w.pixels, t.w.pixels + 100 * 40);
         const std::vector<ScratchPixel> filled = MendThinScratches(t.w.pixels, 100, 40);
         EXPECT_EQ(static_cast<int>(filled.size()), c.filled);
