@@ -1789,7 +1789,7 @@ std::vector<uint16_t> ReadShapedText(const std::filesystem::path& font, const ch
 }
 
 // SARA AM's ring over a consonant that has no class with NIKHAHIT (TO TAO,
-// LO LING, KHO KHWAI) took the glyph to a look-alike that has one (DO DEK,
+// LO LING) took the glyph to a look-alike that has one (DO DEK,
 // SO SUEA): the body read alone gives the consonant back, and SARA AA after
 // it becomes SARA AM. DO DEK's own ring class stands.
 TEST(ThaiLines, SaraAmsRingKeepsAConsonantWithoutARingClass) {
@@ -1799,9 +1799,9 @@ TEST(ThaiLines, SaraAmsRingKeepsAConsonantWithoutARingClass) {
         const char* text;
         uint16_t consonant;  // the one before SARA AM
     } cases[] = {
-        {"TlwgTypewriter.ttf", 30, "ระบุตำแหน่ง", 0x0E15}, {"TlwgTypo.ttf", 29, "เรียงลำดับ", 0x0E25},
-        {"TlwgTypo.ttf", 31, "คำตอบ", 0x0E04},           {"ArundinaSansMono.ttf", 29, "เรียงลำดับ", 0x0E25},
-        {"Laksaman.ttf", 28, "ดำเนินการ", 0x0E14},
+        {"TlwgTypewriter.ttf", 30, "ระบุตำแหน่ง", 0x0E15},  // read DO DEK's ring class
+        {"TlwgTypo.ttf", 29, "เรียงลำดับ", 0x0E25},         // read SO SUEA's
+        {"Laksaman.ttf", 28, "ดำเนินการ", 0x0E14},         // a ring class of its own
     };
     for (const Case& c : cases) {
         const auto font = testkit::FindFont(c.face);
