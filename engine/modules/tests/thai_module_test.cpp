@@ -1788,6 +1788,37 @@ std::vector<uint16_t> ReadShapedText(const std::filesystem::path& font, const ch
     return codes;
 }
 
+// SARA AM's ring over a consonant that has no class with NIKHAHIT (TO TAO,
+// LO LING) took the glyph to a look-alike that has one (DO DEK,
+// SO SUEA): the body read alone gives the consonant back, and SARA AA after
+// it becomes SARA AM. DO DEK's own ring class stands.
+TEST(ThaiLines, SaraAmsRingKeepsAConsonantWithoutARingClass) {
+    struct Case {
+        const char* face;
+        int size;
+        const char* text;
+        uint16_t consonant;  // the one before SARA AM
+    } cases[] = {
+        {"TlwgTypewriter.ttf", 30, "ระบุตำแหน่ง", 0x0E15},  // read DO DEK's ring class
+        {"TlwgTypo.ttf", 29, "เรียงลำดับ", 0x0E25},         // read SO SUEA's
+        {"Laksaman.ttf", 28, "ดำเนินการ", 0x0E14},         // a ring class of its own
+    };
+    for (const Case& c : cases) {
+        const auto font = testkit::FindFont(c.face);
+        if (font.empty()) GTEST_SKIP() << c.face << " missing: run scripts/install-deps";
+        int result = 0;
+        std::vector<uint16_t> codes = ReadShapedText(font, c.text, c.size, 0, &result);
+        ASSERT_EQ(result, 1) << c.face;
+        // NIKHAHIT and SARA AA written apart count as SARA AM.
+        for (size_t i = 0; i + 1 < codes.size(); ++i)
+            if (codes[i] == 0x0E4D && codes[i + 1] == 0x0E32) codes[i] = 0x0E33, codes.erase(codes.begin() + i + 1);
+        const auto am = std::find(codes.begin(), codes.end(), uint16_t{0x0E33});
+        ASSERT_NE(am, codes.end()) << c.face << " " << c.text;
+        ASSERT_NE(am, codes.begin()) << c.face << " " << c.text;
+        EXPECT_EQ(*(am - 1), c.consonant) << c.face << " " << c.text;
+    }
+}
+
 TEST(ThaiLines, RandomOneBitLinesEndCleanly) {
     uint64_t s = 20261213;
     auto next = [&](int n) {

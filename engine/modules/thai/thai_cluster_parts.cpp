@@ -1287,6 +1287,18 @@ void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* 
     if (ReadArcMarkShape(images[1]) == pair[1]) modules::PromoteInCandidateList(list, at);
 }
 
+uint16_t ThaiModule::ReadRingBody(LineContext& context, const modules::GlyphRecord& glyph) {
+    if (context.first == nullptr) return 0;
+    std::vector<PartImage> images;
+    if (!CutClusterParts(glyph, false, &images, nullptr) || images.size() != 2 || images[0].place != 0 ||
+        images[1].place != 1)
+        return 0;
+    Ranked ranked;
+    if (!RankImage(context, images[0], ClassesOfParts().bodies, kClassifierSets[0], &ranked) || ranked.n < 1) return 0;
+    const int16_t cls = ModernConsonantClass(static_cast<int16_t>(ranked.cls[0]));
+    return cls < 0 ? 0 : kClassAlphabet[static_cast<size_t>(cls)];
+}
+
 void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                    CandidateList* list) {
     if (list->count < 1 || list->classes[0] < kFirstThaiClass) return;

@@ -319,6 +319,30 @@ void ThaiModule::PreferNikhahit(CharNode* line) {
     }
 }
 
+void ThaiModule::ReadRingBodies(ThaiLine& state) {
+    const uint16_t saraAa = ClassOfCode(0x0E32), saraAm = ClassOfCode(0x0E33);
+    for (CharNode* n = state.line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || CandidateCount(n) < 1 || n->bitmap == nullptr) continue;
+        int count = 0;
+        const uint16_t* codes = ClassCodes(n->classes[0], &count);
+        if (codes == nullptr || count != 2 || codes[1] != kNikhahit) continue;
+        CharNode* after = n->next;
+        if (after == nullptr || after != WordNeighbour(n, true) || after->classes[0] != saraAa) continue;
+        const modules::GlyphRecord glyph{static_cast<uint16_t>(Width(n)), static_cast<uint16_t>(SpanHeight(n)), 0,
+                                         n->bitmap};
+        const uint16_t body = ReadRingBody(*state.context, glyph);
+        if (body == 0 || body == codes[0]) continue;
+        // A consonant with a class of its own with the ring was free to be
+        // read so: the whole glyph's reading stands.
+        const uint16_t withRing[2] = {body, kNikhahit};
+        if (ClassOfSequence(withRing, 2) >= 0) continue;
+        const uint16_t consonant = ClassOfCode(body);
+        if (consonant == kNoCodeClass) continue;
+        PutClassFirst(n, consonant);
+        PutClassFirst(after, saraAm);
+    }
+}
+
 namespace {
 
 // A sign (`hook`) at most two thirds as tall as a glyph `n`, standing just

@@ -112,6 +112,7 @@ constexpr Step kSteps[] = {
          if (!ThaiModule::ReadLeadingVowelStrokes(s, false)) return false;
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
+         ThaiModule::ReadRingBodies(s);
          ThaiModule::PreferNikhahit(s.line);
          ThaiModule::PreferThaiLetters(s.line);
          ThaiModule::RereadLatinInThaiWords(s);
@@ -132,6 +133,7 @@ constexpr Step kSteps[] = {
          if (s.stroke && !ThaiModule::ReadLeadingVowelStrokes(s, true)) return false;
          ThaiModule::PreferLeadingVowels(s.line, s.height);
          ThaiModule::PreferSaraA(s.line);
+         ThaiModule::ReadRingBodies(s);
          ThaiModule::PreferNikhahit(s.line);
          if (s.stroke) {
              // The second set puts Latin look-alikes back inside Thai words.

@@ -432,6 +432,19 @@ public:
     // in the last slot at the first distance when it is no candidate.
     static void PreferNikhahit(CharNode* line);
     static constexpr uint16_t kMaiChattawa = 0x0E4B;
+    static constexpr uint16_t kNikhahit = 0x0E4D;
+    // Most consonants have no class with NIKHAHIT: the ring over one of them
+    // takes the glyph to a look-alike that has one (TO TAO with its ring
+    // read as DO DEK's class, LO LING's as SO SUEA's). A glyph read as a
+    // consonant with NIKHAHIT alone, followed in its word by SARA AA, whose
+    // body cut from the ring standing apart (ReadRingBody) reads another
+    // consonant, one with no NIKHAHIT class, is read as that consonant and
+    // SARA AM.
+    static void ReadRingBodies(ThaiLine& state);
+    // The consonant the body of a glyph of a body and one part standing
+    // apart above it reads alone (the obsolete ones as their modern
+    // look-alikes); 0 for any other glyph.
+    static uint16_t ReadRingBody(LineContext& context, const modules::GlyphRecord& glyph);
 
     // ---- Stroke flag, second set, spaces ----------------------------------------
     static bool MeasureStrokeContinuity(const CharNode* line);
