@@ -1176,7 +1176,7 @@ constexpr int kClearLineScore = 1400;
 // piece reads best wins. In mid-size type (`midSize`) the letter must be
 // one of a word of two letters or more: a lone glyph read poorly ("h" of
 // blurred type) would be cut for any short word. True when split.
-bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize) {
+bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int pieceLimit = kPairTrialScore) {
     const LangModule& module = *context.module;
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
@@ -1198,9 +1198,9 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize) {
     for (int x = g; x < n - g; ++x) {
         CutPiece L, R;
         if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
-        if (L.score >= kPairTrialScore) continue;
+        if (L.score >= pieceLimit) continue;
         if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
-        if (R.score >= kPairTrialScore) continue;
+        if (R.score >= pieceLimit) continue;
         const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
         if (left >= 0x80 || right >= 0x80 || !std::isalpha(left) || !std::isalpha(right) || AreVees(module, L, R))
             continue;
@@ -1218,6 +1218,30 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize) {
         best.hi = hi, sumBest = sum, found = true;
     }
     return found && CommitCutInTwo(context, p, std::move(best));
+}
+
+// A letter of a word the word list knows that may be a touching pair read
+// as one, or two glyphs the merge passes united into one ("cl" read "d"
+// makes "dosed" of "closed"): the list cannot tell the two words apart, the
+// glyph can. It reads only fairly as one letter. When the line holds a
+// glyph of the same letter read clearly better, that glyph tells the
+// letter's width: one as wide is the letter, one a tenth and two columns
+// wider is cut wherever its pieces read as letters; without one, both
+// pieces must read clearly better than the whole. The cut must make a known
+// word too.
+bool SplitJoinedPairOfKnownWord(LineContext& context, CharNode* p) {
+    const LangModule& module = *context.module;
+    const int d0 = p->distances[0];
+    if (d0 < kFairPiece) return false;
+    const uint16_t code = CodeOf(module, p->classes[0]);
+    int narrowest = 0;
+    for (const CharNode* q = context.line->firstChild; q != nullptr; q = q->next) {
+        if (q == p || q->space || q->candidateCount == 0 || CodeOf(module, q->classes[0]) != code) continue;
+        if (5 * q->distances[0] <= 4 * d0 && (narrowest == 0 || Width(q) < narrowest)) narrowest = Width(q);
+    }
+    if (narrowest > 0 && !WiderThanLineM(Width(p), narrowest)) return false;
+    const int pieceLimit = narrowest > 0 ? kPairTrialScore : std::min(kFairPiece, 4 * d0 / 5);
+    return SplitForKnownWord(context, p, true, pieceLimit);
 }
 
 }  // namespace
@@ -1256,6 +1280,14 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
             4 * Width(r) >= 3 * W && SplitForKnownWord(context, r, H > kSmallTextHeight)) {
             splitAny = true;
             known = true;
+            continue;
+        }
+        // A known word's letter that may be two: only a plain letter, never
+        // an accented one.
+        const uint16_t code0 = CodeOf(*this, r->classes[0]);
+        if (known && (cutForWord || r->merged) && Category(*this, r) != 16 && code0 < 0x80 && std::isalpha(code0) &&
+            4 * Width(r) >= 3 * W && SplitJoinedPairOfKnownWord(context, r)) {
+            splitAny = true;
             continue;
         }
         if (d0 <= (r->merged ? 2300 : 1000)) continue;

@@ -65,8 +65,9 @@ protected:
 
     void SetUp() override {
         wordlists::WordList8 list;
-        for (const char* w : {"modern", "modernisation", "burn", "hello", "own", "cats", "cars", "error", "them", "wax",
-                              "free", "further", "letter", "dry", "ox", "Texas", "Tex", "I'll", "don't"})
+        for (const char* w :
+             {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax", "free",
+              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -580,6 +581,50 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         context.glyphHeight = c.glyphHeight;
         EnglishModule::State().SplitUnsureGlyphs(context);
         EXPECT_EQ(Text(), c.read);
+    }
+}
+
+// A touching pair read as one letter can make another listed word ("cl"
+// read "d": "down" for "clown"): the glyph is cut when it reads only
+// fairly, its pieces read clearly better and make a listed word, and the
+// line holds no clearly better read glyph of that letter as wide as it.
+TEST_F(RepairPasses, KnownWordsJoinedPairCutForAnotherKnownWord) {
+    struct Case {
+        const char* name;
+        Reading whole, left, right;  // what the glyph and every left and right piece read
+        int glyphHeight;
+        std::string after;  // the rest of the line; its "d" reads at 1000
+        int otherWidth;     // of that "d" (the glyph is 20 wide)
+        bool merged;        // the glyph is a union the merge passes made
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"the glyph read well", {{'d', 1400}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, false, "down"},
+        {"pieces not clearly better", {{'d', 1700}}, {{'c', 1400}}, {{'l', 1200}}, 16, "own", 0, false, "down"},
+        {"the cut makes no known word", {{'d', 1700}}, {{'c', 1200}}, {{'x', 1200}}, 16, "own", 0, false, "down"},
+        {"large type", {{'d', 1700}}, {{'c', 1200}}, {{'l', 1200}}, 28, "own", 0, false, "down"},
+        {"the line's own d as wide", {{'d', 1700}}, {{'c', 1200}}, {{'l', 1200}}, 16, "own_d", 20, false, "down_d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("ox_");
+        CharNode* node = Add(c.whole, 3, 20, 20, 2, kTwoBlocks);
+        node->merged = c.merged;
+        const int nodeLeft = node->left;
+        bool spaced = false;  // the word after the space holds the line's own "d"
+        for (char ch : c.after) {
+            if (ch == '_')
+                Add({}, 3), spaced = true;
+            else
+                Add({{ch, 1000}}, 3, spaced ? c.otherWidth : 10);
+        }
+        g_read = [&](const BoxRect& box) { return box.left == nodeLeft ? c.left : c.right; };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        context.glyphHeight = c.glyphHeight;
+        EnglishModule::State().SplitUnsureGlyphs(context);
+        EXPECT_EQ(Text(), "ox_" + c.read);
     }
 }
 
