@@ -584,6 +584,45 @@ void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*
     }
 }
 
+// A small full stop of blurred or noisy type is the first of a line's ink a
+// cut loses: the binariser drops it as a speck at one cut and keeps it at
+// the next. Where the chosen line (`line`) ends with a letter or digit of
+// `language` and another cut's paired line (`lines`) ends with the same glyph
+// and a full stop after it, no space between, the stop is added: a line
+// seldom ends a sentence without one, and the grain of a poor scan that reads
+// as a stop beside the last letter is dropped after the choice
+// (DropSpecksAfterClosingStop).
+void ClosingStopOfOtherCuts(LineRecords* line, const std::vector<const LineRecords*>& lines, int16_t language) {
+    const auto lastGlyph = [](const LineRecords& l) {
+        size_t i = RecordCount(l);
+        while (i > 0 && IsSpace(l.records[i - 1])) --i;
+        return i;  // one past the last glyph
+    };
+    const auto letterOrDigit = [&](const CharCandidate& r) {
+        return r.count > 0 && (IsLanguageLetter(FirstCode(r), language) || IsAsciiDigit(FirstCode(r)));
+    };
+    const size_t end = lastGlyph(*line);
+    if (end == 0 || !letterOrDigit(line->records[end - 1])) return;
+    const CharCandidate& last = line->records[end - 1];
+    for (const LineRecords* other : lines) {
+        const size_t otherEnd = lastGlyph(*other);
+        if (otherEnd < 2) continue;
+        const CharCandidate& stop = other->records[otherEnd - 1];
+        const CharCandidate& before = other->records[otherEnd - 2];
+        if (FirstCode(stop) != '.' || !letterOrDigit(before) || FirstCode(before) != FirstCode(last)) continue;
+        // The same last glyph, and the stop beyond it: beyond the chosen
+        // glyph too, or at its right edge where that cut joined the two.
+        if (before.right < last.left || before.left > last.right || stop.left < before.right ||
+            stop.right <= before.right || stop.right + 1 < last.right)
+            continue;
+        const uint16_t confidence = otherEnd - 1 < other->confidences.size() ? other->confidences[otherEnd - 1] : 0;
+        line->records.insert(line->records.begin() + static_cast<std::ptrdiff_t>(end), stop);
+        if (line->confidences.size() >= end)
+            line->confidences.insert(line->confidences.begin() + static_cast<std::ptrdiff_t>(end), confidence);
+        return;
+    }
+}
+
 }  // namespace
 
 int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
@@ -915,6 +954,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         const int32_t place = base.treeLine;
         LineRecords chosen = ChooseLineWords(lines, language, mendPieces);
         CommasOfThickerCuts(&chosen, byCut, cuts);
+        ClosingStopOfOtherCuts(&chosen, byCut, language);
         base = std::move(chosen);
         base.treeLine = place;
     }

@@ -533,6 +533,33 @@ TEST_F(ReadingChoice, CommaOfTheThickerCutsOutweighsAThinnerStop) {
     }
 }
 
+// A small full stop is the first of a line's ink a cut loses as a speck: a
+// stop that another cut reads right after the chosen line's last letter ends
+// the line. A comma, a stop after another letter or after a space, and a
+// line that ends with a mark of its own are left as they are.
+TEST_F(ReadingChoice, ClosingStopOfAnotherCutEndsTheLine) {
+    struct Case {
+        const char *present, *other, *expected, *reason;
+        int32_t lastRight;  // the right edge of the present line's last glyph (0: as LineOf sets it)
+    } const cases[] = {
+        {"of the day", "of the day.", "of the day.", "stop after the same letter", 0},
+        {"of the day", "of the day.", "of the day.", "the present cut joined the stop to its letter", 108},
+        {"of 12 May 2019", "of 12 May 2019.", "of 12 May 2019.", "after a figure", 0},
+        {"of the day", "of the day,", "of the day", "a comma may end a line", 0},
+        {"of the day", "of the dav.", "of the day", "another last letter", 0},
+        {"of the day", "of the day .", "of the day", "a space before the stop", 0},
+        {"of the day?", "of the day?.", "of the day?", "the line ends with a mark", 0},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        present.lines = {LineOf(c.present, 20, 0, 0)};
+        if (c.lastRight != 0) present.lines[0].records[std::string(c.present).size() - 1].right = c.lastRight;
+        other.lines = {LineOf(c.other, 30, 0, 0)};
+        other.cut = engine::kOtherCuts[0];
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, other}, 5), c.expected, c.reason);
+    }
+}
+
 // Only doubtful lines are read under the other cuts: a line is chosen from
 // the lines at its own place in the tree, whichever reading holds them.
 TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
