@@ -465,6 +465,59 @@ TEST_F(WestEuroWords, NothingCorrectedWithoutAWordList) {
     EXPECT_EQ(t.Reading(), "hans");
 }
 
+TEST_F(WestEuroWords, BorrowedLettersGiveWayToTheLanguagesOwn) {
+    struct Case {
+        const char* name;
+        int16_t language;
+        std::vector<Glyph> glyphs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Finnish ring read over two dots", kFinnish, With(Plain("p\xE5iv\xE4"), 1, {"\xE5o\xE4", {1000, 1100, 1200}}),
+         "p\xE4iv\xE4"},
+        {"too far behind", kFinnish, With(Plain("p\xE5iv\xE4"), 1, {"\xE5\xE4", {1000, 1300}}), "p\xE5iv\xE4"},
+        {"the first of the language's forms decides", kFinnish,
+         With(Plain("p\xE5iv\xE4"), 1,
+              {"\xE5"
+               "a\xE4",
+               {1000, 1400, 1100}}),
+         "p\xE5iv\xE4"},
+        {"a capital", kFinnish, With(Plain("\xC5iti"), 0, {"\xC5\xC4", {1000, 1200}}), "\xC4iti"},
+        {"the bare letter", kDutch, With(Plain("z\xEDjn"), 1, {"\xEDi", {1000, 1150}}), "zijn"},
+        {"a borrowed letter for another", kDutch, With(Plain("\xEA\xEBn"), 0, {"\xEA\xED\xEB", {1000, 1050, 1100}}),
+         "\xEB\xEBn"},
+        {"Norwegian acute over a", kNorwegian, With(Plain("p\xE1"), 1, {"\xE1\xE5", {1000, 1100}}), "p\xE5"},
+        {"only the word as read is listed", kNorwegian, With(Plain("caf\xE8"), 3, {"\xE8\xE9", {1000, 1050}}),
+         "caf\xE8"},
+        {"both listed", kNorwegian,
+         With(Plain("r\xE1"
+                    "d"),
+              1, {"\xE1\xE5", {1000, 1100}}),
+         "r\xE5"
+         "d"},
+        {"a letter the language uses stays", kSwedish,
+         With(Plain("id\xE9"), 2,
+              {"\xE9"
+               "e",
+               {1000, 1010}}),
+         "id\xE9"},
+        {"Italian grave kept", kItalian, With(Plain("cos\xEC"), 3, {"\xEC\xED", {1000, 1010}}), "cos\xEC"},
+        {"Italian acute over i", kItalian, With(Plain("cos\xED"), 3, {"\xED\xEC", {1000, 1010}}), "cos\xEC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(c.language, {"caf\xE8",
+                         "r\xE1"
+                         "d",
+                         "r\xE5"
+                         "d",
+                         "id\xE9"});
+        TestLine t(c.glyphs);
+        WestEuropeanModule::PreferNativeLetters(t.line, false);
+        EXPECT_EQ(t.Reading(), c.expected);
+    }
+}
+
 TEST_F(WestEuroWords, WordCaseMadeUniform) {
     Use(kGerman, {"autos", "auto", "gmbh", "aus", "haus"});
     const CorrectionCase cases[] = {

@@ -144,6 +144,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
         return false;
     TidySpaces(*context.module, tree, line, H, WordGapThreshold());
 
+    PreferNativeLetters(line, slanted);
     CorrectWordsByDictionary(line, tree, context, slanted, wordList);
     NormalizeWordCase(line, tree, slanted, wordList);
     FixWebAddressMarks(line, tree, w);

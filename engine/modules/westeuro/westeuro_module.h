@@ -199,6 +199,11 @@ public:
     static void CorrectWordsByDictionary(CharNode* line, LayoutTree* tree, LineContext& context, bool slanted,
                                          const uint8_t* wordList);
     static void NormalizeWordCase(CharNode* line, LayoutTree* tree, bool slanted, const uint8_t* wordList);
+    // A letter the loaded language takes only from other languages (names,
+    // loan words, stress marks: the Finnish "å", the Dutch "í") gives way to
+    // the bare letter or the language's own accented form of it where that
+    // was read nearly as well, unless only the word as read is listed.
+    static void PreferNativeLetters(CharNode* line, bool slanted);
     static void ApplyWordEditHypotheses(CharNode* line, LayoutTree* tree, const uint8_t* wordList,
                                         int16_t languageIndex);
     static void SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex);

@@ -96,6 +96,40 @@ int LookAlikeMargin(const CharNode* g) {
     return WestEuropeanModule::State().CandidateGapRatio(*g);
 }
 
+// The letter a Latin-1 letter is drawn on, in its case: "å" and "ä" on "a";
+// the letters of their own (æ, ø, ß, ð, þ) on themselves.
+constexpr uint8_t BaseLetter(uint8_t code) {
+    constexpr char kBases[] =
+        "AAAAAA\xC6"
+        "CEEEEIIII\xD0NOOOOO\xD7\xD8UUUUY\xDE\xDF"
+        "aaaaaa\xE6"
+        "ceeeeiiii\xF0nooooo\xF7\xF8uuuuy\xFEy";
+    return code >= 0xC0 ? static_cast<uint8_t>(kBases[code - 0xC0]) : code;
+}
+static_assert(BaseLetter(0xE5) == 'a' && BaseLetter(0xD6) == 'O' && BaseLetter(0xF8) == 0xF8 &&
+              BaseLetter(0xFF) == 'y' && BaseLetter(0xED) == 'i');
+
+// The letters each language has only from other languages. French, German,
+// Spanish and Swedish use every accented letter they are read with.
+ClassSet BorrowedLetters(int16_t languageIndex) {
+    switch (languageIndex) {
+        case 4:  // Dutch: its own are é, ë, ï, ö, ü
+            return MakeClassSet("", {0xE0, 0xE2, 0xE8, 0xE8, 0xEA, 0xEA, 0xEC, 0xEE, 0xF2, 0xF4, 0xF9, 0xFB});
+        case 5:  // Italian
+            return MakeClassSet("", {0xCD, 0xCE, 0xD3, 0xD3, 0xDA, 0xDA, 0xED, 0xEE, 0xF3, 0xF3, 0xFA, 0xFA});
+        case 8:  // Portuguese
+            return MakeClassSet("", {0xD2, 0xD2, 0xDC, 0xDC, 0xF2, 0xF2, 0xFC, 0xFC});
+        case 9:  // Norwegian
+            return MakeClassSet(
+                "", {0xC1, 0xC1, 0xC4, 0xC4, 0xC8, 0xC8, 0xD3, 0xD3, 0xE1, 0xE1, 0xE4, 0xE4, 0xE8, 0xE8, 0xF3, 0xF3});
+        case 10:  // Danish
+            return MakeClassSet("", {0xC8, 0xC8, 0xE8, 0xE8});
+        case 11:  // Finnish
+            return MakeClassSet("", {0xC5, 0xC5, 0xC9, 0xC9, 0xE5, 0xE5, 0xE9, 0xE9});
+        default: return MakeClassSet("");
+    }
+}
+
 }  // namespace
 
 int WestEuropeanModule::NextWord(CharNode* start, CharNode** first, CharNode** next, char* text, bool slashInWords) {
@@ -218,6 +252,45 @@ void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, L
         } else {
             std::snprintf(joined, sizeof joined, "%s%c", text, markCode);
             if (TryLetterCandidates(m, joined, n, slanted)) current = m->next;
+        }
+    }
+}
+
+void WestEuropeanModule::PreferNativeLetters(CharNode* line, bool slanted) {
+    if (line == nullptr) return;
+    const int16_t index = LoadedLanguageIndex();
+    const ClassSet borrowed = BorrowedLetters(index);
+    uint16_t classMask[kClassCount];
+    ClassLanguageMask(classMask, index);
+    CharNode* current = line->firstChild;
+    while (current != nullptr) {
+        CharNode *first = nullptr, *next = nullptr;
+        char text[kWordText + 1];
+        NextWord(current, &first, &next, text, slanted);
+        if (first == nullptr) break;
+        current = next;
+        const int n = static_cast<int>(std::strlen(text));
+        CharNode* g = first;
+        for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
+            const uint16_t best = g->classes[0];
+            if (!InSet(borrowed, best)) continue;
+            const uint8_t base = BaseLetter(CodeOfClass(best));
+            int found = 0;
+            for (int k = 1; k < CandidateCount(g) && found == 0; ++k) {
+                const uint16_t x = g->classes[k];
+                if (x >= kClassCount || InSet(borrowed, x) || classMask[x] == 0 || BaseLetter(CodeOfClass(x)) != base)
+                    continue;
+                // The first such candidate only, within a quarter of the best.
+                if (4u * g->distances[k] <= 5u * g->distances[0]) found = k;
+                break;
+            }
+            if (found == 0) continue;
+            char changed[kWordText + 1];
+            std::memcpy(changed, text, sizeof changed);
+            changed[i] = static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[found])));
+            if (CheckWordMorphology(index, text) && !CheckWordMorphology(index, changed)) continue;
+            MoveCandidateToFront(g->classes, g->distances, found);
+            text[i] = changed[i];
         }
     }
 }
