@@ -888,6 +888,22 @@ void WriteFigures(const std::vector<CharNode*>& glyphs, size_t from, size_t to) 
     }
 }
 
+// Whether the word after the glyph `last` (past one space) is a unit of
+// measure that follows a number.
+bool BeforeAUnit(const CharNode* last) {
+    static constexpr const char* kUnits[] = {"Hz",      "kHz",   "MHz",     "GHz",   "kg",    "km",     "cm",
+                                             "mm",      "ml",    "mph",     "kW",    "V",     "W",      "minutes",
+                                             "seconds", "hours", "degrees", "pages", "miles", "percent"};
+    const CharNode* n = last->next;
+    if (n == nullptr || !n->space) return false;
+    std::string next;
+    for (n = n->next; n != nullptr && !n->space; n = n->next) next.push_back(static_cast<char>(CodeOfNode(n)));
+    while (!next.empty() && CodeIn(static_cast<uint8_t>(next.back()), ",.:;!?)")) next.pop_back();
+    for (const char* unit : kUnits)
+        if (next == unit) return true;
+    return false;
+}
+
 // The English ordinal ending of a number.
 const char* OrdinalEnding(const std::string& digits) {
     const int last = digits.back() - '0';
@@ -976,6 +992,48 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
                 }
                 for (size_t k : change) WriteFigures(word, parts[k].first, parts[k].second);
                 if (!change.empty()) return;
+            }
+
+            // A decade whose "s" read "5" ("1970s" read "19705"): the "s"
+            // stands on the baseline where an old-style "5" hangs below it
+            // (the word's other hanging figures say the face's figures are
+            // old-style), and is shorter than a lining figure.
+            if (end >= 3 && bare[end - 1] == '5' && bare[end - 2] == '0') {
+                bool figures = true;
+                for (size_t i = 0; i + 1 < end; ++i) figures = figures && IsDigitChar(bare[i]);
+                const CharNode* zero = word[end - 2];
+                const CharNode* last = word[end - 1];
+                const int height = zero->top - zero->bottom + 1;
+                bool oldStyle = false;
+                int tallest = zero->top;
+                for (size_t i = 0; i + 2 < end; ++i) {
+                    oldStyle = oldStyle || 5 * (zero->bottom - word[i]->bottom) >= height;
+                    tallest = std::max<int>(tallest, word[i]->top);
+                }
+                const bool onBaseline = last->bottom >= zero->bottom - 1;
+                const bool shorter = 6 * (tallest - last->top) >= tallest - zero->bottom + 1;
+                if (figures && height > 0 && onBaseline && (oldStyle || shorter)) {
+                    word[end - 1]->classes[0] = 's';
+                    return;
+                }
+            }
+
+            // A number whose figures after its first read as letters ("3So",
+            // "2S"); a "g" after figures is a unit.
+            if (IsDigitChar(bare[0]) && bare.back() != 'g' && FiguresAndLookAlikes(bare) && !Valid(context, bare)) {
+                WriteFigures(word, 0, end);
+                return;
+            }
+
+            // A number before a percent sign or a unit ("zoo%", "So Hz", "IS
+            // minutes"), of two glyphs or more, or one "z", "g" or round.
+            const std::string figures = !bare.empty() && bare.back() == '%' ? bare.substr(0, end - 1) : bare;
+            const bool longEnough =
+                figures.size() >= 2 || (figures.size() == 1 && CodeIn(static_cast<uint8_t>(figures[0]), "zgoO"));
+            if (longEnough && FiguresAndLookAlikes(figures) &&
+                (figures.size() < bare.size() || (end == text.size() && BeforeAUnit(word.back())))) {
+                WriteFigures(word, 0, figures.size());
+                return;
             }
 
             // Words with a "z" or "g" on a line of figures.

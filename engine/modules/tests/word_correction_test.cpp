@@ -897,6 +897,12 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         {"zoo,_logo._5", "zoo,_logo._5"},  // listed without the closing mark
         {"250g", "250g"},
         {"5_g", "5_g"},
+        {"3So_degrees_for_2S", "350_degrees_for_25"},
+        {"zoo%_recycled", "200%_recycled"},  // no figure elsewhere on the line
+        {"So_Hz", "50_Hz"},
+        {"IS_minutes;", "15_minutes;"},
+        {"So_many_minutes", "So_many_minutes"},
+        {"I_V", "I_V"},  // a lone stroke letter before a unit stays
     };
     std::vector<std::pair<std::string, std::string>> spaced;
     for (auto [input, expected] : cases) {
@@ -904,6 +910,33 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         spaced.emplace_back(input, expected);
     }
     ExpectClosingPassesRead(spaced);
+}
+
+// A decade's "s" read "5": on the baseline beside old-style figures that
+// hang below it, or shorter than lining figures. An old-style "5" hangs, a
+// lining one stands as tall as the figures before it.
+TEST_F(WordCorrection, DecadeWhoseSReadFive) {
+    const struct {
+        int hang;         // how far the "9" and "7" hang below the baseline
+        int bottom, top;  // of the last glyph
+        const char* expected;
+    } cases[] = {
+        {5, 0, 12, "1970s."}, {5, -5, 12, "19705."}, {0, 0, 14, "1970s."}, {0, 0, 20, "19705."}, {0, -5, 14, "19705."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Glyphs("19705.", Lefts(6, 1));
+        CharNode* n = line->firstChild;
+        for (CharNode* figure : {n->next, n->next->next}) figure->bottom = static_cast<int16_t>(-c.hang);
+        if (c.hang > 0)
+            for (CharNode* small = n; small != n->next->next->next->next; small = small->next) small->top = 12;
+        CharNode* last = n->next->next->next->next;
+        last->bottom = static_cast<int16_t>(c.bottom);
+        last->top = static_cast<int16_t>(c.top);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
 }
 
 // A dollar sign read "S" or "5" before digits is "$" when it hangs below
