@@ -406,7 +406,7 @@ TEST_F(LineEnglish, SmallScreenTextKeepsWordsWholeAfterAStem) {
     EXPECT_NE(text.find("opened"), std::string::npos) << text;
 }
 
-// The arm of an "f", "r" or "y" of small hinted text reaches out over the
+// The arm of an "f" or "y" of small hinted text reaches out over the
 // word gap, which hinting can shrink to the line's widest letter gaps
 // ("anyquestions", "ifyou" at 11 px); the ink beneath the arm lies as far
 // from the next word as the line's word gaps. Inside a word such letters
