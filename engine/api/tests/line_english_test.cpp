@@ -406,6 +406,21 @@ TEST_F(LineEnglish, SmallScreenTextKeepsWordsWholeAfterAStem) {
     EXPECT_NE(text.find("opened"), std::string::npos) << text;
 }
 
+// The arm of an "f" or "y" of small hinted text reaches out over the
+// word gap, which hinting can shrink to the line's widest letter gaps
+// ("anyquestions", "ifyou" at 11 px); the ink beneath the arm lies as far
+// from the next word as the line's word gaps. Inside a word such letters
+// sit close to the next and stay with it. Only the spaces are counted: the
+// test's word list is too short to settle every letter.
+TEST_F(LineEnglish, SmallScreenTextEndsWordsAfterAnArm) {
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
+        {{"PTS55F.ttf", 11, "Let me know if you have any questions."}, "any questions"},
+        {{"PTS55F.ttf", 11, "Let me know if you have any questions."}, "if y"},
+        {{"PTS55F.ttf", 11, "The ferry carries forty cyclists every day."}, "carries forty "},
+    });
+}
+
 // A small word that tight small text runs together with a number ("of40")
 // parts from it.
 TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {

@@ -755,11 +755,25 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const bool widthWordSpace = widthWordGap > 0 && A >= limits.inWord && InkWidthPair(p, q, glyphCategory) &&
                                     !stroke(p) && !stroke(q) && !joinedOne &&
                                     !(k <= 1 && lastSpace && !loneDigitSpaceStays) && InkGapWidth(p, q) >= widthWordGap;
-        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace)
+        // Small text: the arm of an "f" or "y" (and the ear of a "g")
+        // reaches out over the gap at the letter's top while its ink below
+        // stays far back (an "r" is left out: its arm as often leans on the
+        // next letter of its own word). Inside a word such a letter is set close to the
+        // next (its box gap among the narrower letter gaps); at a word end
+        // the whole-pixel word gap of hinted text can shrink to the line's
+        // widest letter gaps. A box gap as wide as those, whose ink lies at
+        // least three fifths of the line's clear word gaps apart, before a
+        // letter, is a word gap ("any questions", "if you" at 11 px).
+        const bool openArmGap = clearWordInk > 0 && top > 0 && A >= top && A >= limits.inWord + 1 && A <= T &&
+                                category(p) == 3 && CodeIn(glyphCode(p), "fgy") && (category(q) & 1) != 0 &&
+                                3 * std::min(Width(p), Width(q)) >= W && 5 * InkGapWidth(p, q) >= 3 * clearWordInk;
+        if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace &&
+            !openArmGap)
             continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley || widthWordSpace;
+        bool insert =
+            A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley || widthWordSpace || openArmGap;
         if (!insert) {
             // A lone small letter at least half a glyph wide (a one-letter
             // word such as "a") stands apart at a gap of g: the first letter
