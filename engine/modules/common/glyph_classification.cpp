@@ -236,6 +236,25 @@ void CheckOorA(const LookAlikeView& v) {
     if (v.within(a, 13) && HasLowerRightSpur(v)) PromoteInCandidateList(v.list, a);
 }
 
+// "L" against "l": a small "l" whose foot turns out in a short tail (the
+// "l" of some humanist sans faces) reads "L"; a capital's foot reaches out
+// a third of its height or more beyond the stem, the tail hardly a fifth.
+void CheckTailedL(const LookAlikeView& v) {
+    const int l = v.indexOf('l');
+    const int w = v.glyph.width, h = v.glyph.height;
+    if (l < 0 || h < 10 || !v.within(l, 16)) return;
+    // The stem: the widest ink of the rows of the upper half.
+    int stem = 0;
+    for (int y = h / 2; y < h; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (v.ink(x, y)) last = x, first = first < 0 ? x : first;
+        if (first >= 0) stem = std::max(stem, last - first + 1);
+    }
+    if (stem == 0) return;
+    if (5 * (w - stem) < h) PromoteInCandidateList(v.list, l);
+}
+
 // "F" against "E": ink low in the left two thirds.
 void CheckForE(const LookAlikeView& v) {
     CandidateList* list = v.list;
@@ -310,6 +329,8 @@ void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm
         CheckForE(view);
     else if (c0 == 'o')
         CheckOorA(view);
+    else if (c0 == 'L')
+        CheckTailedL(view);
     else if (c0 == '~')
         CheckTildeOrDash(view);
 }

@@ -1271,6 +1271,52 @@ TEST(LookAlikeShapes, SpurAtTheLowerRightReadsA) {
     }
 }
 
+// A stem `height` rows tall and 2 columns wide whose lowest 2 rows reach
+// `width` columns to the right (a capital's foot or a small letter's
+// tail), as the classifier's bitmap: 0 ink, row 0 the lowest.
+std::vector<uint8_t> FootedStem(int width, int height) {
+    std::vector<uint8_t> bitmap(static_cast<size_t>(width) * height, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x < 2 || y < 2) bitmap[static_cast<size_t>(y) * width + x] = 0;
+    return bitmap;
+}
+
+TEST(LookAlikeShapes, ShortFootReadsSmallL) {
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    struct Case {
+        int width, height;
+        uint16_t lDistance;
+        std::string expected;  // the candidates' order after the tests
+    } const cases[] = {
+        {4, 14, 1400, "lL"},  // a tail two columns past the stem
+        {4, 20, 1400, "lL"},  // the same, larger
+        {6, 14, 1400, "Ll"},  // four columns: more than a fifth of the height
+        {9, 20, 1400, "Ll"},  // a capital's foot
+        {4, 14, 1700, "Ll"},  // the "l" too far
+        {3, 8, 1400, "Ll"},   // too small to tell
+    };
+    const std::vector<uint8_t> norm(64 * 64, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.lDistance));
+        const std::vector<uint8_t> bitmap = FootedStem(c.width, c.height);
+        const modules::GlyphRecord glyph{static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), 0,
+                                         bitmap.data()};
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = modules::ClassWithCode(english, 'L');
+        list.classes[1] = modules::ClassWithCode(english, 'l');
+        list.distances[0] = 1000;
+        list.distances[1] = c.lDistance;
+        modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
+        std::string order;
+        for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
 // Type of one pitch: a line drawn from a pattern, one cell of 12 columns a
 // character ("m" 11 wide, "l", "i", "-" 5, "." 3, "r" 7, other letters 9, in the
 // middle of its cell); "_" an empty cell with a space in it, "^" a space put
