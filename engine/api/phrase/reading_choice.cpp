@@ -525,13 +525,25 @@ int32_t TreeLineCount(const LayoutTree* tree) {
     return n;
 }
 
+// Whether a comma read at a thicker cut than `stop` (the stop of the
+// thickest cut that reads one) hangs a tail below it:
+// a thicker cut grows a full stop by a row or so at every edge, a comma's
+// tail reaches half the stop's height and more below its foot and makes it
+// half as tall again.
+bool CommaTailBelowStop(const CharCandidate& comma, const CharCandidate& stop) {
+    const int32_t stopHeight = stop.bottom - stop.top + 1;
+    const int32_t commaHeight = comma.bottom - comma.top + 1;
+    return 2 * (comma.bottom - stop.bottom) >= std::max(4, stopHeight) && 2 * commaHeight >= 3 * stopHeight;
+}
+
 // A comma's thin tail is the first of its ink a thinner cut loses, and a
 // full stop grows none under a thicker one. Where the cuts of a line
-// disagree whether a word ends with a full stop or a comma, two of them at
-// least read a comma and every one that does is thicker than every one that
-// reads a full stop, the chosen full stop (`line`, after a letter or digit,
-// ending its word but not the line, not an abbreviation's) is that comma. `lines` are the
-// paired lines of the readings, `cuts` their cuts.
+// disagree whether a word ends with a full stop or a comma, every one that
+// reads a comma is thicker than every one that reads a full stop, and either
+// two of them at least read a comma or the one comma reaches below the stop
+// (CommaTailBelowStop), the chosen full stop (`line`, after a letter or
+// digit, ending its word but not the line, not an abbreviation's) is that
+// comma. `lines` are the paired lines of the readings, `cuts` their cuts.
 void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>& lines,
                          const std::vector<int>& cuts) {
     const size_t n = RecordCount(*line);
@@ -561,6 +573,7 @@ void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*
         int commas = 0, thinnestComma = 0, thickestStop = 0;
         bool anyStop = false;
         const CharCandidate* comma = nullptr;
+        const CharCandidate* thickStop = nullptr;
         for (size_t r = 0; r < lines.size(); ++r) {
             const LineRecords& other = *lines[r];
             for (size_t k = 0; k < RecordCount(other); ++k) {
@@ -574,13 +587,18 @@ void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*
                     }
                     ++commas;
                 } else {
-                    thickestStop = anyStop ? std::max(thickestStop, cuts[r]) : cuts[r];
+                    if (!anyStop || cuts[r] > thickestStop) {
+                        thickestStop = cuts[r];
+                        thickStop = &o;
+                    }
                     anyStop = true;
                 }
                 break;
             }
         }
-        if (commas >= 2 && anyStop && thinnestComma > thickestStop) line->records[i] = *comma;
+        if (anyStop && thinnestComma > thickestStop &&
+            (commas >= 2 || (commas == 1 && CommaTailBelowStop(*comma, *thickStop))))
+            line->records[i] = *comma;
     }
 }
 

@@ -507,12 +507,18 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
 
 // A comma's tail is the first of its ink a thinner cut loses: a word's full
 // stop that the line's own cut and a thicker one read as a comma is one, even
-// where the thinner cut matched the line better. One cut alone, a thicker cut
-// that reads a stop, and abbreviations keep the stop.
+// where the thinner cut matched the line better; so is one that a single
+// thicker cut reads as a comma hanging well below the stop. A single comma no
+// lower than a stop grown by the thicker cut, a thicker cut that reads a
+// stop, and abbreviations keep the stop.
 TEST_F(ReadingChoice, CommaOfTheThickerCutsOutweighsAThinnerStop) {
     struct Case {
         const char *present, *thicker, *thinner, *expected, *reason;
+        int32_t tail = 0;  // rows the thicker cut's comma reaches below the stops
     } const cases[] = {
+        {"the day. June", "the day, June", "the day. June", "the day, June", "one cut's comma hangs a tail", 5},
+        {"the day. June", "the day, June", "the day. June", "the day. June", "one cut's comma a grown stop", 2},
+        {"the Mr. June", "the Mr, June", "the Mr. June", "the Mr. June", "a title, one cut's tail", 5},
         {"the day, the page", "the day, the page", "the day. the page", "the day, the page", "tail kept by two cuts"},
         {"the day. the page", "the day, the page", "the day. the page", "the day. the page", "one cut alone"},
         {"the day, the page", "the day. the page", "the day. the page", "the day. the page",
@@ -528,6 +534,13 @@ TEST_F(ReadingChoice, CommaOfTheThickerCutsOutweighsAThinnerStop) {
         thicker.cut = engine::kOtherCuts[0];
         thinner.lines = {LineOf(c.thinner, 20, 0, 0)};
         thinner.cut = engine::kOtherCuts[1];
+        // Stops and commas on the foot of the letters, 7 rows tall.
+        for (engine::RegionReading* r : {&present, &thicker, &thinner})
+            for (engine::CharCandidate& g : r->lines[0].records)
+                if (g.codes[0] == '.' || g.codes[0] == ',') {
+                    g.top = 14;
+                    g.bottom = 20 + (r == &thicker && g.codes[0] == ',' ? c.tail : 0);
+                }
         const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, thicker, thinner}, 5);
         ExpectOneLine(chosen, c.expected, c.reason);
     }
