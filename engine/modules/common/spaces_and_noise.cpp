@@ -4,6 +4,7 @@
 #include "modules/common/line_recognition.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -922,9 +923,69 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
     }
 }
 
+// True when the word holding the apostrophe `mark` is a listed contraction
+// with its glyphs read as letters: each glyph's first letter candidates
+// among its three nearest ("I'll" whose "I" and "l" read "1" or "l"). The
+// glyphs of the listed reading take those letters.
+bool KeepsListedContraction(LineContext& context, CharNode* mark) {
+    LangModule& module = *context.module;
+    constexpr int kMaxGlyphs = 8;
+    CharNode* first = mark;
+    while (first->prev && !first->prev->space) first = first->prev;
+    CharNode* last = mark;
+    while (last->next && !last->next->space) last = last->next;
+    auto letter = [&](uint16_t cls) {
+        const uint16_t code = CodeOf(module, cls);
+        return code < 128 && std::isalpha(code) != 0;
+    };
+    // Marks ahead of and behind the word ("\"I'll", "I'll,") stay out of it.
+    while (first != mark && !letter(first->classes[0]) && CandidateCount(first) > 0 && Category(module, first) == 16)
+        first = first->next;
+    while (last != mark && !letter(last->classes[0]) && CandidateCount(last) > 0 && Category(module, last) == 16)
+        last = last->prev;
+    if (first == mark || last == mark) return false;
+    CharNode* glyphs[kMaxGlyphs];
+    int options[kMaxGlyphs][2];
+    int counts[kMaxGlyphs];
+    int n = 0;
+    for (CharNode* g = first;; g = g->next) {
+        if (n == kMaxGlyphs) return false;
+        glyphs[n] = g;
+        counts[n] = 0;
+        if (g != mark) {
+            for (int i = 0; i < std::min(CandidateCount(g), 3) && counts[n] < 2; ++i)
+                if (letter(g->classes[i])) options[n][counts[n]++] = i;
+            if (counts[n] == 0) return false;
+        }
+        ++n;
+        if (g == last) break;
+    }
+    int choice[kMaxGlyphs] = {};
+    for (;;) {
+        char word[kMaxGlyphs + 1] = {};
+        for (int k = 0; k < n; ++k)
+            word[k] =
+                glyphs[k] == mark ? '\'' : static_cast<char>(CodeOf(module, glyphs[k]->classes[options[k][choice[k]]]));
+        if (module.CheckWordSigned(context.languageIndex, word) > 0) {
+            for (int k = 0; k < n; ++k)
+                if (glyphs[k] != mark)
+                    MoveCandidateToFront(glyphs[k]->classes, glyphs[k]->distances, options[k][choice[k]]);
+            return true;
+        }
+        int k = 0;
+        while (k < n && (glyphs[k] == mark || ++choice[k] == counts[k])) {
+            if (glyphs[k] != mark) choice[k] = 0;
+            ++k;
+        }
+        if (k == n) return false;
+    }
+}
+
 // Apostrophes that are not between letters at the top of the line: stray
-// marks between words, or specks beside glyphs of the same height.
-void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
+// marks between words, or specks beside glyphs of the same height; one that
+// makes its word a listed contraction stays (KeepsListedContraction).
+void DropStrayApostrophes(LineContext& context, LayoutTree* tree, CharNode* line, int He) {
+    const LangModule& module = *context.module;
     auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
     auto isLetter = [&](const CharNode* n) { return Category(module, n) < 6; };
     // The neighbours L and R: letters other than "a"; a space node left by
@@ -973,6 +1034,7 @@ void DropStrayApostrophes(const LangModule& module, LayoutTree* tree, CharNode* 
             release = release || (N && !capitalHigh && T < N->top - lowBy(N) && CodeOf(module, N->classes[0]) != 'a');
             release = release || (L && R && n * (c->left - L->right) > sum && n * (R->left - c->right) > sum);
         }
+        if (release && !c->space && KeepsListedContraction(context, c)) release = false;
         if (release) LayoutTree::ReleaseChar(tree, c);
         c = next;
     }
@@ -1209,7 +1271,7 @@ void RemoveNoiseNodes(LineContext& context) {
     DropUnsureGlyphs(context);
     DropNoiseAtLineStart(module, tree, line);
     DropNoiseAtLineEnd(module, tree, line);
-    DropStrayApostrophes(module, tree, line, He);
+    DropStrayApostrophes(context, tree, line, He);
     DropWrongSpaces(module, tree, line, He);
 }
 

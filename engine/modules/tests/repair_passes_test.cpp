@@ -659,6 +659,40 @@ TEST_F(RepairPasses, ContractionEndsAreFoundWithTheWordBeforeThem) {
     }
 }
 
+// An apostrophe a stray-mark rule would drop stays when its word, its glyphs
+// read with letter candidates, is a listed contraction ("I'll" read "1'11"
+// or "l'll"), and those glyphs then read as the letters; a word no reading
+// lists loses the mark.
+TEST_F(RepairPasses, ApostropheOfAListedContractionStays) {
+    struct Case {
+        std::vector<std::string> candidates;  // per glyph, nearest first
+        std::string read;
+    } const cases[] = {
+        {{"1I", "'", "1l", "1l"}, "I'll"},
+        {{"lI", "'", "l", "l"}, "I'll"},
+        {{"1", "'", "1l", "1l"}, "111"},
+        {{"1l", "'", "1l", "1l"}, "111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read + " from " + c.candidates[0]);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (const std::string& codes : c.candidates) {
+            Reading reading;
+            for (size_t k = 0; k < codes.size(); ++k)
+                reading.push_back({codes[k], static_cast<uint16_t>(1000 + 200 * k)});
+            CharNode* n = Add(reading, 3, codes == "'" ? 3 : 10);
+            n->positionSource = 128;
+            n->positionFlags = 128;
+        }
+        // The mark as high as the strokes, a third of their height.
+        CharNode* mark = At(1);
+        mark->bottom = static_cast<int16_t>(mark->top - 7);
+        LineContext context = Context();
+        RemoveNoiseNodes(context);
+        EXPECT_EQ(Text(), c.read);
+    }
+}
+
 // Two glyphs joined along a flat stretch (foot serifs on the base line):
 // the first cut of the stretch whose pieces read well stands unless a cut
 // farther into the stretch makes a word the word list knows.
