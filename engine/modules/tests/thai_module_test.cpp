@@ -1791,7 +1791,8 @@ std::vector<uint16_t> ReadShapedText(const std::filesystem::path& font, const ch
 // SARA AM's ring over a consonant that has no class with NIKHAHIT (TO TAO,
 // LO LING) took the glyph to a look-alike that has one (DO DEK,
 // SO SUEA): the body read alone gives the consonant back, and SARA AA after
-// it becomes SARA AM. DO DEK's own ring class stands.
+// it becomes SARA AM. DO DEK's own ring class stands. A ring hung right of
+// its consonant, a glyph of its own read as a sign, makes SARA AA SARA AM.
 TEST(ThaiLines, SaraAmsRingKeepsAConsonantWithoutARingClass) {
     struct Case {
         const char* face;
@@ -1799,9 +1800,10 @@ TEST(ThaiLines, SaraAmsRingKeepsAConsonantWithoutARingClass) {
         const char* text;
         uint16_t consonant;  // the one before SARA AM
     } cases[] = {
-        {"TlwgTypewriter.ttf", 30, "ระบุตำแหน่ง", 0x0E15},  // read DO DEK's ring class
-        {"TlwgTypo.ttf", 29, "เรียงลำดับ", 0x0E25},         // read SO SUEA's
-        {"Laksaman.ttf", 28, "ดำเนินการ", 0x0E14},         // a ring class of its own
+        {"TlwgTypewriter.ttf", 30, "ระบุตำแหน่ง", 0x0E15},   // read DO DEK's ring class
+        {"TlwgTypo.ttf", 29, "เรียงลำดับ", 0x0E25},          // read SO SUEA's
+        {"Laksaman.ttf", 28, "ดำเนินการ", 0x0E14},          // a ring class of its own
+        {"ArundinaSansMono.ttf", 29, "เรียงลำดับ", 0x0E25},  // the ring apart, read as a double quote
     };
     for (const Case& c : cases) {
         const auto font = testkit::FindFont(c.face);

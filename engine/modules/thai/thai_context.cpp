@@ -123,7 +123,16 @@ void ThaiModule::DropStraySigns(LayoutTree* tree, CharNode* line) {
         if (before != nullptr && after != nullptr && CandidateCount(n) > 0 && n->classes[0] < kOutputClassCount &&
             IsThaiLetter(before->classes[0]) && IsThaiLetter(after->classes[0])) {
             const uint16_t code = kClassAlphabet[n->classes[0]];
-            if (code == '`' || code == '^' || code == '~' || code == '"') LayoutTree::ReleaseChar(tree, n);
+            if (code == '`' || code == '^' || code == '~' || code == '"') {
+                // Wholly above the consonant before it, reaching over its
+                // columns, and before SARA AA: the ring of SARA AM, set
+                // apart from its consonant (a face that hangs its marks to
+                // the right) and read as a sign of its own.
+                if (after->classes[0] == ClassOfCode(0x0E32) && n->bottom >= before->top && n->left <= before->right &&
+                    Width(n) <= Width(before))
+                    PutClassFirst(const_cast<CharNode*>(after), ClassOfCode(0x0E33));
+                LayoutTree::ReleaseChar(tree, n);
+            }
         }
         n = next;
     }
