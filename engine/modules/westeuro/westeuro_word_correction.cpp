@@ -22,6 +22,21 @@ constexpr int kWordText = 31;
 constexpr int kLongestCorrected = 30;
 constexpr int kLongestJoined = 29;
 
+// Calls visit(first, text, n) for each word of the line in turn: its first
+// glyph, its text and the text's length.
+template <typename Visit>
+void ForEachWord(CharNode* line, bool slanted, Visit&& visit) {
+    CharNode* current = line->firstChild;
+    while (current != nullptr) {
+        CharNode *first = nullptr, *next = nullptr;
+        char text[kWordText + 1];
+        WestEuropeanModule::NextWord(current, &first, &next, text, slanted);
+        if (first == nullptr) break;
+        current = next;
+        visit(first, text, static_cast<int>(std::strlen(text)));
+    }
+}
+
 // Letters whose best distance is trusted less (a wider distance limit).
 inline constexpr ClassSet kWideThresholdClasses = MakeClassSet(
     "cgoprsuvwxzCGOPSUVWXZ09-_',.", {0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDE, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE});
@@ -262,14 +277,7 @@ void WestEuropeanModule::PreferNativeLetters(CharNode* line, bool slanted) {
     const ClassSet borrowed = BorrowedLetters(index);
     uint16_t classMask[kClassCount];
     ClassLanguageMask(classMask, index);
-    CharNode* current = line->firstChild;
-    while (current != nullptr) {
-        CharNode *first = nullptr, *next = nullptr;
-        char text[kWordText + 1];
-        NextWord(current, &first, &next, text, slanted);
-        if (first == nullptr) break;
-        current = next;
-        const int n = static_cast<int>(std::strlen(text));
+    ForEachWord(line, slanted, [&](CharNode* first, char* text, int n) {
         CharNode* g = first;
         for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
             const uint16_t best = g->classes[0];
@@ -292,7 +300,7 @@ void WestEuropeanModule::PreferNativeLetters(CharNode* line, bool slanted) {
             MoveCandidateToFront(g->classes, g->distances, found);
             text[i] = changed[i];
         }
-    }
+    });
 }
 
 void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool slanted, const uint8_t*) {
@@ -301,22 +309,15 @@ void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool sla
 
     // The letters of a known word take the case most of them have (the
     // first letter may stay a capital).
-    CharNode* current = line->firstChild;
-    while (current != nullptr) {
-        CharNode *first = nullptr, *next = nullptr;
-        char text[kWordText + 1];
-        NextWord(current, &first, &next, text, slanted);
-        if (first == nullptr) break;
-        current = next;
-        const int n = static_cast<int>(std::strlen(text));
-        if (n < 4 || std::strcmp(text, "gmbh") == 0 || !CheckWordMorphology(index, text)) continue;
+    ForEachWord(line, slanted, [&](CharNode* first, const char* text, int n) {
+        if (n < 4 || std::strcmp(text, "gmbh") == 0 || !CheckWordMorphology(index, text)) return;
         int capitals = 0, smalls = 0;
         CharNode* g = first->next;
         for (int i = 1; i < n && g != nullptr; ++i, g = g->next) {
             capitals += Category(g) == kCapital;
             smalls += Category(g) == kSmall;
         }
-        if (capitals == smalls) continue;
+        if (capitals == smalls) return;
         g = first;
         for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
             const uint16_t cls = g->classes[0];
@@ -327,7 +328,7 @@ void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool sla
                 other = SmallForm(cls);
             if (other < kClassCount) GiveClass(g, other);
         }
-    }
+    });
 
     // Accented capitals standing between small letters are lowered. Where
     // the two cases share one shape the classifier tells them apart by size
