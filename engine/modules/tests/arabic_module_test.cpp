@@ -632,6 +632,9 @@ TEST(ArabicLetterParts, CutsFormsJoiningStrokeAndTakeBack) {
          {{6, 25, 8}, {24, 12, 9}, {10, 25, 8}},
          Parts{{100, 106, 3}, {129, 139, 1}}},
         {"a cut with no rise after it is taken back", {{6, 25, 8}, {15, 12, 9}, {5, 13, 9}}, Parts{{100, 125, 0}}},
+        {"a stroke lifted off the baseline after a tall one marks a cut: both parts isolated",
+         {{6, 25, 8}, {1, 20, 16}, {20, 12, 9}, {10, 25, 8}},
+         Parts{{100, 106, 0}, {126, 136, 0}}},
     };
     for (const auto& r : rows) {
         ProfiledBody b(100, 10, r.runs);
@@ -698,15 +701,19 @@ TEST(ArabicLetterParts, MarkSizeOrderAndTallHeight) {
 
 TEST(ArabicLetterParts, ExtentAspectFootAndCrossings) {
     const LabelImage none{nullptr, 0, 0, 0};
-    // A tall stroke with a descent before it: final gets extent 3, initial
-    // never descends.
-    for (uint8_t form : {uint8_t{3}, uint8_t{1}}) {
-        ProfiledBody b(0, 10, {{3, 9, 0}, {3, 30, 8}, {6, 12, 9}});
-        b.body->form = form;
+    // A descent, with or without a tall stroke after it: an initial part
+    // never descends (extent never 1 or 3).
+    const struct {
+        bool tall;
+        uint8_t form, extent, aspect;
+    } extents[] = {{true, 3, 3, 2}, {true, 1, 2, 2}, {false, 3, 1, 1}, {false, 1, 0, 1}, {false, 0, 1, 1}};
+    for (const auto& e : extents) {
+        ProfiledBody b(0, 10, {{3, 9, 0}, {3, e.tall ? 30 : 12, 8}, {6, 12, 9}});
+        b.body->form = e.form;
         ArabicModule::MeasureLetterParts(b.t.line, none, 3, 12);
-        EXPECT_EQ(b.body->extent, form == 3 ? 3 : 2) << int(form);
+        EXPECT_EQ(b.body->extent, e.extent) << e.tall << " " << int(e.form);
         EXPECT_EQ(b.body->meanBaseline, 10);
-        EXPECT_EQ(b.body->aspect, 2);  // 31 rows over 12 columns
+        EXPECT_EQ(b.body->aspect, e.aspect) << e.tall << " " << int(e.form);  // 31 or 13 rows over 12 columns
     }
     // A medial tall part with its foot: measured before a separator, not
     // before a letter part.

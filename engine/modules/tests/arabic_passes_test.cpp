@@ -140,6 +140,36 @@ TEST(ArabicRecognition, CandidateListsByShapeAndOptions) {
     EXPECT_EQ(ArabicModule::ClassOfCode(0x0627), kNoClass);
 }
 
+// With digits only asked for, a joined letter part has no class left to be
+// read as and becomes a space; an isolated part may still read as a digit.
+TEST(ArabicRecognition, DigitsOnlyLeaveJoinedPartsAsSpaces) {
+    LineContext context;
+    ASSERT_TRUE(ArabicModule::CreateClassifiers(&context));
+    const struct {
+        uint8_t form, options;
+        bool space;
+    } cases[] = {{1, 2, true}, {2, 2, true}, {3, 2, true}, {0, 2, false}, {1, 7, false}};
+    for (const auto& k : cases) {
+        PassLine t;
+        ArabicCharNode* p = t.Add(0, 11, kLetterPart, {}, 29, 10);
+        p->form = k.form;
+        p->bitmap = static_cast<uint8_t*>(std::malloc(12 * 20));
+        ASSERT_NE(p->bitmap, nullptr);
+        for (int i = 0; i < 12 * 20; ++i) p->bitmap[i] = (i % 12) < 4 ? 0 : 255;  // a stem
+        const int16_t found = ArabicModule::RecognizeNode(context, p, 12, 20, k.options);
+        EXPECT_EQ(found < 0, k.space) << int(k.form) << " " << int(k.options);
+        EXPECT_EQ(p->space != 0, k.space) << int(k.form);
+        if (k.space) {
+            EXPECT_EQ(p->candidateCount, 1);
+            EXPECT_EQ(p->classes[0], 32);
+        } else if (k.options == 2) {
+            EXPECT_GE(ArabicModule::CodeAt(p, 0), '0');
+            EXPECT_LE(ArabicModule::CodeAt(p, 0), '9');
+        }
+    }
+    ArabicModule::DestroyClassifiers(&context);
+}
+
 TEST(ArabicRecognition, LigatureThresholdsAndWhoIsTried) {
     const struct {
         int32_t S, L;
@@ -147,12 +177,13 @@ TEST(ArabicRecognition, LigatureThresholdsAndWhoIsTried) {
     } cases[] = {{2500, 1799, true}, {2500, 1800, false}, {2801, 1800, true}, {3299, 2299, false},
                  {3300, 2299, true}, {4000, 2300, false}, {2499, 1799, false}};
     for (const auto& c : cases) EXPECT_EQ(TakesLigature(c.S, c.L), c.taken) << c.S << " " << c.L;
-    // A medial part, a part scoring under 1,901 and a mark are not tried:
-    // their check is cleared; without a usable classifier none is taken.
+    // A medial part (even at 1,901), a part scoring under 1,901 and a mark
+    // are not tried: their check is cleared; without a usable classifier
+    // none is taken.
     PassLine t;
     ArabicCharNode* medial = t.Add(0, 9, kLetterPart, {0xFE92});
     medial->form = 2;
-    medial->distances[0] = 3000;
+    medial->distances[0] = 1901;
     ArabicCharNode* good = t.Add(10, 19, kLetterPart, {0xFE91});
     good->form = 1;
     good->distances[0] = 1900;
