@@ -980,7 +980,8 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
 // hanging left of the stroke rising at its left against O ANG's straight
 // side, THO THUNG's bent-in stroke start against the round side of DO DEK
 // and TO TAO, TO TAO's notched top against DO DEK's round one, NGO NGU's
-// right stroke turned back at its top against BO BAIMAI's plain stem.
+// right stroke turned back at its top against BO BAIMAI's plain stem, DO
+// DEK's loop hanging apart from its left side against KHO KHWAI's.
 TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> choChan = {"..######..", ".#......#.", "#........#", ".........#",
                                               "..###....#", ".#..#....#", ".####....#", "...##....#",
@@ -1027,6 +1028,28 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> hoNokhuk = {"...........#", "..######..#.", ".#......##..", "#........#..",
                                                ".........#..", ".###.....#..", "#..#.....#..", "####.....#..",
                                                "##.......#..", "##.......#..", ".########..."};
+    // A notched head (three peaks) is SO SO's or KHO KHUAT's: there a
+    // pixel's flick at the stem's top is SO SO's flag; KHO KHAI's plain
+    // head with that flick stays.
+    std::vector<std::string> khoKhuat = khoKhai;
+    khoKhuat[0] = "#.###....##";
+    for (std::string& row : khoKhuat) row += '.';
+    std::vector<std::string> soSoSlight = khoKhuat, khoKhaiFlick = khoKhai;
+    soSoSlight[0] = "#.###.....##";
+    for (std::string& row : khoKhaiFlick) row += '.';
+    khoKhaiFlick[0] = "..###.....##";
+    // DO DEK's loop hangs on a stroke leaving it from under its hole, apart
+    // from the left side until it joins it lower down; KHO KHWAI's loop
+    // runs into its left stroke, or ends in a round bottom of its own.
+    const std::vector<std::string> doDekLoop = {
+        "...######...", "..#......#..", ".#........#.", "#..........#", "#...###....#", "#..#...#...#", "#..#...#...#",
+        "#...###....#", "#....#.....#", "#...#......#", ".#.#.......#", "..#........#", "..#........#", "..#........#"};
+    std::vector<std::string> khoKhwai = doDekLoop, khoKhwaiRound = doDekLoop;
+    khoKhwai[7] = "####..#....#";
+    khoKhwai[8] = khoKhwai[9] = khoKhwai[10] = ".##........#";
+    khoKhwaiRound[7] = ".####.#....#";
+    khoKhwaiRound[8] = "..#..#.....#";
+    khoKhwaiRound[9] = khoKhwaiRound[10] = "..#........#";
     // DO CHADA's tail under the body rises from its loop to one tip and
     // runs down into the stem; TO PATAK's rises again before the stem.
     const std::vector<std::string> doChada = {"...######...", "..#......#..", ".#........#.", ".###......#.",
@@ -1072,6 +1095,12 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&choChang, 0x0E02, 0x0E0A},
         {&soSo, 0x0E02, 0x0E0B},
         {&hoNokhuk, 0x0E2D, 0x0E2E},
+        {&soSoSlight, 0x0E02, 0x0E0B},
+        {&khoKhuat, 0x0E02, 0x0E02, 0x0E0B},
+        {&khoKhaiFlick, 0x0E02, 0x0E02, 0x0E0A},
+        {&doDekLoop, 0x0E04, 0x0E14},
+        {&khoKhwai, 0x0E04, 0x0E04, 0x0E14},
+        {&khoKhwaiRound, 0x0E04, 0x0E04, 0x0E14},
         {&doChada, 0x0E0F, 0x0E0E},
         {&doChadaTipNear, 0x0E0F, 0x0E0E},
         {&toPatak, 0x0E0F, 0x0E0F, 0x0E0E},

@@ -260,9 +260,10 @@ std::vector<TopPeak> TopEdgePeaks(const ThaiModule::PartImage& image) {
 }
 
 // The holes of an image (paper not reached from its border through paper,
-// 4-connected): each hole's top row (from the top) and its columns.
+// 4-connected): each hole's top and bottom rows (from the top) and its
+// columns.
 struct Hole {
-    int top, left, right;
+    int top, left, right, bottom;
 };
 
 std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
@@ -279,7 +280,7 @@ std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
             [&](int x, int y) {
                 if (hole != nullptr)
                     hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x),
-                    hole->right = std::max(hole->right, x);
+                    hole->right = std::max(hole->right, x), hole->bottom = std::max(hole->bottom, y);
             });
     };
     for (int y = 0; y < h; ++y)
@@ -289,7 +290,7 @@ std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
     std::vector<Hole> holes;
     for (int k = 0; k < w * h; ++k)
         if (seen[static_cast<size_t>(k)] == 0) {
-            holes.push_back({h, w, -1});
+            holes.push_back({h, w, -1, -1});
             fill(k, 3, &holes.back());
         }
     return holes;
@@ -767,7 +768,7 @@ bool ThaiModule::HasWideTopRight(const PartImage& image) {
     return stem < w && 2 * top >= 3 * stem + 2;
 }
 
-bool ThaiModule::HasTopRightFlag(const PartImage& image) {
+bool ThaiModule::HasTopRightFlag(const PartImage& image, bool slight) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
     // The right edge of the upper half, row by row: where it lies furthest
@@ -787,7 +788,60 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image) {
     // out lower down is a scratch or a neighbour's.
     int reach = -1;
     for (int y = 0; y < std::min(inner, 2); ++y) reach = std::max(reach, edge[static_cast<size_t>(y)]);
-    return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= std::max(2, w / 8);
+    const int far = slight ? 1 : std::max(2, w / 8);
+    return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= far;
+}
+
+bool ThaiModule::HasStrokeBesideLoop(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The ink runs of row y that start left of column `limit`.
+    auto runsOf = [&](int y, int limit) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < limit; ++x) {
+            if (!InkFromTop(image, x, y) || (x > 0 && InkFromTop(image, x - 1, y))) continue;
+            int end = x;
+            while (end + 1 < w && InkFromTop(image, end + 1, y)) ++end;
+            runs.emplace_back(x, end);
+        }
+        return runs;
+    };
+    // The head loop: a hole whose middle lies in the left three fifths,
+    // under the top fifth of the rows (the arch's inside is open below).
+    for (const Hole& hole : FindHoles(image)) {
+        if (5 * hole.top < h || 5 * (hole.left + hole.right) >= 6 * w) continue;
+        // The loop's underside: the rows under the hole with a run across
+        // all its columns. In the first row past it, DO DEK shows its left
+        // stroke and, apart from it, the stroke leaving the loop downwards
+        // from under the hole; KHO KHWAI's loop sits on its left stroke (one
+        // run) or its stroke leaves the loop from its left side.
+        const int limit = std::min(w, hole.right + 2);
+        int y = hole.bottom + 1;
+        for (; y < h; ++y) {
+            bool across = false;
+            for (const auto& [a, b] : runsOf(y, limit)) across = across || (a <= hole.left && b >= hole.right);
+            if (!across) break;
+        }
+        if (y >= h) return false;
+        const std::vector<std::pair<int, int>> runs = runsOf(y, limit);
+        if (runs.size() != 2 || runs[0].second >= hole.left || runs[1].first < hole.left - 1 ||
+            runs[1].first > hole.right)
+            return false;
+        // That stroke followed down joins the left one (DO DEK's tail); a
+        // rounded loop's bottom ends on its own instead.
+        std::pair<int, int> stroke = runs[0], tail = runs[1];
+        for (++y; y < h; ++y) {
+            const std::vector<std::pair<int, int>> next = runsOf(y, w);
+            size_t k = 0;
+            while (k < next.size() && (next[k].first > tail.second + 1 || next[k].second < tail.first - 1)) ++k;
+            if (k == next.size()) return false;
+            if (next[k].first <= stroke.second + 1) return true;
+            if (k == 0) return false;
+            stroke = next[0], tail = next[k];
+        }
+        return false;
+    }
+    return false;
 }
 
 ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
@@ -952,9 +1006,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
-    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E;
+    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E, kKhoKhwai = 0x0E04;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
-                        first == kDoDek || first == kToTao || first == kKhoKhai;
+                        first == kDoDek || first == kToTao || first == kKhoKhai || first == kKhoKhwai;
     constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A, kNoNen = 0x0E13, kYoYing = 0x0E0D;
     const bool tailed = first == kLoLing || first == kSoSuea;
     auto ranked = [&](uint16_t consonant) {
@@ -1091,8 +1145,20 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             return;
         }
         if (first == kKhoKhai) {
-            const uint16_t drawn = CountHeadPeaks(image) >= 3 ? kSoSo : kChoChang;
-            if (flag && ranked(drawn)) PutConsonantFirst(list, drawn);
+            // A notched head (three peaks) is SO SO's or KHO KHUAT's, told
+            // apart by the flag alone: there a pixel's flick is enough.
+            const bool notched = CountHeadPeaks(image) >= 3;
+            const uint16_t drawn = notched ? kSoSo : kChoChang;
+            const bool slight = notched && apartAbove >= marksAbove && HasTopRightFlag(image, true);
+            if ((flag || slight) && ranked(drawn)) PutConsonantFirst(list, drawn);
+            return;
+        }
+        if (first == kKhoKhwai) {
+            // DO DEK's head loop hangs on a stroke of its own that runs
+            // down apart from the left side before it joins it; KHO
+            // KHWAI's loop sits on its left stroke.
+            if (apartAbove >= marksAbove && ranked(kDoDek) && HasStrokeBesideLoop(image))
+                PutConsonantFirst(list, kDoDek);
             return;
         }
         if ((first == kChoChan || first == kOAng) && !below) {

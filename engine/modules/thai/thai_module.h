@@ -209,7 +209,17 @@ public:
     // edge of the upper half comes in below the top row, and one of the top
     // two rows reaches an eighth of the width (two pixels at least) further
     // right, where KHO KHAI's stem ends plain and O ANG's side curves in.
-    static bool HasTopRightFlag(const PartImage& image);
+    // `slight`: one pixel further is enough.
+    static bool HasTopRightFlag(const PartImage& image, bool slight = false);
+    // DO DEK's loop hanging on a stroke that leaves it from under its hole,
+    // apart from the left side: a hole in the left three fifths (below the
+    // top fifth); in the first row under the loop's underside, two runs
+    // left of the hole's right side, the first ending left of the hole, the
+    // second starting under it (a pixel's slack), and that second stroke,
+    // followed down row by row, joins the first. KHO KHWAI's loop sits on
+    // its left stroke, leaves it from its left side, or ends in a round
+    // bottom of its own.
+    static bool HasStrokeBesideLoop(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
