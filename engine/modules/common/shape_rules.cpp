@@ -256,10 +256,18 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
     // An abbreviation: an initial, a title ("Mr", "Mrs"), a word holding a
     // stop.
     const CharNode* before = n->prev;
-    if (before == nullptr || before->space || before->candidateCount == 0 ||
-        !(IsLetterClass(module.description, before->classes[0]) ||
-          (NodeCode(module, before) >= '0' && NodeCode(module, before) <= '9')))
+    if (before == nullptr || before->space || before->candidateCount == 0) return false;
+    const uint16_t beforeCode = NodeCode(module, before);
+    const bool closingMark = CodeIn(beforeCode, ")]}\"'") || beforeCode == 0x2019 || beforeCode == 0x201D;
+    if (!closingMark && !IsLetterClass(module.description, before->classes[0]) &&
+        !(beforeCode >= '0' && beforeCode <= '9'))
         return false;
+    // A word or number follows past a space, not a speck after the last word.
+    const CharNode* after = n->next;
+    while (after != nullptr && after->space) after = after->next;
+    const bool inside = after != nullptr && after != n->next && after->candidateCount > 0 &&
+                        (IsLetterClass(module.description, after->classes[0]) ||
+                         (NodeCode(module, after) >= '0' && NodeCode(module, after) <= '9'));
     int letters = 0;
     const CharNode* first = nullptr;
     for (const CharNode* x = n->prev; x != nullptr && !x->space; x = x->prev) {
@@ -280,23 +288,28 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
         if (s->bottom != rows.baseline || 2 * s->top >= rows.baseline + rows.xHeight || h > Width(s) + 1) continue;
         tallest = std::max(tallest, h);
     }
+    const bool measuredByStops = tallest > 0;
     if (tallest == 0) {
         // Measured by the dots over the "i", a full stop of a face that
         // draws it larger than those dots and a blur that sets it a row
         // deeper pass for a comma: only a mark inside the line is judged so
         // (the line's last ends a sentence far more often than not).
         // Nor after a lone letter, an initial whatever its case reads. A
-        // word or number must follow, not a speck after the last word.
-        const CharNode* after = n->next;
-        while (after != nullptr && after->space) after = after->next;
-        const bool inside = after != nullptr && after != n->next && after->candidateCount > 0 &&
-                            (IsLetterClass(module.description, after->classes[0]) ||
-                             (NodeCode(module, after) >= '0' && NodeCode(module, after) <= '9'));
+        // word or number must follow.
         const bool loneLetter = letters == 1 && IsLetterClass(module.description, n->prev->classes[0]);
         if (inside && !loneLetter) tallest = TallestDotOverStem(context);
     }
-    if (tallest == 0 || BoxHeight(n) <= tallest) return false;
     const InkRows ink = FootAndWidestRow(n);
+    // As tall as the line's stops but set a row or more lower, its foot
+    // narrowed to a tail's root: a comma whose head stands where the stops
+    // stand and whose tail kept only its first row ("###" over ".#.", or the
+    // root off to one side as serif faces curl it). A stop set lower by the
+    // threshold keeps its round foot as wide as its top. Only inside the
+    // line, where its own shape tells it after a closing bracket or quote
+    // as well ("(chair), L. Wong").
+    if (measuredByStops && BoxHeight(n) == tallest && tallest >= 3 && ink.foot > 0 && 2 * ink.foot <= ink.widest)
+        return inside;
+    if (closingMark || tallest == 0 || BoxHeight(n) <= tallest) return false;
     return 4 * ink.foot >= ink.widest;
 }
 

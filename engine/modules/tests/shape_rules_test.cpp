@@ -833,12 +833,16 @@ TEST(ShapeRules, DotEndingTheLineARowDeep) {
 // line's full stops standing on it, with the root of a tail in its lowest
 // row, is a comma that lost its tail ("Friday, June 14."); a blur's single
 // pixel under a round dot, or a line whose stops dip as well, leave it a stop.
+// As tall as those stops, it is a comma when its foot narrows to the tail's
+// root, after a closing bracket as well ("(chair), L. Wong"); a foot as
+// round as its top is a stop's.
 // A line without a clear full stop measures the dot by the dots over its
 // "i" ("daily, June 14"): taller than every one of them it is a comma.
 TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
     const std::vector<std::string> tailRoot = {".####.", "######", "######", ".####.", "..###."};
     const std::vector<std::string> roundFoot = {".####.", "######", "######", ".####.", "...#.."};
     const std::vector<std::string> level = {".####.", "######", "######", ".####."};
+    const std::vector<std::string> tailFoot = {".####.", "######", ".####.", "...#.."};
     // An "i" of the small letters' height (12 rows over the baseline) whose
     // dot is 4 rows tall, or 5 rows, or joined to its stem.
     std::vector<std::string> iDot4(17, "..##.."), iDot5(17, "..##..");
@@ -852,10 +856,16 @@ TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
         const std::vector<std::string>* iGlyph;
         char expected;
         bool lineEnd = false;
+        const char* closing = "";
     } cases[] = {
         {"tail root below the line's stop", &tailRoot, 0, 1, true, nullptr, ','},
         {"single pixel under a round dot", &roundFoot, 0, 1, true, nullptr, '.'},
         {"as tall as the line's stop", &level, 0, 1, true, nullptr, '.'},
+        {"as tall as the line's stop, its foot a tail's root", &tailFoot, 0, 1, true, nullptr, ','},
+        {"as tall, a tail's root, the line's stop dips as well", &tailFoot, 0, 0, true, nullptr, '.'},
+        {"as tall, a tail's root, no full stop on the line", &tailFoot, 0, 1, false, &iDot4, '.'},
+        {"as tall, a tail's root, after a closing bracket", &tailFoot, 0, 1, true, nullptr, ',', false, ")"},
+        {"taller, after a closing bracket", &tailRoot, 0, 1, true, nullptr, '.', false, ")"},
         {"no full stop on the line", &tailRoot, 0, 1, false, nullptr, '.'},
         {"the line's stop dips as well", &tailRoot, 0, 0, true, nullptr, '.'},
         {"no stop, taller than the i's dot", &tailRoot, 0, 1, false, &iDot4, ','},
@@ -873,7 +883,7 @@ TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
             CharNode* i = line.Add({"i", {800}, 6, static_cast<int>(c.iGlyph->size()), 0, 50, 1});
             i->bitmap = Bitmap(*c.iGlyph);
         }
-        line.AddText("ly");
+        line.AddText(std::string("ly") + c.closing);
         const int h = static_cast<int>(c.dot->size());
         CharNode* dot = line.Add({".,", {1000, 1300}, 6, h, 0, 50, c.dotBottom});
         dot->bitmap = Bitmap(*c.dot);
