@@ -459,9 +459,12 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
          Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 'i'},
         {"a blob taller than wide is no dot of an i", StrokeUnder({"..##..", "..##..", "..##.."}),
          Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 0xCE},
-        // A small circumflex whose arms ran together: level, wider than tall.
-        {"a level mark over an e: the circumflex", SmallEUnder({"...####...", "...#####..", "....###..."}),
-         Candidates({{0xE9, 1460}, {0xEB, 1490}, {0xEA, 1500}}), 0xEA},
+        // A small circumflex whose arms ran together, level, wider than
+        // tall, looks like a small acute hinted flat: it moves no accent.
+        {"a level mark puts no circumflex first", SmallEUnder({"...####...", "...#####..", "....###..."}),
+         Candidates({{0xE9, 1460}, {0xEB, 1490}, {0xEA, 1500}}), 0xE9},
+        {"a circumflex on two feet is put first", SmallEUnder({"....##....", "...#..#...", "..#....#.."}),
+         Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xEA},
         {"a leaning mark over an e stays an acute", SmallEUnder({".....###..", "....###...", "...###...."}),
          Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xE9},
         {"a level mark over an i is no circumflex", StrokeUnder({".####.", "#####.", ".###.."}),

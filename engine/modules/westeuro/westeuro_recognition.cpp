@@ -393,8 +393,11 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
             rival = i;
     }
     if (rival == kNoIndex) return;
-    const Accent seen = ReadAccentOver(glyph, best.base);
-    if (seen == Accent::kUnknown || seen == best.accent) return;
+    // A level mark confirms a circumflex read first (the word check and the
+    // shape rules keep it) but puts none before another accent: a small
+    // acute hinted flat looks the same.
+    const Accent seen = ReadAccent(glyph);
+    if (seen == Accent::kUnknown || seen == Accent::kLevel || seen == best.accent) return;
     for (int i = 1; i < list.count; ++i) {
         if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
         const AccentedLetter other = SplitAccent(kClassAlphabet[list.classes[i]]);
