@@ -579,7 +579,7 @@ namespace {
 // any other code.
 uint8_t AccentedBase(uint16_t code) {
     static constexpr char kBases[] = "aaaaaa_ceeeeiiii_nooooo_ouuuuy_y";
-    if (code < 0xC0 || code > 0xFF || code == 0xD7 || code == 0xF7) return 0;
+    if (code < 0xC0 || code > 0xFF || code == 0xD7 || code == 0xDF || code == 0xF7) return 0;
     const char b = kBases[code & 0x1F];
     return b == '_' ? 0 : static_cast<uint8_t>(b);
 }
