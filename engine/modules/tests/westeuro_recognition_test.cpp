@@ -426,6 +426,15 @@ std::vector<std::string> CapitalAUnder(std::initializer_list<std::string> mark) 
     return rows;
 }
 
+// A small e, 9 x 9, with the rows of `mark` over it after one blank row.
+std::vector<std::string> SmallEUnder(std::initializer_list<std::string> mark) {
+    std::vector<std::string> rows(mark);
+    rows.emplace_back(".........");
+    rows.insert(rows.end(), kE.begin(), kE.end());
+    for (std::string& row : rows) row.resize(10, '.');
+    return rows;
+}
+
 TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
     struct Case {
         const char* name;
@@ -450,6 +459,16 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
          Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 'i'},
         {"a blob taller than wide is no dot of an i", StrokeUnder({"..##..", "..##..", "..##.."}),
          Candidates({{0xCE, 1500}, {0xCD, 1600}, {'i', 2600}}), 0xCE},
+        // A small circumflex whose arms ran together, level, wider than
+        // tall, looks like a small acute hinted flat: it moves no accent.
+        {"a level mark puts no circumflex first", SmallEUnder({"...####...", "...#####..", "....###..."}),
+         Candidates({{0xE9, 1460}, {0xEB, 1490}, {0xEA, 1500}}), 0xE9},
+        {"a circumflex on two feet is put first", SmallEUnder({"....##....", "...#..#...", "..#....#.."}),
+         Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xEA},
+        {"a leaning mark over an e stays an acute", SmallEUnder({".....###..", "....###...", "...###...."}),
+         Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xE9},
+        {"a level mark over an i is no circumflex", StrokeUnder({".####.", "#####.", ".###.."}),
+         Candidates({{0xED, 1500}, {0xEE, 1550}}), 0xED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

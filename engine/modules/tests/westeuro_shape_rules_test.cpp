@@ -433,6 +433,38 @@ TEST(WestShapeRules, CapitalAccentedIByItsStem) {
     });
 }
 
+// Inside a word an "\xEA" takes a close "\xE9", unless the mark over the
+// glyph is the circumflex: the accent the image shows stays, whichever rule
+// would trade it for another over the same letter.
+TEST(WestShapeRules, AccentTheGlyphShowsStays) {
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 14}; };
+    const auto e = [](std::vector<std::string> mark) {
+        mark.emplace_back(".........");
+        for (const char* row :
+             {"..#####..", ".#.....#.", "#.......#", "#########", "#........", ".#.....#.", "..#####.."})
+            mark.emplace_back(row);
+        return Glyph{"\xEA\xE9", {1000, 1100}, 9, 0, 0, 50, mark};
+    };
+    RunLineCases({
+        {"no bitmap: the acute",
+         {small('p'), Glyph{"\xEA\xE9", {1000, 1100}, 10, 16}, small('c')},
+         "p\xE9"
+         "c"},
+        {"a circumflex on two feet stays",
+         {small('p'), e({"....#....", "...#.#...", "..#...#.."}), small('c')},
+         "p\xEA"
+         "c"},
+        {"a level circumflex stays",
+         {small('p'), e({"..####...", "..#####..", "...###..."}), small('c')},
+         "p\xEA"
+         "c"},
+        {"an acute: the acute",
+         {small('p'), e({".....##..", "....##...", "...##...."}), small('c')},
+         "p\xE9"
+         "c"},
+    });
+}
+
 // A stem read "t" that stands as tall as the line's ascenders is an "l"
 // (noise beside it at the x-height passed for the bar); a "t" stops well
 // below them. Rows: baseline 0, x-height 14, the tallest letters' top 20.

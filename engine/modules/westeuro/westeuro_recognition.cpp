@@ -189,7 +189,10 @@ bool LooksLikeENotF(const GlyphView& v) {
 }
 
 // The accent drawn over a letter, as the rows above its body show it.
-enum class Accent : uint8_t { kNone, kDot, kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kUnknown };
+// kLevel is a mark of one piece that neither leans nor stands round, wider
+// than tall but less than twice: the two arms of a circumflex run together
+// at small sizes, or the dot of an i flattened by a threshold.
+enum class Accent : uint8_t { kNone, kDot, kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kLevel, kUnknown };
 
 // A letter's base (lower case) and accent.
 struct AccentedLetter {
@@ -324,7 +327,16 @@ Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
     }
     if (2 * width <= 3 * rows && 2 * rows <= 3 * width) return Accent::kDot;
     if (width >= 2 * rows && doubleRows == 0) return Accent::kTilde;
+    if (rows >= 3 && 2 * width > 3 * rows && width < 2 * rows && doubleRows == 0) return Accent::kLevel;
     return Accent::kUnknown;
+}
+
+// The mark over a glyph read as a letter of `base`: a level mark is a
+// circumflex over any letter but i and j, whose flattened dot it may be.
+Accent ReadAccentOver(const GlyphRecord& glyph, uint8_t base, MarkExtent* extent = nullptr) {
+    const Accent seen = ReadAccent(glyph, extent);
+    if (seen != Accent::kLevel) return seen;
+    return base == 'i' || base == 'j' ? Accent::kUnknown : Accent::kCircumflex;
 }
 
 // Among the close candidates of one base letter, the one whose accent is
@@ -339,7 +351,7 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
     // a close plain stroke (i, l, I, 1) is read instead. Blur or a threshold
     // may join a mark to the stroke, and the word check puts an accent back
     // where the word needs one; noise over a stroke invents none.
-    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph) == Accent::kNone) {
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccentOver(glyph, 'i') == Accent::kNone) {
         for (int i = 1; i < list.count; ++i) {
             if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
             const uint16_t code = kClassAlphabet[list.classes[i]];
@@ -356,7 +368,7 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
     // was drawn with and stands taller. The word check puts an accent back
     // where the word needs one.
     MarkExtent mark;
-    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccent(glyph, &mark) == Accent::kDot &&
+    if (best.base == 'i' && best.accent != Accent::kDot && ReadAccentOver(glyph, 'i', &mark) == Accent::kDot &&
         mark.rows <= mark.columns) {
         const auto small = static_cast<uint16_t>(CodeToClass('i'));
         const uint16_t distance = list.distances[0];
@@ -381,8 +393,11 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
             rival = i;
     }
     if (rival == kNoIndex) return;
+    // A level mark confirms a circumflex read first (the word check and the
+    // shape rules keep it) but puts none before another accent: a small
+    // acute hinted flat looks the same.
     const Accent seen = ReadAccent(glyph);
-    if (seen == Accent::kUnknown || seen == best.accent) return;
+    if (seen == Accent::kUnknown || seen == Accent::kLevel || seen == best.accent) return;
     for (int i = 1; i < list.count; ++i) {
         if (list.classes[i] >= kClassCount || !CloseRival(list, i)) continue;
         const AccentedLetter other = SplitAccent(kClassAlphabet[list.classes[i]]);
@@ -546,7 +561,7 @@ bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
     if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
     const int w = glyph.width;
     MarkExtent mark;
-    if (ReadAccent(glyph, &mark) != letter.accent) return false;
+    if (ReadAccentOver(glyph, letter.base, &mark) != letter.accent) return false;
     if (letter.base != 'i') return true;
     // Over an i the mark must be longer than twice the stem is wide: the
     // dot, bent by noise or a threshold, may lean like an accent.
@@ -565,7 +580,7 @@ bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
     AccentedLetter letter;
     GlyphRecord glyph;
     if (!AccentAndGlyph(n, code, &letter, &glyph)) return false;
-    const Accent seen = ReadAccent(glyph);
+    const Accent seen = ReadAccentOver(glyph, letter.base);
     return seen != Accent::kNone && seen != Accent::kUnknown && seen != letter.accent;
 }
 
