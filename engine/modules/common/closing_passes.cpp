@@ -236,12 +236,17 @@ bool PlainBar(const CharNode* g) {
 // the word.
 constexpr uint16_t kClearReading = 1600;
 constexpr uint32_t kClearMarginFifths = 9;
+// A line whose small letters stand fewer work-image rows than this (type
+// under about 20 px, doubled or not) is small type: a letter read well there
+// may still be the wrong one, and the word decides.
+constexpr int kClearXHeightRows = 17;
 
 // True when the glyph reads its own letter clearly and `code` far behind it
 // (kClearReading), or beyond the last of its candidates when these lie so
-// far; a glyph of one candidate tells nothing of the others. Letters drawn as a bare stem ("l", "I", "1", "|", "i",
-// "j", "!") differ in a serif or a dot the classifier weighs lightly, and so
-// do a letter and its own capital: such a pair is never refused.
+// far; a glyph of one candidate tells nothing of the others. Letters drawn as a bare stem ("l",
+// "I", "1", "|", "i", "j", "!") differ in a serif or a dot the classifier
+// weighs lightly, and so do a letter and its own capital: such a pair is
+// never refused.
 bool ReadClearlyOtherwise(const CharNode* g, char code) {
     if (g->candidateCount == 0 || g->distances[0] >= kClearReading || code == 0) return false;
     const char seen = static_cast<char>(g->classes[0]);
@@ -277,8 +282,9 @@ bool DottedStem(const CharNode* g) {
 // the correction's letter lies far behind (ReadClearlyOtherwise). Only
 // letters that keep their glyph are judged so; merged and split glyphs have
 // no box of their own yet, but glyphs united into fewer letters may not
-// take a dotted "i" into a letter without a dot.
-bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
+// take a dotted "i" into a letter without a dot. The last two only in
+// `largeType` (kClearXHeightRows).
+bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h, bool largeType) {
     const char* T = h.text;
     const int textLength = static_cast<int>(std::strlen(T));
     int c = 0, d = 0;
@@ -303,9 +309,9 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
                 if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
                     (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;
-                if (ReadClearlyOtherwise(g, code)) return false;
+                if (largeType && ReadClearlyOtherwise(g, code)) return false;
             }
-        } else if (consumed > produced) {
+        } else if (largeType && consumed > produced) {
             // Glyphs united into fewer letters: a dotted "i" is no piece of
             // an "m" ("ing" is no "mg").
             const std::string meant(T + std::min(x, textLength), T + std::min(x + produced, textLength));
@@ -365,7 +371,9 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     // Among the corrections as good as the best, the first the glyphs allow;
     // none when the glyphs allow none of them.
     int pick = 0;
-    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    const bool largeType = context.metrics.xHeight - context.metrics.baseline + 1 >= kClearXHeightRows;
+    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick], largeType))
+        ++pick;
     if (pick < count && list[pick].cost != list[0].cost) pick = count;
     if (pick < count && MayTakeDigitsAway(word, list[pick].text))
         ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);
