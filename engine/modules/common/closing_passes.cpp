@@ -227,16 +227,64 @@ bool PlainBar(const CharNode* g) {
     return true;
 }
 
+// A glyph read clearly (nearer than this) keeps its letter against a
+// correction whose letter the classifier puts this many fifths of that
+// distance away or farther, or not among its candidates at all: at such a
+// distance the glyph plainly shows its own letter, however rare the word
+// ("gcc" read well is no "gee", "-sn" no "-so"). Blurred and small type reads
+// its letters farther and their look-alikes close behind, and stays open to
+// the word.
+constexpr uint16_t kClearReading = 1600;
+constexpr uint32_t kClearMarginFifths = 9;
+// A line whose small letters stand fewer work-image rows than this (type
+// under about 20 px, doubled or not) is small type: a letter read well there
+// may still be the wrong one, and the word decides.
+constexpr int kClearXHeightRows = 17;
+
+// True when the glyph reads its own letter clearly and `code` far behind it
+// (kClearReading), or beyond the last of its candidates when these lie so
+// far; a glyph of one candidate tells nothing of the others. Letters drawn as a bare stem ("l",
+// "I", "1", "|", "i", "j", "!") differ in a serif or a dot the classifier
+// weighs lightly, and so do a letter and its own capital: such a pair is
+// never refused.
+bool ReadClearlyOtherwise(const CharNode* g, char code) {
+    if (g->candidateCount == 0 || g->distances[0] >= kClearReading || code == 0) return false;
+    const char seen = static_cast<char>(g->classes[0]);
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    if (lower(seen) == lower(code)) return false;
+    static constexpr char kStems[] = "lI1|ij!";
+    if (std::strchr(kStems, seen) != nullptr && std::strchr(kStems, code) != nullptr) return false;
+    // A letter missing from the candidates lies beyond the last of them.
+    const int count = std::min<int>(g->candidateCount, kCandidateSlots);
+    uint32_t distance = g->distances[count - 1];
+    for (int i = 1; i < count; ++i) {
+        if (lower(static_cast<char>(g->classes[i])) == lower(code)) {
+            distance = g->distances[i];
+            break;
+        }
+    }
+    return 5u * distance > kClearMarginFifths * g->distances[0];
+}
+
+// True when the glyph is an "i" or "j" whose dot stands apart over its stem
+// (a blank row between them): no piece of a letter without a dot.
+bool DottedStem(const CharNode* g) {
+    return g->bitmap != nullptr && (g->classes[0] == 'i' || g->classes[0] == 'j') && HasBlankRow(g);
+}
+
 // False when a correction reads a glyph as a letter its box or ink cannot
 // hold: a letter that hangs below the baseline on a glyph between the
 // baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
 // no tail), or a word's first letter as a dotted one on a stroke that rises
 // above the x-height in one piece ("lt's" is "It's", not "it's"; inside a
 // word the dot of a blurred i may have run into its stem), or a plain bar
-// as an "f" or "t" ("lt" is no "ft"). Only letters that
-// keep their glyph are judged; merged and split glyphs have no box of their
-// own yet.
-bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) {
+// as an "f" or "t" ("lt" is no "ft"), or a glyph read clearly as a letter
+// the correction's letter lies far behind (ReadClearlyOtherwise). Only
+// letters that keep their glyph are judged so; merged and split glyphs have
+// no box of their own yet, but glyphs united into fewer letters may not
+// take a dotted "i" into a letter without a dot. The last two only in
+// `largeType` (kClearXHeightRows).
+bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h, bool largeType) {
     const char* T = h.text;
     const int textLength = static_cast<int>(std::strlen(T));
     int c = 0, d = 0;
@@ -261,7 +309,15 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h) 
                 if (f + k == 0 && (code == 'i' || code == 'j') && std::strchr("lI1|", seen) != nullptr && seen != 0 &&
                     (g->positionFlags & 4) != 0 && !HasBlankRow(g))
                     return false;
+                if (largeType && ReadClearlyOtherwise(g, code)) return false;
             }
+        } else if (largeType && consumed > produced) {
+            // Glyphs united into fewer letters: a dotted "i" is no piece of
+            // an "m" ("ing" is no "mg").
+            const std::string meant(T + std::min(x, textLength), T + std::min(x + produced, textLength));
+            const CharNode* g = cursor;
+            for (int k = 0; k < consumed && g; ++k, g = g->next)
+                if (DottedStem(g) && meant.find_first_of("ij") == std::string::npos) return false;
         }
         for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
         c = f + consumed;
@@ -315,7 +371,9 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     // Among the corrections as good as the best, the first the glyphs allow;
     // none when the glyphs allow none of them.
     int pick = 0;
-    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick])) ++pick;
+    const bool largeType = context.metrics.xHeight - context.metrics.baseline + 1 >= kClearXHeightRows;
+    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick], largeType))
+        ++pick;
     if (pick < count && list[pick].cost != list[0].cost) pick = count;
     if (pick < count && MayTakeDigitsAway(word, list[pick].text))
         ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);

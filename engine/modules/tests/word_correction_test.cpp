@@ -183,12 +183,14 @@ protected:
         return c;
     }
     // The text the word hypotheses leave of one word on a fresh line; `prepare`
-    // may change the word's glyphs first.
-    std::string Hypotheses(const std::string& word, const std::function<void()>& prepare = {}) {
+    // may change the word's glyphs first. `xHeightRows` rows of small letters
+    // over the baseline, when given.
+    std::string Hypotheses(const std::string& word, const std::function<void()>& prepare = {}, int xHeightRows = 0) {
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord(word, true);
         if (prepare) prepare();
         LineContext context = Context();
+        if (xHeightRows > 0) context.metrics.xHeight = static_cast<int16_t>(xHeightRows - 1);
         module().CorrectWordsByHypotheses(context);
         return Text(true);
     }
@@ -612,6 +614,76 @@ TEST_F(WordCorrection, StemWithoutADotMayBeAnR) {
             if (c.dotApart) std::memset(stem->bitmap + (h - 4) * w, 1, w);
         });
         EXPECT_EQ(text, c.expected);
+    }
+}
+
+// A glyph read clearly keeps its letter against the word list when the
+// correction's letter lies far behind among its candidates or beyond them
+// ("gcc" read well is no "gee"); a glyph read only fairly, a look-alike
+// close behind, a bare stem for another stem, a glyph of one candidate and
+// a small letter of small type stay open to the word.
+TEST_F(WordCorrection, GlyphReadClearlyKeepsItsLetter) {
+    struct Case {
+        const char* name;
+        const char* read;
+        size_t at;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+        int xHeightRows = 20;  // the line's
+    };
+    for (const Case& c : {
+             Case{"meant letter far behind",
+                  "lettcrs",
+                  4,
+                  {{'c', 700}, {'C', 650}, {'e', 2000}, {'E', 2300}},
+                  "lettcrs"},
+             Case{"meant letter beyond the last", "lettcrs", 4, {{'c', 700}, {'C', 650}, {'o', 1900}}, "lettcrs"},
+             Case{"meant letter close behind", "lettcrs", 4, {{'c', 700}, {'e', 1200}, {'C', 1300}}, "letters"},
+             Case{"candidates all close", "lettcrs", 4, {{'c', 700}, {'C', 750}, {'o', 1100}}, "letters"},
+             Case{"read only fairly", "lettcrs", 4, {{'c', 1700}, {'C', 1750}, {'o', 3500}}, "letters"},
+             Case{"one candidate", "lettcrs", 4, {{'c', 700}}, "letters"},
+             Case{"a stem for a stem", "sunjight", 3, {{'j', 700}, {'i', 2000}, {']', 2600}}, "sunlight"},
+             Case{"small type", "lettcrs", 4, {{'c', 700}, {'C', 650}, {'e', 2000}, {'E', 2300}}, "letters", 16},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Hypotheses(
+            c.read,
+            [&] {
+                CharNode* g = line->firstChild;
+                for (size_t i = 0; i < c.at; ++i) g = g->next;
+                g->candidateCount = static_cast<uint16_t>(c.candidates.size());
+                for (size_t i = 0; i < c.candidates.size(); ++i) {
+                    g->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
+                    g->distances[i] = c.candidates[i].second;
+                }
+            },
+            c.xHeightRows);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+// Glyphs united into one letter take no "i" whose dot stands apart over
+// its stem: "inodern" is no "modern" then, as a stem in one piece, or a
+// dotted stem of small type, may be.
+TEST_F(WordCorrection, DottedIIsNoPieceOfAnM) {
+    const struct {
+        bool dotApart;
+        int xHeightRows;
+        const char* expected;
+    } cases[] = {{true, 20, "inodern"}, {false, 20, "modern"}, {true, 12, "modern"}};
+    for (const auto& [dotApart, xHeightRows, expected] : cases) {
+        SCOPED_TRACE(xHeightRows);
+        const std::string text = Hypotheses(
+            "inodern",
+            [&] {
+                CharNode* stem = line->firstChild;
+                const size_t w = stem->right - stem->left + 1, h = stem->top - stem->bottom + 1;
+                stem->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+                std::memset(stem->bitmap, 0, w * h);
+                if (dotApart) std::memset(stem->bitmap + (h - 4) * w, 1, w);
+            },
+            xHeightRows);
+        EXPECT_EQ(text, expected);
     }
 }
 
