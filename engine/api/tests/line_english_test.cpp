@@ -421,6 +421,20 @@ TEST_F(LineEnglish, SmallScreenTextEndsWordsAfterAnArm) {
     });
 }
 
+// Hinting at 11-14 px can leave the word gap after a percent sign or a
+// comma no wider than the line's letter gaps; the mark hugs what it ends,
+// and the gap after it is the word gap. A comma first read as an
+// apostrophe counts as a comma by its ink.
+TEST_F(LineEnglish, SmallScreenTextEndsWordsAfterAPercentSignOrAComma) {
+    engine::QXOCRController facade(dir.path().string());
+    ExpectScreenReadingsHold(facade, {
+        {{"TribunADFStd-Medium.otf", 11, "Made in Portugal from 100% recycled paper."}, "100% r"},
+        {{"LinBiolinum_R.otf", 11, "About 71% of the surface is covered by water."}, "71% of"},
+        {{"ClearSans-Light.ttf", 11, "Springfield, IL 62704"}, "Springfield, I"},
+        {{"RomandeADFNo2Std-Regular.otf", 14, "It's been raining all week, hasn't it?"}, "week, hasn't"},
+    });
+}
+
 // A small word that tight small text runs together with a number ("of40")
 // parts from it.
 TEST_F(LineEnglish, SmallScreenTextPartsWordsFromNumbers) {

@@ -302,9 +302,20 @@ int GapAboveSharedRows(const CharNode* p, const CharNode* q) {
 bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,
                            const GlyphCategory& category) {
     const CharNode* o = p->prev;
-    if (inWord <= 0 || inkGap <= inWord || o == nullptr || o->space || p->space || q->space) return false;
-    const uint16_t mark = code(p), letter = code(q), first = code(o);
+    if (inWord <= 0 || inkGap < inWord || o == nullptr || o->space || p->space || q->space) return false;
+    uint16_t mark = code(p);
+    const uint16_t letter = code(q), first = code(o);
+    // A comma read as an apostrophe or a backquote is a comma by its ink:
+    // hanging below the baseline, its top under the middle of the letter
+    // after it.
+    if (CodeIn(mark, "'`") && 2 * p->top < q->top + q->bottom && p->bottom < std::max(o->bottom, q->bottom)) mark = ',';
     if (first == 0 || letter == 0 || !CodeIn(mark, ",:;.")) return false;
+    // At the mean gap inside words itself, only a comma, colon or semicolon
+    // that hugs the glyph before it: its box at most half as far from that
+    // glyph, less a column, as from the next ("Friday,|June": 0 and 4
+    // columns on a mean of 3). A mark inside a word, a speck or a piece of
+    // a letter read as one, stands about as far from both neighbours.
+    if (inkGap == inWord && (mark == '.' || inkGap < 2 * std::max(0, p->left - o->right) + 2)) return false;
     // A closing bracket right after a letter ends the word as the letter
     // would ("(chair), L. Wong").
     const CharNode* b = o->prev;
@@ -701,6 +712,19 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         }
         if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(p, q, inkA, w, glyphCode, glyphCategory))
             typeset = stopBefore = true;
+        // Small text: a percent sign after a figure closes its number, and
+        // the gap after it ends the word before a letter ("100%|recycled",
+        // "71%|of" at 11-12 px: 4-5 columns after it, 2-4 before it, letter
+        // gaps of 1-5). Judged against the sign's own place: a gap above
+        // the mean gap inside words by two columns or more, and as wide as
+        // the one before the sign. Not after a letter: pairs of letters
+        // ("ss", "ff", "as") are often read as one.
+        if (!typeset && W < kSmallTextWidth && !slant && w > 0 && glyphCode(p) == '%' && (category(q) & 1) != 0 &&
+            A > w) {
+            const CharNode* o = p->prev;
+            const bool afterFigure = o != nullptr && !o->space && (category(o) == 8 || zeroLike(o));
+            typeset = afterFigure && A >= p->left - o->right;
+        }
         // A gap of the wider of two clearly separate groups, except beside
         // a stroke or between digits: their side bearings (the "1" in
         // "2010") make wide gaps inside words and numbers.

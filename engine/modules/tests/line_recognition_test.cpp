@@ -884,8 +884,21 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "gggsgggsgggsgg",
          8,
          {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10}},
-        {"a percent sign inside a word at a gap below T",
+        {"a percent sign inside a word at a letter gap",
          "aaa44%aaaaa",
+         {2, 2, 12, 2, 2, 3, 2, 2, 12, 2},
+         "gggsggggggsgg",
+         7},
+        // On small text also a gap below T two columns over the mean gap
+        // inside words, as wide as the gap before the sign; after a letter
+        // the sign is a misread pair of letters.
+        {"a percent sign after a figure at a gap below T",
+         "aaa44%aaaaa",
+         {2, 2, 12, 2, 2, 4, 2, 2, 12, 2},
+         "gggsgggsgggsgg",
+         7},
+        {"a percent sign after a letter at a gap below T",
+         "aaa4a%aaaaa",
          {2, 2, 12, 2, 2, 4, 2, 2, 12, 2},
          "gggsggggggsgg",
          7},
@@ -1011,7 +1024,7 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
 // SmallTextGapAfterStop between the third and fourth of five glyphs in the
 // given boxes, read as `glyphs` (a-z small letters, A-Z capitals, digits,
 // the rest marks).
-bool GapAfterThirdGlyph(const char* glyphs, const std::vector<BoxRect>& boxes) {
+bool GapAfterThirdGlyph(const char* glyphs, const std::vector<BoxRect>& boxes, int inkGap = 5, int inWord = 3) {
     LineFixture fixture(boxes);
     std::vector<const CharNode*> nodes;
     for (const CharNode* n = fixture.line->firstChild; n; n = n->next) nodes.push_back(n);
@@ -1027,7 +1040,7 @@ bool GapAfterThirdGlyph(const char* glyphs, const std::vector<BoxRect>& boxes) {
         const char g = glyphs[index(n)];
         return g >= 'a' && g <= 'z' ? 3 : g >= 'A' && g <= 'Z' ? 5 : g >= '0' && g <= '9' ? 8 : 16;
     };
-    return SmallTextGapAfterStop(nodes[2], nodes[3], 5, 3, code, category);
+    return SmallTextGapAfterStop(nodes[2], nodes[3], inkGap, inWord, code, category);
 }
 
 // Small text: a comma or full stop ends the word before it at a gap wider
@@ -1050,6 +1063,44 @@ TEST(LineWordSpaces, SmallTextStopAfterAWordOrItsBracket) {
                       c.glyphs, {{0, 24, 9, 5}, {12, 26, 15, 1}, {19, 8, 21, 2}, {27, 24, 36, 5}, {39, 24, 48, 5}}),
                   c.ends)
             << c.glyphs;
+    }
+}
+
+// Small text: at a gap no wider than the mean gap inside words itself, a
+// comma ends its word only when it hugs the letter before it; a mark as far
+// from both neighbours (a speck or a piece of a letter) and a full stop stay
+// inside. A comma read as an apostrophe or a backquote counts by its ink:
+// hanging below the baseline, not at an apostrophe's height.
+TEST(LineWordSpaces, SmallTextCommaHuggingItsWordAtTheMeanGap) {
+    struct Case {
+        const char* glyphs;  // five glyphs: two letters, the mark, a capital, a small letter
+        int markLeft;        // the mark's columns: markLeft to markLeft + 2
+        int markBottom, markTop;
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"ay,Ja", 16, 2, 8, true},     // one column from the "y": "Friday, June"
+        {"ay,Ja", 19, 2, 8, false},    // four columns from it, as far as from the "J"
+        {"ay.Ja", 16, 5, 8, false},    // a full stop: abbreviations set it so
+        {"ay'Ja", 16, 2, 8, true},     // a comma read as an apostrophe
+        {"ay`Ja", 16, 2, 8, true},     // or as a backquote
+        {"ay'Ja", 16, 18, 24, false},  // an apostrophe
+        {"ay,Ja", 16, 5, 8, false},    // a "comma" on the baseline, a full stop
+    };
+    for (const Case& c : cases) {
+        // Letters on rows 5-24; the capital four columns after the mark.
+        const int16_t left = static_cast<int16_t>(c.markLeft), bottom = static_cast<int16_t>(c.markBottom),
+                      top = static_cast<int16_t>(c.markTop);
+        const int16_t capital = static_cast<int16_t>(left + 2 + 4);
+        EXPECT_EQ(GapAfterThirdGlyph(c.glyphs,
+                                     {{0, 24, 9, 5},
+                                      {12, 24, 15, 5},
+                                      {left, top, static_cast<int16_t>(left + 2), bottom},
+                                      {capital, 24, static_cast<int16_t>(capital + 9), 5},
+                                      {static_cast<int16_t>(capital + 12), 24, static_cast<int16_t>(capital + 21), 5}},
+                                     4, 4),
+                  c.ends)
+            << c.glyphs << " at " << c.markLeft;
     }
 }
 
