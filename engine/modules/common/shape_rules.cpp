@@ -685,6 +685,24 @@ void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n
     PromoteCandidate(n, k);
 }
 
+// A "j" whose dot the cut set apart or lost is a hooked stroke from the
+// x-height down below the baseline, and the classifier reads it "J". A
+// capital rises to the capitals' height whether its hook descends or not:
+// a "J" whose top stays within a quarter of the band above the x-height (on
+// a line whose tall letters rise three rows or more above the small ones)
+// and whose foot hangs a third of the small letters' height below the
+// baseline is the small letter, where the classifier offers it.
+void DotlessJIsSmall(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    if (NodeCode(module, n) != 'J') return;
+    const int band = rows.top - rows.xHeight, small = rows.xHeight - rows.baseline;
+    if (small <= 0 || band < 3) return;
+    if (4 * (n->top - rows.xHeight) > band) return;
+    if (rows.baseline - n->bottom < std::max(2, small / 3)) return;
+    const int k = FindCandidate(module, n, 'j');
+    if (k < 0 || 2 * static_cast<uint32_t>(n->distances[k]) > 5 * static_cast<uint32_t>(n->distances[0])) return;
+    PromoteCandidate(n, k);
+}
+
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
 // apostrophe. No letter or figure keeps its top in the lower half of the
@@ -888,6 +906,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         CaseBySize(*this, n, caseHeight);
         SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
+        DotlessJIsSmall(*this, context.metrics, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
         LowBackquoteIsCommaOrStop(*this, context.metrics, n);
         for (;;) {

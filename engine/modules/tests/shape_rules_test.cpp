@@ -993,6 +993,28 @@ TEST(ShapeRules, CaseOfLettersDrawnAlikeFollowsTheirSize) {
     }
 }
 
+// A "j" without its dot reads "J": a hooked stroke that stops at the
+// x-height and hangs below the baseline is the small letter; a capital
+// rises to the capitals whether its hook descends or not.
+TEST(ShapeRules, HookedStrokeFromTheXHeightDownIsASmallJ) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        char expected;
+    } const cases[] = {
+        // The line's top at row 20, x-height 12, baseline 4.
+        {"at the x-height, hanging", {"Jj", {1100, 1750}, 6, 13}, 'j'},
+        {"a row above the x-height, small one further", {"Jj", {1100, 2700}, 6, 14}, 'j'},
+        {"rising to the capitals", {"Jj", {1100, 1750}, 6, 20}, 'J'},
+        {"halfway up the band", {"Jj", {1100, 1750}, 6, 17}, 'J'},
+        {"standing on the baseline", {"Jj", {1100, 1750}, 6, 9, 0, 50, 4}, 'J'},
+        {"dipping a row", {"Jj", {1100, 1750}, 6, 10, 0, 50, 3}, 'J'},
+        {"small one too far", {"Jj", {1100, 2800}, 6, 13}, 'J'},
+        {"small one not offered", {"J]", {1100, 1750}, 6, 13}, 'J'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("your ", c.glyph, "ourney", 12, 4), c.expected) << c.name;
+}
+
 // A capital drawn otherwise than its small letter ("M", "m") that stands no
 // taller than the line's small letters is the small letter where the
 // classifier offers it, on a line whose capitals rise above them.
