@@ -655,12 +655,10 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
     return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
-std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool softOrGrainy) {
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree) {
     if (firstCut != kStrongNoiseCut) {
-        if (AllLinesLowerThan(tree, kSmallestCutLineHeight)) {
-            if (softOrGrainy) return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
-            return {std::begin(kSmallCrispOtherCuts), std::end(kSmallCrispOtherCuts)};
-        }
+        if (AllLinesLowerThan(tree, kSmallestCutLineHeight))
+            return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
         return {std::begin(kOtherCuts), std::end(kOtherCuts)};
     }
     if (AllLinesSmall(tree)) return {std::begin(kSmallStrongNoiseOtherCuts), std::end(kSmallStrongNoiseOtherCuts)};
@@ -678,7 +676,7 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language) {
 }
 
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
-                            int firstCut, bool softOrGrainy) {
+                            int firstCut) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     readings[0].cut = firstCut;
@@ -699,7 +697,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
     // that read every doubtful line (kOtherCuts, kStrongNoiseOtherCuts and
     // theirs for small text).
     size_t preferable = 1;
-    for (const int cut : OtherReadingCuts(firstCut, tree, softOrGrainy)) {
+    for (const int cut : OtherReadingCuts(firstCut, tree)) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);

@@ -51,12 +51,9 @@ inline constexpr int kSmallCutLineHeight = 18;
 // and the gaps between close letters at the thinner of kOtherCuts, and the
 // grain of a noisy line, smoothed, or the soft edges of grey type bridge the
 // gaps of its closest pairs ("rn", "cl", "ti") even at twice that. The
-// readings of those cuts give words alone (IsWordSourceCut). The thinnest
-// is for soft, grainy or faint lines alone (SoftOrGrainy): crisp black text,
-// as a screen draws it, has no bridge to part there, only hairlines to lose.
+// readings of those cuts give words alone (IsWordSourceCut).
 inline constexpr int kSmallestCutLineHeight = 15;
 inline constexpr int kSmallOtherCuts[] = {25, -25, -50, -100};
-inline constexpr int kSmallCrispOtherCuts[] = {25, -25, -50};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close
@@ -114,21 +111,9 @@ using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
 // The cuts a region's doubtful lines are read under besides `firstCut`
 // (FirstReadingCut): kOtherCuts, or for kStrongNoiseCut
-// kStrongNoiseOtherCuts; kSmallOtherCuts (kSmallCrispOtherCuts unless the
-// region was measured `softOrGrainy`, SoftOrGrainy) and
-// kSmallStrongNoiseOtherCuts when every line of `tree` (a doubled work
-// image) is small.
-std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool softOrGrainy);
-
-// Whether a region's measures (`preparation`) say it is blurred, noisy or
-// faint: sharpened or smoothed before it was binarised, or its ink less than
-// kFaintInkContrast darker than its paper (grey type measures 80-120, black
-// type 230-255, the soft edges of either alike).
-inline constexpr int kFaintInkContrast = 160;
-inline bool SoftOrGrainy(const LinePreparation& preparation) {
-    return preparation.noisy || preparation.sharpening > 0 ||
-           (preparation.measured && preparation.contrast < kFaintInkContrast);
-}
+// kStrongNoiseOtherCuts; kSmallOtherCuts and kSmallStrongNoiseOtherCuts
+// when every line of `tree` (a doubled work image) is small.
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
 
 // Whether a line read under the present cut is worth reading under the
 // other cuts: some of its words are not in the language's word list or hold
@@ -140,11 +125,10 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language);
 // OtherReadingCuts too (made by `makeCut` only when some line is) and chosen
 // word by word (ChooseWordsOfReadings). A cut whose tree holds another number
 // of lines is not read. `firstCut` is the cut `image` was made with
-// (FirstReadingCut); `softOrGrainy` whether the region was measured blurred,
-// noisy or faint (SoftOrGrainy). The caller has opened the language resources; may
-// throw std::bad_alloc.
+// (FirstReadingCut). The
+// caller has opened the language resources; may throw std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
-                            int firstCut = 0, bool softOrGrainy = false);
+                            int firstCut = 0);
 
 // The marks a speck of a poor scan's grain reads as (two specks side by
 // side read as a double quote mark).

@@ -255,34 +255,6 @@ TEST_F(ReadingChoice, BlurredNoisyOrSmallDoubledRegionsReadUnderEveryCut) {
     }
 }
 
-// Which measured regions are soft, grainy or faint (the thinnest cut of the
-// smallest type is for them): crisp black text, hinted for a screen or
-// printed clean, is none of these, however small.
-TEST_F(ReadingChoice, SoftGrainyOrFaintRegions) {
-    struct Case {
-        const char* reason;
-        bool measured, noisy;
-        int sharpening, contrast;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"crisp black text", true, false, 0, 250, false},
-        {"black text at the least contrast of crisp type", true, false, 0, engine::kFaintInkContrast, false},
-        {"grey type", true, false, 0, engine::kFaintInkContrast - 1, true},
-        {"noisy", true, true, 0, 250, true},
-        {"blurred, sharpened", true, false, 60, 250, true},
-        {"not measured (a 1-bit picture)", false, false, 0, 0, false},
-    };
-    for (const Case& c : cases) {
-        engine::LinePreparation preparation;
-        preparation.measured = c.measured;
-        preparation.noisy = c.noisy;
-        preparation.sharpening = c.sharpening;
-        preparation.contrast = c.contrast;
-        EXPECT_EQ(engine::SoftOrGrainy(preparation), c.expected) << c.reason;
-    }
-}
-
 // Which regions take their first reading with thinner ink: doubled grey or
 // colour pictures measured strongly noisy, in the languages of the Latin
 // modules.
@@ -325,7 +297,6 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         int firstCut;
         std::vector<int> lineHeights;
         std::vector<int> expected;
-        bool softOrGrainy = true;
     };
     const Case cases[] = {
         {"small type, strong noise",
@@ -337,19 +308,17 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         {"no line found", kStrong, {}, {kStrong + 50, kStrong - 50}},
         {"small type, first cut at the mean grey", 0, {kSmall}, {25, -25}},
         {"the smallest type, first cut at the mean grey", 0, {kSmallest, kSmallest}, {25, -25, -50, -100}},
-        {"the smallest type, crisp", 0, {kSmallest, kSmallest}, {25, -25, -50}, false},
         {"the smallest type beside small type", 0, {kSmallest, kSmall}, {25, -25}},
         {"the smallest type, strong noise",
          kStrong,
          {kSmallest},
          {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
         {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
-        {"small type, crisp", 0, {kSmall}, {25, -25}, false},
     };
     for (const Case& c : cases) {
         const LineTree lines(c.lineHeights);
         const engine::LayoutTree& tree = lines.tree;
-        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree, c.softOrGrainy);
+        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree);
         EXPECT_EQ(cuts, c.expected) << c.reason;
         // Readings that give words alone come after every one that may be
         // preferred.
