@@ -46,12 +46,14 @@ inline constexpr int kOtherCuts[] = {25, -25};
 // lower than this many picture pixels.
 inline constexpr int kSmallCutLineHeight = 18;
 // The smallest text (every line of the work image lower than this many
-// picture pixels, about 12 px type) is also cut thinner by twice as much: a
-// blur of one pixel, sharpened or not, still fills its eyes and the gaps
-// between close letters at the thinner of kOtherCuts. The reading of that
-// cut gives words alone (IsWordSourceCut).
+// picture pixels, about 12 px type) is also cut thinner by twice and by four
+// times as much: a blur of one pixel, sharpened or not, still fills its eyes
+// and the gaps between close letters at the thinner of kOtherCuts, and the
+// grain of a noisy line, smoothed, or the soft edges of grey type bridge the
+// gaps of its closest pairs ("rn", "cl", "ti") even at twice that. The
+// readings of those cuts give words alone (IsWordSourceCut).
 inline constexpr int kSmallestCutLineHeight = 15;
-inline constexpr int kSmallOtherCuts[] = {25, -25, -50};
+inline constexpr int kSmallOtherCuts[] = {25, -25, -50, -100};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close
@@ -220,7 +222,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
                                     size_t preferable = SIZE_MAX, bool mendPieces = true);
 
 // Whether the reading of `cut`, after a first reading under `firstCut`,
-// gives words alone (ChooseWordsOfReadings): the thinnest cut of small text
+// gives words alone (ChooseWordsOfReadings): the thinnest cuts of small text
 // (kSmallOtherCuts beyond kOtherCuts), whose broken capitals and "$" signs
 // match their small and digit forms well ("j." for "J.", "54" for "$4").
 bool IsWordSourceCut(int firstCut, int cut);

@@ -307,7 +307,7 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         {"large type, strong noise", kStrong, {kLarge}, {kStrong + 50, kStrong - 50}},
         {"no line found", kStrong, {}, {kStrong + 50, kStrong - 50}},
         {"small type, first cut at the mean grey", 0, {kSmall}, {25, -25}},
-        {"the smallest type, first cut at the mean grey", 0, {kSmallest, kSmallest}, {25, -25, -50}},
+        {"the smallest type, first cut at the mean grey", 0, {kSmallest, kSmallest}, {25, -25, -50, -100}},
         {"the smallest type beside small type", 0, {kSmallest, kSmall}, {25, -25}},
         {"the smallest type, strong noise",
          kStrong,
