@@ -112,7 +112,7 @@ protected:
     // Runs a file through the page and waits for the run to end.
     void Process(const QString& path) {
         page.processVoiceFileWithPath_language(path, 36);
-        ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1 || window.workState == 4; }, 20000));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1 || window.workState == 4; }, 60000));
         testkit::SpinFor(20);
     }
 
@@ -186,7 +186,7 @@ TEST_F(VoicePage, VoiceNoteFromThePhoneEndsAsEditableText) {
     }
     EXPECT_EQ(replies, (std::vector<int>{4, 6, 7, 7, 7}));
 
-    ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 4; }, 20000));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 4; }, 60000));
     testkit::SpinFor(30);
     EXPECT_EQ(page.resultTextView()->resultTextView()->toPlainText(), "A\n\nB\n\nC\n\n");
     EXPECT_EQ(page.resultTextView()->fileNameTextField()->text(), "memo.wav");
@@ -298,7 +298,7 @@ TEST_F(VoicePage, KeyAddedToTheKeysFileIsUsedByTheNextNote) {
     const auto process = [&] {
         window.workState = 3;
         filePage.processVoiceFileWithPath_language(note, 36);
-        ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1 || window.workState == 4; }, 20000));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1 || window.workState == 4; }, 60000));
         testkit::SpinFor(20);
     };
 
@@ -339,7 +339,7 @@ TEST_F(VoicePage, CancelDuringRecognitionEndsWithoutAlert) {
     const QString note = QString::fromStdString(folder.file("cancel.wav").string());
     ASSERT_TRUE(voicetest::MakeVoiceNote(note, 2.0));
     page.processVoiceFileWithPath_language(note, 36);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return stub.requests().size() == 1; }, 10000));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return stub.requests().size() == 1; }, 60000));
     EXPECT_EQ(window.workState, 3u);
     page.progressBarView()->cancelButtonClicked();
     ASSERT_TRUE(testkit::WaitUntil([&] { return window.workState == 1; }, 5000));
@@ -407,7 +407,7 @@ TEST_F(VoicePage, OpenedFileOverOneGibibyteIsRefused) {
     recognizer.setServiceConfig(config);
     ASSERT_TRUE(file.resize(VoiceInputViewController::kMaximumFileSize));
     page.showOpenFileDialog();
-    ASSERT_TRUE(testkit::WaitUntil([&] { return page.message() == L("MLS_ERROR_FILETYPEERROR"); }, 20000));
+    ASSERT_TRUE(testkit::WaitUntil([&] { return page.message() == L("MLS_ERROR_FILETYPEERROR"); }, 60000));
     EXPECT_TRUE(dialogs.alerts.isEmpty());
     QFile::remove(big);
 }

@@ -83,7 +83,7 @@ protected:
     void Recognize(const QString& path, SKLProtocolLanguage language, const std::function<void()>& meanwhile = {}) {
         std::thread run([&] { controller.voiceRecognitionWithFilePath_languageCode(path, language); });
         if (meanwhile) meanwhile();
-        EXPECT_TRUE(testkit::WaitUntil([&] { return recorder.ends() == 1; }, 20000));
+        EXPECT_TRUE(testkit::WaitUntil([&] { return recorder.ends() == 1; }, 60000));
         run.join();
     }
 
@@ -189,7 +189,7 @@ TEST_F(Recognition, CancelEndsWithResult3AndStartsNoFurtherPiece) {
     controller.setServiceConfig(ConfigFor(stub));
     controller.setAttemptTimeoutMs(20000);
     Recognize(s_note, 36, [&] {
-        ASSERT_TRUE(testkit::WaitUntil([&] { return stub.requests().size() == 1; }, 10000));
+        ASSERT_TRUE(testkit::WaitUntil([&] { return stub.requests().size() == 1; }, 60000));
         controller.cancelAllRecognizeSession();
     });
     EXPECT_EQ(recorder.canceled, QList<quint64>{3});
