@@ -312,8 +312,22 @@ TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
         // A "t" touching the next "w", cut in the wrong place.
         {kGerman, {"twist"}, "nvist", "twist"},
         {kGerman, {"twist"}, "hvist", "twist"},
-        {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
-        {kFrench, "pr\xE9" "f\xE9rer", "pr\xE9" "f\xE9rent", "pr\xE9" "f\xE8rent", "pr\xE9" "f\xE8rent"},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE8re"},
+         "pr\xE9"
+         "fere",
+         "pr\xE9"
+         "f\xE8re"},
+        {kFrench,
+         "pr\xE9"
+         "f\xE9rer",
+         "pr\xE9"
+         "f\xE9rent",
+         "pr\xE9"
+         "f\xE8rent",
+         "pr\xE9"
+         "f\xE8rent"},
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     for (const EditCase& c : cases) {
@@ -471,6 +485,26 @@ TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
         DrawGlyph(line.At(0), *c.mark);
         EXPECT_EQ(GlyphShowsAccentOf(line.At(0), c.code), c.shows);
         EXPECT_EQ(GlyphShowsOtherMarkThan(line.At(0), c.code), c.other);
+    }
+}
+
+// The bare letter under an accented one, in its own case or small: "\xFF"
+// has a base only as a small letter, the letters of their own and the signs
+// none.
+TEST(WestEuroGlyphMarks, BareLetterUnderAnAccentedOne) {
+    struct Case {
+        uint16_t code;
+        uint8_t own, small;
+    };
+    const Case cases[] = {
+        {0xC4, 'A', 'a'}, {0xE4, 'a', 'a'}, {0xD1, 'N', 'n'}, {0xD8, 'O', 'o'}, {0xDD, 'Y', 'y'},
+        {0xFF, 0, 'y'},   {0xDF, 0, 0},     {0xC6, 0, 0},     {0xFE, 0, 0},     {0xD7, 0, 0},
+        {0xF7, 0, 0},     {'a', 0, 0},      {0x100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(BaseOfAccented(c.code, BaseCase::kOwn), c.own);
+        EXPECT_EQ(BaseOfAccented(c.code, BaseCase::kSmall), c.small);
     }
 }
 
@@ -658,14 +692,18 @@ TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
     };
     const Case cases[] = {
         {kSwedish, "leker l sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "meget t K\xF8" "benhavn", "meget i K\xF8" "benhavn"},
+        {kDanish,
+         "meget t K\xF8"
+         "benhavn",
+         "meget i K\xF8"
+         "benhavn"},
         {kNorwegian, "vinteren | Nord", "vinteren i Nord"},
         {kItalian, "con f bambini", "con i bambini"},
         {kSwedish, "leker I sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "kommer I hjem", "kommer I hjem"},            // the Danish pronoun
+        {kDanish, "kommer I hjem", "kommer I hjem"},           // the Danish pronoun
         {kSwedish, "sn\xF6n. I morgon", "sn\xF6n. I morgon"},  // a sentence's first word
-        {kNorwegian, "side 1 og", "side 1 og"},                  // a number
-        {kNorwegian, "l morgon", "l morgon"},                    // the line's first word
+        {kNorwegian, "side 1 og", "side 1 og"},                // a number
+        {kNorwegian, "l morgon", "l morgon"},                  // the line's first word
         {kSwedish, "leker tt sn\xF6n", "leker tt sn\xF6n"},
         {kSwedish, "leker t. sn\xF6n", "leker t. sn\xF6n"},
         {kGerman, "das l haus", "das l haus"},  // no word "i"
