@@ -312,22 +312,8 @@ TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
         // A "t" touching the next "w", cut in the wrong place.
         {kGerman, {"twist"}, "nvist", "twist"},
         {kGerman, {"twist"}, "hvist", "twist"},
-        {kFrench,
-         {"pr\xE9"
-          "f\xE8re"},
-         "pr\xE9"
-         "fere",
-         "pr\xE9"
-         "f\xE8re"},
-        {kFrench,
-         "pr\xE9"
-         "f\xE9rer",
-         "pr\xE9"
-         "f\xE9rent",
-         "pr\xE9"
-         "f\xE8rent",
-         "pr\xE9"
-         "f\xE8rent"},
+        {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
+        {kFrench, "pr\xE9" "f\xE9rer", "pr\xE9" "f\xE9rent", "pr\xE9" "f\xE8rent", "pr\xE9" "f\xE8rent"},
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     for (const EditCase& c : cases) {
@@ -692,18 +678,14 @@ TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
     };
     const Case cases[] = {
         {kSwedish, "leker l sn\xF6n", "leker i sn\xF6n"},
-        {kDanish,
-         "meget t K\xF8"
-         "benhavn",
-         "meget i K\xF8"
-         "benhavn"},
+        {kDanish, "meget t K\xF8" "benhavn", "meget i K\xF8" "benhavn"},
         {kNorwegian, "vinteren | Nord", "vinteren i Nord"},
         {kItalian, "con f bambini", "con i bambini"},
         {kSwedish, "leker I sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "kommer I hjem", "kommer I hjem"},           // the Danish pronoun
+        {kDanish, "kommer I hjem", "kommer I hjem"},            // the Danish pronoun
         {kSwedish, "sn\xF6n. I morgon", "sn\xF6n. I morgon"},  // a sentence's first word
-        {kNorwegian, "side 1 og", "side 1 og"},                // a number
-        {kNorwegian, "l morgon", "l morgon"},                  // the line's first word
+        {kNorwegian, "side 1 og", "side 1 og"},                  // a number
+        {kNorwegian, "l morgon", "l morgon"},                    // the line's first word
         {kSwedish, "leker tt sn\xF6n", "leker tt sn\xF6n"},
         {kSwedish, "leker t. sn\xF6n", "leker t. sn\xF6n"},
         {kGerman, "das l haus", "das l haus"},  // no word "i"
