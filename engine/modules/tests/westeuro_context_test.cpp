@@ -474,6 +474,26 @@ TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
     }
 }
 
+// The bare letter under an accented one, in its own case or small: "\xFF"
+// has a base only as a small letter, the letters of their own and the signs
+// none.
+TEST(WestEuroGlyphMarks, BareLetterUnderAnAccentedOne) {
+    struct Case {
+        uint16_t code;
+        uint8_t own, small;
+    };
+    const Case cases[] = {
+        {0xC4, 'A', 'a'}, {0xE4, 'a', 'a'}, {0xD1, 'N', 'n'}, {0xD8, 'O', 'o'}, {0xDD, 'Y', 'y'},
+        {0xFF, 0, 'y'},   {0xDF, 0, 0},     {0xC6, 0, 0},     {0xFE, 0, 0},     {0xD7, 0, 0},
+        {0xF7, 0, 0},     {'a', 0, 0},      {0x100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(BaseOfAccented(c.code, BaseCase::kOwn), c.own);
+        EXPECT_EQ(BaseOfAccented(c.code, BaseCase::kSmall), c.small);
+    }
+}
+
 // A 40-letter word with one glyph read for two letters: the corrected text
 // holds all 41 letters and the edits write every one of them.
 TEST(WestEuroWordEditText, LongestWordWithAGlyphCutInTwo) {

@@ -465,6 +465,17 @@ TEST_F(WestEuroRecognition, AccentMarksOrderTheCandidatesOfALetter) {
          Candidates({{0xE9, 1460}, {0xEB, 1490}, {0xEA, 1500}}), 0xE9},
         {"a circumflex on two feet is put first", SmallEUnder({"....##....", "...#..#...", "..#....#.."}),
          Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xEA},
+        // A tilde blurred into a hump over one foot and a trough over the
+        // other touches its lowest row twice, as a circumflex does.
+        {"a wave whose hump stands over a foot stays a tilde",
+         SmallEUnder({".##.......", "####...##.", "#########.", "####..###."}),
+         Candidates({{0xF5, 1460}, {0xF4, 1500}}), 0xF5},
+        {"a wave puts the tilde before a circumflex",
+         SmallEUnder({".##.......", "####...##.", "#########.", "####..###."}),
+         Candidates({{0xF4, 1460}, {0xF5, 1500}}), 0xF5},
+        {"a heavy circumflex peaking over its two feet",
+         SmallEUnder({"...####...", "..######..", ".###..###.", "###....###"}),
+         Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xEA},
         {"a leaning mark over an e stays an acute", SmallEUnder({".....###..", "....###...", "...###...."}),
          Candidates({{0xE9, 1460}, {0xEA, 1500}}), 0xE9},
         {"a level mark over an i is no circumflex", StrokeUnder({".####.", "#####.", ".###.."}),

@@ -336,20 +336,12 @@ bool ReadWithConfidence(const CharNode* n) {
 constexpr WordConfusion kDrawnAsOneGlyph[] = {{"m", "rn"}, {"m", "in"}, {"\xE6", "oe"}};
 constexpr uint8_t kCutKinds[] = {21};
 
-// The base letter of a Latin-1 letter with an accent (either case), else 0.
-uint8_t BaseLetter(uint8_t code) {
-    static constexpr char kBases[] = "aaaaaa_ceeeeiiii_nooooo_ouuuuy__";
-    if (code < 0xC0 || code == 0xD7 || code == 0xF7) return 0;
-    const char b = kBases[(code - 0xC0) & 0x1F];
-    return b == '_' ? 0 : static_cast<uint8_t>(code < 0xE0 ? b - 32 : b);
-}
-
 // A one-letter confusion that takes an accent away: an accented letter meant
 // as a letter without one (its bare letter, or "l" for an accented "i").
 bool DropsAccent(const WordConfusion& pair) {
     const auto seen = static_cast<uint8_t>(pair.seen[0]), meant = static_cast<uint8_t>(pair.meant[0]);
     const bool plainMeant = (meant >= 'a' && meant <= 'z') || (meant >= 'A' && meant <= 'Z');
-    return pair.seen[1] == 0 && pair.meant[1] == 0 && BaseLetter(seen) != 0 && plainMeant;
+    return pair.seen[1] == 0 && pair.meant[1] == 0 && BaseOfAccented(seen, BaseCase::kOwn) != 0 && plainMeant;
 }
 
 // The image shows the accent of a glyph read as an accented letter: the mark
@@ -359,7 +351,7 @@ bool DropsAccent(const WordConfusion& pair) {
 bool AccentShown(const CharNode* n) {
     if (!n->space && n->candidateCount > 0 && GlyphShowsAccentOf(n, n->classes[0])) return true;
     if (!ReadWithConfidence(n)) return false;
-    const uint8_t base = BaseLetter(static_cast<uint8_t>(std::min<uint16_t>(n->classes[0], 0xFF)));
+    const uint8_t base = BaseOfAccented(n->classes[0], BaseCase::kOwn);
     if (base == 0 || n->classes[0] > 0xFF) return false;
     const uint8_t small = static_cast<uint8_t>(base | 0x20), capital = static_cast<uint8_t>(base & ~0x20);
     for (int i = 1; i < std::min<int>(n->candidateCount, modules::kCandidateSlots); ++i) {
@@ -372,7 +364,7 @@ bool AccentShown(const CharNode* n) {
 // The letter a code stands for whatever its case and accent: 'a' for "\xC4"
 // and "a" alike; any other code stands for itself.
 uint16_t LetterOf(uint16_t code) {
-    const uint8_t base = code <= 0xFF ? BaseLetter(static_cast<uint8_t>(code)) : 0;
+    const uint8_t base = BaseOfAccented(code, BaseCase::kOwn);
     if (base != 0) code = base;
     return (code >= 'A' && code <= 'Z') ? static_cast<uint16_t>(code + 32) : code;
 }

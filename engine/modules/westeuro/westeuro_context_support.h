@@ -23,6 +23,26 @@ inline bool IsSmallLatin1Letter(uint16_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7);
 }
 
+// The case the bare letter under an accented one is given in.
+enum class BaseCase : uint8_t {
+    kOwn,    // "\xC4" gives "A", "\xE4" gives "a"; "\xFF" has none
+    kSmall,  // "\xC4" and "\xE4" both give "a"; "\xFF" gives "y"
+};
+
+// The bare letter under a Latin-1 letter with an accent ("\xF8" counts as an
+// o with a stroke), 0 for any other code: the letters of their own (\xDF \xE6
+// \xF0 \xFE and their capitals), the multiplication and division signs.
+// "\xFF" has no capital among the Latin-1 codes, so the rules that pair a
+// letter with its other case (`BaseCase::kOwn`) leave it out.
+constexpr uint8_t BaseOfAccented(uint16_t code, BaseCase wanted) {
+    constexpr char kBases[] = "aaaaaa_ceeeeiiii_nooooo_ouuuuy_y";
+    if (code < 0xC0 || code > 0xFF || code == 0xD7 || code == 0xDF || code == 0xF7) return 0;
+    if (code == 0xFF && wanted == BaseCase::kOwn) return 0;
+    const char b = kBases[code & 0x1F];
+    if (b == '_') return 0;
+    return static_cast<uint8_t>(wanted == BaseCase::kOwn && code < 0xE0 ? b - 32 : b);
+}
+
 // A glyph's code; a space glyph, and a missing one, read as a space.
 inline uint16_t CodeOfGlyph(const modules::CharNode* n) {
     return n == nullptr || n->space ? modules::kSpaceCode : n->classes[0];

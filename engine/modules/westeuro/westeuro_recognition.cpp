@@ -228,7 +228,9 @@ struct MarkExtent {
 // body beside the mark), when they are at most half the glyph's height. Dots
 // side by side are a diaeresis, a mark with paper inside it a ring, one
 // whose ink moves right (left) as it rises an acute (grave) accent, one
-// standing on two feet a circumflex, a small round blob the dot of i or j.
+// standing on two feet and peaking between them a circumflex, a wide one
+// touching its lowest row twice without such a peak a tilde, a small round
+// blob the dot of i or j.
 // kNone without a mark apart from the body, kUnknown when the mark reads
 // as none of these; `extent`, when given, takes the mark's rows, columns
 // and lowest row.
@@ -297,6 +299,27 @@ Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
         }
         return runs;
     };
+    // The first and last inked columns of a row of the mark, the end of its
+    // first run of ink and the start of its last.
+    struct RowRuns {
+        int first = -1, last = -1, firstEnd = -1, lastStart = -1;
+    };
+    auto runsOfRow = [&](int y, int from, int to) {
+        RowRuns e;
+        bool inRun = false;
+        for (int x = from; x <= to; ++x) {
+            const bool on = ink(x, y);
+            if (on && !inRun) {
+                if (e.first < 0) e.first = x;
+                e.lastStart = x;
+            }
+            if (!on && inRun && e.firstEnd < 0) e.firstEnd = x - 1;
+            if (on) e.last = x;
+            inRun = on;
+        }
+        if (e.firstEnd < 0) e.firstEnd = e.last;
+        return e;
+    };
     int doubleColumns = 0, doubleRows = 0;
     for (int x = left; x <= right; ++x) doubleColumns += crossings([&](int y) { return ink(x, y); }, bottom, top) >= 2;
     for (int y = bottom; y <= top; ++y) doubleRows += crossings([&](int x) { return ink(x, y); }, left, right) >= 2;
@@ -305,7 +328,21 @@ Accent ReadAccent(const GlyphRecord& glyph, MarkExtent* extent = nullptr) {
     const int lowest = crossings([&](int x) { return ink(x, bottom); }, left, right);
     const int highest = crossings([&](int x) { return ink(x, top); }, left, right);
     if (doubleColumns >= 1 && doubleRows >= 1 && lowest == 1 && highest == 1) return Accent::kRing;
-    if (lowest >= 2 && highest == 1) return Accent::kCircumflex;
+    if (lowest >= 2 && highest == 1) {
+        // A circumflex stands on its two ends and peaks over the paper
+        // between them. A tilde blurred or cut by a threshold also touches
+        // its lowest row twice, at one end and under its trough, but its
+        // hump stands over one of those feet, or its other end is raised
+        // off the lowest row: a wave, not a peak.
+        const RowRuns feet = runsOfRow(bottom, left, right);
+        const RowRuns peak = runsOfRow(top, left, right);
+        const int slack = std::max(1, width / 6);
+        const bool onItsEnds = feet.first - left <= slack && right - feet.last <= slack;
+        const bool overTheGap =
+            peak.first + peak.last >= 2 * feet.firstEnd && peak.first + peak.last <= 2 * feet.lastStart;
+        if (onItsEnds && overTheGap) return Accent::kCircumflex;
+        return width >= 2 * rows ? Accent::kTilde : Accent::kUnknown;
+    }
 
     // The slope of the ink's middle, row by row, in columns per row.
     double sy = 0, sx = 0, syy = 0, sxy = 0;

@@ -575,15 +575,6 @@ bool WestEuropeanModule::TryMergePair(LineContext& context, LayoutTree* tree, Ch
 
 namespace {
 
-// The small letter under a Latin-1 accented letter of either case, 0 for
-// any other code.
-uint8_t AccentedBase(uint16_t code) {
-    static constexpr char kBases[] = "aaaaaa_ceeeeiiii_nooooo_ouuuuy_y";
-    if (code < 0xC0 || code > 0xFF || code == 0xD7 || code == 0xDF || code == 0xF7) return 0;
-    const char b = kBases[code & 0x1F];
-    return b == '_' ? 0 : static_cast<uint8_t>(b);
-}
-
 // The rules read a glyph as another accented form of its letter: when the
 // mark over its body is the accent it was read with before and not the new
 // one, the accent the image shows comes back.
@@ -591,7 +582,8 @@ void KeepShownAccent(CharNode* g, uint16_t before, int width) {
     const uint16_t now = g->classes[0];
     if (now == before || Width(g) != width || before >= kClassCount || now >= kClassCount) return;
     const uint16_t was = kClassAlphabet[before], is = kClassAlphabet[now];
-    if (AccentedBase(was) == 0 || AccentedBase(was) != AccentedBase(is)) return;
+    const uint8_t base = BaseOfAccented(was, BaseCase::kSmall);
+    if (base == 0 || base != BaseOfAccented(is, BaseCase::kSmall)) return;
     if (!GlyphShowsAccentOf(g, was) || !GlyphShowsOtherMarkThan(g, is)) return;
     const int k = FindClass(g, before, 1);
     if (k > 0) modules::PromoteCandidate(g, k);
