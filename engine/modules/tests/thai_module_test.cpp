@@ -1268,6 +1268,93 @@ TEST(ThaiStages, AMarkTouchingTheTailIsCutAtItsNeck) {
     }
 }
 
+// Strokes a mark above touches or hides: HO NOKHUK's flag drawn upright
+// (its stem rising straight into a touching vowel's neck or a tone mark
+// standing on it) against O ANG's side curving into its head under a
+// touching vowel; SO SUEA's tail a row high under a touching vowel against
+// LO LING's own side under a vowel standing apart; SO SALA's stroke rising
+// over its head right of the middle against KHO KHWAI's lopsided head.
+// Shapes of a typewriter face at 28 and 40 px (a trained-on face's for the
+// lopsided head).
+TEST(ThaiStages, StrokesUnderATouchingMarkTellLookAlikeConsonants) {
+    const std::vector<std::string> hoNokhukSaraI = {
+        "..######..", ".##....##.", ".#......##", "##########", "........##", "..########",
+        ".##....###", ".#......##", ".........#", ".........#", "..##.....#", ".##.#....#",
+        ".##.#....#", ".###.....#", ".#.......#", ".#.......#", ".#.......#", ".#########"};
+    // O ANG with the vowel joined to its head by a neck: the side curves in
+    // below the head's top.
+    const std::vector<std::string> oAngSaraI = {
+        "..######..", ".##....##.", ".#......##", "##########", "......##..", ".#######..", "##.....##.", "#.......##",
+        ".........#", "..##.....#", ".##.#....#", ".##.#....#", ".###.....#", ".#.......#", ".#.......#", ".#########"};
+    const std::vector<std::string> hoNokhukMaiEk = {
+        "..........###", "..........###", "..........###", "..........###", "..........###", "..........###",
+        "..........###", "...........##", "...........##", "...######..##", ".############", "###......####",
+        "...........##", "...........##", "...........##", "..###......##", ".#####.....##", "###..#.....##",
+        "##...#.....##", "##...#.....##", "###..#.....##", "######.....##", "####.......##", "##.........##",
+        "##.........##", "#############", "#############"};
+    const std::vector<std::string> soSueaMaiHanAkat = {
+        "......##......", ".....#..#...##", ".....#..#..##.", ".....#..#.##..", "......#####...",
+        "........#.....", "...######.....", "###.....##....", "##.......##...", ".........##...",
+        ".........##...", ".........##...", "..#####..##...", ".#....#####...", "####...####...",
+        "##......###...", "##......###...", "##.......##...", ".###.....##..."};
+    // LO LING under SARA II and MAI EK joined to each other, standing apart:
+    // the head's right side is no neck.
+    const std::vector<std::string> loLingSaraIiMaiEk = {
+        ".........##", ".........##", ".........##", ".........##", ".........##", ".........##", "...####..##",
+        "..#....####", ".#......###", "#######.###", "........###", "...........", "...#####...", ".##....###.",
+        "##.......##", ".........##", "...####..##", "..##..##.##", "..#....#.##", "..#....####", ".#####..###",
+        ".##..#..###", "..#..#..###", "..#..#...##", "...###...##"};
+    const std::vector<std::string> soSala = {
+        "............###...", "......#########...", "...############...", "..####......####..", ".###..........###.",
+        "###............##.", "##......###....###", "##.....#####...###", "##....##..##...###", "##...##...##...###",
+        "##...##...##...###", "##..####..##...###", "##..##.#####...###", "##.###..###....###", "#####..........###",
+        "####...........###", "####...........###", "###............###", "##.............###"};
+    const std::vector<std::string> khoKhwaiLopsided = {
+        "........####....", "......#######...", ".....###...###..", "....###.....##..", "...##.......###.",
+        "..####.......##.", ".#######.....##.", ".####..###...##.", ".###....##...##.", "####....##...##.",
+        "#####.####...###", "#########....###", "######.......###", ".###.........###", ".###..........##",
+        ".###..........##", ".###..........##", ".##...........##", ".##...........##", ".##...........##",
+        ".##.............", "..#............."};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<uint16_t> read;  // the first candidate's codes
+        uint16_t ranked, drawn;      // the consonant ranked second, the one put first
+    } cases[] = {
+        {"HO NOKHUK, SARA I on its upright flag", &hoNokhukSaraI, {0x0E2D, 0x0E34}, 0x0E2E, 0x0E2E},
+        {"O ANG, SARA I joined to its head", &oAngSaraI, {0x0E2D, 0x0E34}, 0x0E2E, 0x0E2D},
+        {"HO NOKHUK, MAI EK on its stem", &hoNokhukMaiEk, {0x0E2D, 0x0E48}, 0x0E2E, 0x0E2E},
+        {"SO SUEA, MAI HAN-AKAT on its tail", &soSueaMaiHanAkat, {0x0E25, 0x0E31}, 0x0E2A, 0x0E2A},
+        {"LO LING, SARA II and MAI EK apart", &loLingSaraIiMaiEk, {0x0E25, 0x0E35, 0x0E48}, 0x0E2A, 0x0E25},
+        {"SO SALA", &soSala, {0x0E04}, 0x0E28, 0x0E28},
+        {"KHO KHWAI, a lopsided head", &khoKhwaiLopsided, {0x0E04}, 0x0E28, 0x0E04},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.read.size());
+        std::vector<uint16_t> drawn = c.read;
+        drawn[0] = c.drawn;
+        ASSERT_GE(ClassOfSequence(c.read.data(), n), 0) << c.what;
+        ASSERT_GE(ClassOfSequence(drawn.data(), n), 0) << c.what;
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(c.read.data(), n));
+        list.classes[1] = ClassOfCode(c.ranked);
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn.data(), n))) << c.what;
+    }
+    // The shapes alone: the stem rising to the head's top (the body under
+    // the neck, or with the tone mark on it), and the stroke right of the
+    // head.
+    const std::vector<std::string> hoNokhukUnderNeck(hoNokhukSaraI.begin() + 5, hoNokhukSaraI.end());
+    const std::vector<std::string> oAngUnderNeck(oAngSaraI.begin() + 5, oAngSaraI.end());
+    EXPECT_TRUE(ThaiModule::HasStemRisingToTop(DrawnGlyph(hoNokhukUnderNeck).part()));
+    EXPECT_TRUE(ThaiModule::HasStemRisingToTop(DrawnGlyph(hoNokhukMaiEk).part()));
+    EXPECT_FALSE(ThaiModule::HasStemRisingToTop(DrawnGlyph(oAngUnderNeck).part()));
+    EXPECT_TRUE(ThaiModule::HasTickRightOfHead(DrawnGlyph(soSala).part()));
+    EXPECT_FALSE(ThaiModule::HasTickRightOfHead(DrawnGlyph(khoKhwaiLopsided).part()));
+}
+
 // PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
 // the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
 // PHO PHAN with that mark. Cut at its neck, the stem's rise over the first

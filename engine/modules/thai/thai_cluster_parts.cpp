@@ -844,6 +844,68 @@ bool ThaiModule::HasStrokeBesideLoop(const PartImage& image) {
     return false;
 }
 
+bool ThaiModule::HasStemRisingToTop(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The stem: the last run of each row of the third quarter (clear of a
+    // mark standing on the stem), its columns over all of them.
+    int left = w, right = -1, widest = 0;
+    for (int y = h / 2; y <= (3 * h) / 4; ++y) {
+        int x = w - 1;
+        while (x >= 0 && !InkFromTop(image, x, y)) --x;
+        if (x < 0) return false;
+        int start = x;
+        while (start > 0 && InkFromTop(image, start - 1, y)) --start;
+        left = std::min(left, start), right = std::max(right, x), widest = std::max(widest, x - start + 1);
+    }
+    if (3 * widest > w || left < 2) return false;
+    auto topOf = [&](int x) {
+        int y = 0;
+        while (y < h && !InkFromTop(image, x, y)) ++y;
+        return y;
+    };
+    int head = h;
+    for (int x = 0; x + 1 < left; ++x) head = std::min(head, topOf(x));
+    const int stem = topOf(right);
+    if (head >= h / 2 || stem > head) return false;
+    // The head is an arch joining the stem: one of its top three rows runs
+    // from the body's left third into the stem (a loop or hook standing
+    // beside the stem is no head).
+    bool arch = false;
+    for (int y = head; y <= head + 2 && !arch; ++y)
+        for (int x = w / 3; x < left && InkFromTop(image, x, y); ++x) arch = arch || x == left - 1;
+    if (!arch) return false;
+    // Above the head, the stem alone.
+    for (int y = stem; y < head; ++y) {
+        int first = 0, lastEnd = -1;
+        if (!SingleRowRun(image, y, &first, &lastEnd) || lastEnd < right - 1 || lastEnd - first + 1 > widest + 1)
+            return false;
+    }
+    return true;
+}
+
+bool ThaiModule::HasTickRightOfHead(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    const std::vector<TopPeak> peaks = TopEdgePeaks(image);
+    if (peaks.empty()) return false;
+    const TopPeak* high = &peaks[0];
+    int highs = 0;
+    for (const TopPeak& peak : peaks)
+        if (peak.row < high->row) high = &peak;
+    for (const TopPeak& peak : peaks) highs += peak.row == high->row;
+    if (highs != 1 || 5 * high->first < 3 * w || high->last - high->first + 1 > std::max(2, w / 4)) return false;
+    // The head's top: the highest ink left of the middle.
+    int head = h;
+    for (int x = 0; 2 * x < w; ++x)
+        for (int y = 0; y < head; ++y)
+            if (InkFromTop(image, x, y)) {
+                head = y;
+                break;
+            }
+    return head > high->row && head - high->row <= 2;
+}
+
 ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
     *neckRows = 0;
     PartImage body;
@@ -952,6 +1014,50 @@ ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBe
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
+// The glyph's largest part under the neck of a mark joined to it (the
+// whole largest part when there is no neck), cropped to its ink.
+ThaiModule::PartImage BodyUnderMarkNeck(const modules::GlyphRecord& glyph) {
+    bool unused = false;
+    const int neck = FindMarkNeck(glyph);
+    if (neck < 0) return BodyImage(glyph, &unused);
+    std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+    std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck) * glyph.width, glyph.width, uint8_t{255});
+    return BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+}
+
+// The glyph's largest part from the top row of a mark's neck down: the row
+// above the neck cleared, cropped to its ink. A tail whose tip is the neck
+// keeps that tip. Width 0 when there is no neck or what lies under it is
+// less than half the part's rows (a neck within a mark standing apart).
+ThaiModule::PartImage BodyFromMarkNeck(const modules::GlyphRecord& glyph) {
+    bool unused = false;
+    const int neck = FindMarkNeck(glyph);
+    if (neck < 0 || neck + 1 >= glyph.height) return {};
+    std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+    std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck + 1) * glyph.width, glyph.width, uint8_t{255});
+    ThaiModule::PartImage body = BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+    if (2 * body.height < BodyImage(glyph, &unused).height) return {};
+    return body;
+}
+
+// SO SUEA's tail rising at the head's right end: the top edge's highest
+// peak (the first of equals) starts in the right three tenths. `onHead`:
+// the peak also stands straight on ink in the row under it (a tail's tip
+// rising from the head, not a mark's foot touching its corner).
+bool HighestPeakAtRightEnd(const ThaiModule::PartImage& image, bool onHead = false) {
+    if (image.width == 0) return false;
+    const std::vector<TopPeak> peaks = TopEdgePeaks(image);
+    if (peaks.empty()) return false;
+    TopPeak high = peaks[0];
+    for (const TopPeak& peak : peaks)
+        if (peak.row < high.row) high = peak;
+    if (10 * high.first < 7 * image.width) return false;
+    if (!onHead) return true;
+    for (int x = high.first; x <= high.last; ++x)
+        if (high.row + 1 < image.height && InkFromTop(image, x, high.row + 1)) return true;
+    return false;
+}
+
 // A part wholly under the glyph's largest part and at least a quarter as
 // wide as it (two pixels at least): a stroke standing apart under the body,
 // where a speck left by a broken stroke is narrower.
@@ -963,6 +1069,18 @@ bool WidePartBelow(const modules::GlyphRecord& glyph) {
     const int wide = std::max(2, (body.right - body.left + 1) / 4);
     for (const Part& p : parts)
         if (p.top < body.bottom && p.right - p.left + 1 >= wide) return true;
+    return false;
+}
+
+// A part wholly over the glyph's largest part and at least half as wide as
+// it: an upper vowel standing apart (a tone mark is narrower).
+bool WidePartAbove(const modules::GlyphRecord& glyph) {
+    std::vector<uint8_t> labels;
+    std::vector<Part> parts;
+    if (!LabelParts(glyph, labels, parts) || parts.empty()) return false;
+    const Part& body = parts[LargestPart(parts)];
+    for (const Part& p : parts)
+        if (p.bottom > body.top && 2 * (p.right - p.left + 1) >= body.right - body.left + 1) return true;
     return false;
 }
 
@@ -1006,7 +1124,8 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     const bool yoYak = first == 0x0E22;
     constexpr uint16_t kChoChan = 0x0E08, kNgoNgu = 0x0E07, kDoDek = 0x0E14, kToTao = 0x0E15, kThoThung = 0x0E16,
                        kBoBaimai = 0x0E1A, kOAng = 0x0E2D;
-    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E, kKhoKhwai = 0x0E04;
+    constexpr uint16_t kKhoKhai = 0x0E02, kChoChang = 0x0E0A, kSoSo = 0x0E0B, kHoNokhuk = 0x0E2E, kKhoKhwai = 0x0E04,
+                       kSoSala = 0x0E28;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
                         first == kDoDek || first == kToTao || first == kKhoKhai || first == kKhoKhwai;
     constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A, kNoNen = 0x0E13, kYoYing = 0x0E0D;
@@ -1095,12 +1214,14 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             PartImage cut = CutMarkAtNeck(image, &neckRows);
             if (cut.width > 0 && neckRows >= 2) image = std::move(cut);
         }
-        const std::vector<TopPeak> peaks = TopEdgePeaks(image);
-        if (peaks.empty()) return;
-        TopPeak high = peaks[0];
-        for (const TopPeak& peak : peaks)
-            if (peak.row < high.row) high = peak;
-        if (10 * high.first >= 7 * image.width) PutConsonantFirst(list, kSoSuea);
+        // A tail's tip a row or two high may be the whole neck of an upper
+        // vowel touching it: the body is then taken from the neck's top row
+        // down, and the tip must stand on the head (a mark touching LO
+        // LING's shoulder meets it at a corner). With the vowel standing
+        // apart, what looks like a neck is the head's own side.
+        if (HighestPeakAtRightEnd(image) ||
+            (apartAbove < marksAbove && !WidePartAbove(glyph) && HighestPeakAtRightEnd(BodyFromMarkNeck(glyph), true)))
+            PutConsonantFirst(list, kSoSuea);
         return;
     }
     if (!others && above) {
@@ -1125,6 +1246,15 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         return;
     }
     if (others) {
+        // A face drawing HO NOKHUK's flag upright lets a mark above touch
+        // it: its stem then runs straight up into the mark (a tone mark
+        // standing on it) or into the mark's neck (the body cut there),
+        // where O ANG's side curves into its head below the head's top.
+        if (first == kOAng && apartAbove < marksAbove && ranked(kHoNokhuk) &&
+            (HasStemRisingToTop(image) || HasStemRisingToTop(BodyUnderMarkNeck(glyph)))) {
+            PutConsonantFirst(list, kHoNokhuk);
+            return;
+        }
         // A body much taller than wide carries a mark that touches it.
         if (10 * image.height > 17 * image.width) return;
         // CHO CHAN's stroke rises from the bottom into a head hanging out
@@ -1154,6 +1284,11 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             return;
         }
         if (first == kKhoKhwai) {
+            // SO SALA's stroke rises over its head right of the middle.
+            if (apartAbove >= marksAbove && ranked(kSoSala) && HasTickRightOfHead(image)) {
+                PutConsonantFirst(list, kSoSala);
+                return;
+            }
             // DO DEK's head loop hangs on a stroke of its own that runs
             // down apart from the left side before it joins it; KHO
             // KHWAI's loop sits on its left stroke.

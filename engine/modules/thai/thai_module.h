@@ -220,6 +220,20 @@ public:
     // its left stroke, leaves it from its left side, or ends in a round
     // bottom of its own.
     static bool HasStrokeBesideLoop(const PartImage& image);
+    // HO NOKHUK's stem rising straight to the top (a face that draws its
+    // flag upright): the stem is the last run of the third quarter's rows
+    // (no wider than a third of the body); its outer column has ink no lower
+    // than the head's top left of it, one of the head's top three rows runs
+    // from the left third into the stem, and every row above the head is
+    // one run at the stem no wider than it and a pixel. O ANG's side curves
+    // into the head below the head's top.
+    static bool HasStemRisingToTop(const PartImage& image);
+    // SO SALA's stroke rising over its head right of the middle: the top
+    // edge's one highest peak starts in the right two fifths, is no wider
+    // than a quarter of the body (two pixels at least), and the head's top
+    // lies within two rows under it. KHO KHWAI's head is highest over its
+    // middle.
+    static bool HasTickRightOfHead(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
@@ -251,6 +265,13 @@ public:
     // PHUNG and PHO PHAN whose stem stands over the first ink left of it by
     // an eighth of the height under it (two rows at least) become PO PLA,
     // FO FA and FO FAN when those are ranked.
+    // A tail's tip that is itself the neck of a touching vowel (no vowel
+    // standing apart): LO LING whose body, from the neck's top row down,
+    // is highest at its right end on the head becomes SO SUEA. O ANG with
+    // a mark above touching it whose stem rises straight to the head's top
+    // (HasStemRisingToTop, the body whole or cut at the neck) becomes HO
+    // NOKHUK; KHO KHWAI with a stroke rising right of the head's middle
+    // (HasTickRightOfHead, marks apart) becomes SO SALA; each when ranked.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
     // is drawn as a 2, its top arc over the middle third of the columns;
