@@ -1053,6 +1053,67 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
         });
 }
 
+// The smallest distance among the glyph's candidates of the classes
+// `codes`; INT32_MAX for none.
+int32_t CandidateDistance(const CharNode* n, const char* codes) {
+    int32_t best = INT32_MAX;
+    for (int k = 0; k < n->candidateCount; ++k)
+        if (CodeIn(n->classes[k], codes)) best = std::min<int32_t>(best, n->distances[k]);
+    return best;
+}
+
+// Old-style "1" and "2" both stand on the baseline at the small letters'
+// height, and neither reads well as a figure: the "1", a stem with a flag
+// and a foot serif, reads "I" or "l" far better than as any figure yet may
+// come out "2" once its word is taken for a number ("Ioo%" turned "zoo%"
+// by the word list, then "200%"); the wide "2" may read "1" by a hair.
+// Where the glyphs of a word are all figures and their marks, such a
+// glyph (no taller than a fifth above the small letters, its foot on the
+// baseline) read
+// - "2", narrower than three quarters of its height, is a "1" when its
+//   stroke candidates ("I", "l", "1") read at seven tenths of its distance
+//   or better;
+// - "1", at least three quarters as wide as tall, is a "2" when a "2",
+//   "z" or "Z" candidate reads within a twentieth of its distance and no
+//   stroke letter reads better.
+// Figures as tall as the capitals (lining figures) are left alone.
+void OldStyleOnesAndTwosByShape(LineContext& context) {
+    const int baseline = context.metrics.baseline;
+    const int xHeight = context.metrics.xHeight - baseline;
+    if (xHeight < 6) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:./"); },
+        [&](const std::vector<CharNode*>& word) {
+            bool figure = false;
+            for (const CharNode* n : word) {
+                const uint16_t c = CodeOfNode(n);
+                if (IsDigitCode(c))
+                    figure = true;
+                else if (!CodeIn(c, "$%,-:./"))
+                    return;
+            }
+            if (!figure) return;
+            for (CharNode* n : word) {
+                const uint16_t c = CodeOfNode(n);
+                if (c != '1' && c != '2') continue;
+                const int height = n->top - n->bottom + 1, width = Width(n);
+                if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) ||
+                    5 * (n->top - baseline) > 6 * xHeight || 2 * height < xHeight)
+                    continue;
+                if (c == '2' && 4 * width < 3 * height) {
+                    const int32_t stroke = CandidateDistance(n, "Il1");
+                    if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 7 * int64_t{n->distances[0]})
+                        n->classes[0] = '1';
+                } else if (c == '1' && 4 * width >= 3 * height) {
+                    const int32_t two = CandidateDistance(n, "2zZ");
+                    const int32_t stroke = CandidateDistance(n, "Il");
+                    if (two != INT32_MAX && 20 * int64_t{two} <= 21 * int64_t{n->distances[0]} && stroke >= two)
+                        n->classes[0] = '2';
+                }
+            }
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -1202,6 +1263,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         });
     if (!memory) return false;
     OldStyleFiguresInNumberContext(context);
+    OldStyleOnesAndTwosByShape(context);
     ThousandsStopsBeforeADecimalStop(line);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"

@@ -1011,6 +1011,51 @@ TEST_F(WordCorrection, DecadeWhoseSReadFive) {
     }
 }
 
+// Old-style "1" and "2" stand at the small letters' height: a narrow
+// glyph read "2" whose stroke candidates read far better is a "1", a wide
+// glyph read "1" with a "2" candidate nearly as close is a "2". Figures as
+// tall as the capitals, readings too far apart, a glyph of the other width
+// and a word with letters stay.
+TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
+    const struct {
+        const char* text;
+        size_t at;       // the glyph judged
+        int width, top;  // of that glyph; the small letters' top is 16
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+    } cases[] = {
+        {"200%", 0, 8, 16, {{'2', 2300}, {'I', 1100}, {'l', 1900}}, "100%"},
+        {"$2.3", 1, 8, 16, {{'2', 1750}, {'1', 1700}, {'I', 1050}}, "$1.3"},
+        {"200%", 0, 8, 22, {{'2', 2300}, {'I', 1100}}, "200%"},   // as tall as a capital
+        {"200%", 0, 8, 16, {{'2', 2300}, {'I', 1800}}, "200%"},   // the stroke no clearly better
+        {"200%", 0, 14, 16, {{'2', 2300}, {'I', 1100}}, "200%"},  // wide
+        {"141", 2, 15, 16, {{'1', 2645}, {'z', 2699}, {'2', 2649}, {'l', 2957}}, "142"},
+        {"141", 2, 8, 16, {{'1', 2645}, {'2', 2649}}, "141"},                // narrow
+        {"141", 2, 15, 16, {{'1', 2645}, {'2', 2900}}, "141"},               // the two too far
+        {"141", 2, 15, 16, {{'1', 2645}, {'2', 2649}, {'I', 2000}}, "141"},  // a stroke reads better
+        {"2nd", 0, 8, 16, {{'2', 2300}, {'I', 1100}}, "2nd"},                // letters in the word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width) + " " + std::to_string(c.top));
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* glyph = line->firstChild;
+        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 16;
+        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
+        glyph->top = static_cast<int16_t>(c.top);
+        glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
+        glyph->candidateCount = static_cast<uint16_t>(c.candidates.size());
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            glyph->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
+            glyph->distances[i] = c.candidates[i].second;
+        }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 16;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A dollar sign read "S" or "5" before digits is "$" when it hangs below
 // the baseline, stands as tall as a capital and reads "$" nearly as well;
 // hanging one row only, it must also stand two rows taller than the digit
