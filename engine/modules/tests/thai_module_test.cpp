@@ -820,6 +820,10 @@ TEST(ThaiStages, AVowelAtAStemIsReadWithTheStemsColumns) {
           "......########"},
          &bold,
          0},
+        // SARA UE's loop filled in a bold face: one top wider than the stem.
+        {{"...####..###..", ".#############", "##############", "##############", ".........##.##", "............##"},
+         &thin,
+         0},
         // Thin strokes beside the stem's top: SARA UEE's two tips, SARA II's
         // one, SARA I's arc far from the stem.
         {{"..###..#..#..", ".#..##.##.###", "##...####.###", "#############", "...........##"}, &thin, 0x0E37},

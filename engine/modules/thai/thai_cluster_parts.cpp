@@ -1436,10 +1436,11 @@ uint16_t ThaiModule::ReadVowelAtStem(const PartImage& body) {
     // The arc's top far from the stem: SARA I.
     const int reach = std::max(1, stemLeft / 6);
     if (end.last < stemLeft - 1 - reach) return 0x0E34;
-    // SARA II's stroke and SARA UEE's tips are drawn as wide as the stem
-    // (a pixel's slack) and rise over the arc's middle; a wider top is a
-    // loop drawn shut or two tips run together, a low one the arc broken.
-    const int stroke = stemRight - stemLeft + 2;
+    // SARA II's stroke and SARA UEE's tips are drawn no wider than the stem
+    // and rise over the arc's middle; a wider top is a loop drawn shut (SARA
+    // UE filled in a bold face) or two tips run together, a low one the arc
+    // broken.
+    const int stroke = stemRight - stemLeft + 1;
     if (end.last - end.first + 1 > stroke || 2 * end.row >= rows) return 0;
     if (peaks.size() >= 2) {
         const TopPeak& before = peaks[peaks.size() - 2];

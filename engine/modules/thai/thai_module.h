@@ -303,8 +303,8 @@ public:
     // read on the rows above the first row holding only the stem with the
     // stem's columns kept (a loop drawn against the stem is closed by it):
     // a hole in the upper half and right half, SARA UE; at the stem's left
-    // edge a peak of the top edge as wide as the stem where it runs
-    // narrowest (a pixel's slack), SARA II, with a second one close left of
+    // edge a peak of the top edge no wider than the stem where it runs
+    // narrowest, SARA II, with a second one close left of
     // it, in the right half of the vowel's columns, SARA UEE; the arc's top
     // far from the stem, SARA I. 0 when the shape is not plain (no such
     // row, a wider top at the stem, a tip below the rows' middle).
