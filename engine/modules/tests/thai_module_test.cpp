@@ -743,6 +743,18 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
     std::vector<std::string> withTone = uee;
     withTone.insert(withTone.begin(), {"..........##......", "..........##......", "..........##......",
                                        "..................", ".................."});
+    // SARA II's stroke beside a stem rising as high as the vowel, cut off
+    // at the stem's edge only with the stem's top: read with the stem kept.
+    const std::vector<std::string> strokeBeside = {"..####...##..", ".##..###.####", "##....#######", "#############",
+                                                   "...........##", "..##.......##", ".#.##......##", ".#..#......##",
+                                                   ".#.##......##", "..###......##", "....#......##", "..###########"};
+    // MAI THO touching the vowel and the stem: the rows over the stem hold
+    // both, and the reading stands.
+    const std::vector<std::string> toneTouching = {
+        "......##....#", "........#..##", "......##..###", "......##.##..", ".....####....", ".........##..",
+        "...####..##..", "..#....####..", ".#......#####", "#######.#####", "........#####", "...........##",
+        ".###...##..##", "##.##..##..##", "##..#..##..##", "##.##..###.##", ".####.####.##", "...##.##.#.##",
+        "...##.#..#.##", "...##.#..#.##", "...####..####", "...####...###", "...###....###"};
     const struct {
         const std::vector<std::string>* rows;
         uint16_t consonant, tone, read, other, want;
@@ -755,6 +767,8 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
         {&uee, 0x0E1A, 0, 0x0E35, 0x0E37, 0x0E35, true},
         {&brokenArc, 0x0E1B, 0, 0x0E34, 0x0E35, 0x0E34, true},
         {&stemHigh, 0x0E1B, 0, 0x0E36, 0x0E35, 0x0E36, true},
+        {&strokeBeside, 0x0E1B, 0, 0x0E34, 0x0E35, 0x0E35, true},
+        {&toneTouching, 0x0E1F, 0x0E49, 0x0E35, 0x0E34, 0x0E35, true},
     };
     for (const auto& c : cases) {
         const DrawnGlyph g(*c.rows);
@@ -772,6 +786,72 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
         ThaiModule::CheckVowelOnStem(g.record(), &list);
         EXPECT_EQ(list.classes[0], cls(c.want)) << (*c.rows)[0] << " " << std::hex << c.consonant << " " << c.read;
     }
+}
+
+// The upper vowel over a body whose stem rises into it, read on the rows
+// above the stem with the stem's columns kept: a loop closed by the stem,
+// a stroke over the stem's edge or beside it, two tips, the arc's top far
+// from the stem; a wide top at the stem is left to the classifier.
+TEST(ThaiStages, AVowelAtAStemIsReadWithTheStemsColumns) {
+    // PO PLA's loop and the lower stem under each vowel.
+    const std::vector<std::string> bold = {"...........###", "...........###", ".####......###", "#####......###",
+                                           "##.###.....###", "##..##.....###", "##.###.....###", "######.....###",
+                                           ".#####.....###", "...###.....###"};
+    const std::vector<std::string> thin = {"..##.......##", ".#.##......##", ".#..#......##", ".#.##......##",
+                                           "..###......##", "....#......##", "....#......##", "....#......##"};
+    const struct {
+        std::vector<std::string> top;
+        const std::vector<std::string>* below;
+        uint16_t code;
+    } cases[] = {
+        // SARA II's stroke over the stem's left edge.
+        {{".........###..", "...#####.###..", "..##########..", ".###....####..", "#######..#####", "##############",
+          ".......#######"},
+         &bold,
+         0x0E35},
+        // SARA UE's loop closed by the stem (cut off at the stem's edge it
+        // would stand open as a stroke).
+        {{"........###...", "...######..#..", "..#######..#..", ".###...#####..", ".#####..######", "##############",
+          ".......#######"},
+         &bold,
+         0x0E36},
+        // SARA UEE's two tips run together into one wide top: not plain.
+        {{"......######..", "....########..", "..##########..", ".####...####..", ".#####...#####", "##############",
+          "......########"},
+         &bold,
+         0},
+        // SARA UE's loop filled in a bold face: one top wider than the stem.
+        {{"...####..###..", ".#############", "##############", "##############", ".........##.##", "............##"},
+         &thin,
+         0},
+        // Thin strokes beside the stem's top: SARA UEE's two tips, SARA II's
+        // one, SARA I's arc far from the stem.
+        {{"..###..#..#..", ".#..##.##.###", "##...####.###", "#############", "...........##"}, &thin, 0x0E37},
+        {{"..####...##..", ".##..###.####", "##....#######", "#############", "...........##"}, &thin, 0x0E35},
+        {{"..####.......", ".##..###.....", "##....####.##", "#############", "...........##"}, &thin, 0x0E34},
+        // SARA II whose arc's top is as narrow as a tip, but left of the
+        // vowel's middle: no second tip.
+        {{"..........##..", "....####..##..", "..##########..", ".###...#####..", ".##......#####", "########..####",
+          ".....#########"},
+         &bold,
+         0x0E35},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = c.top;
+        const size_t width = rows[0].size();
+        for (const std::string& row : *c.below) rows.push_back(std::string(width - row.size(), '.') + row);
+        EXPECT_EQ(ThaiModule::ReadVowelAtStem(DrawnGlyph(rows).part()), c.code) << c.top[0];
+    }
+    // SARA UEE's tips over a stem that bends out under them: the stem's
+    // edge is taken where it runs narrowest, and the second tip, standing
+    // over the bend, stays the vowel's.
+    const std::vector<std::string> bend = {
+        "..........###..###..", ".....########..###..", "...###############..", "..####....########..",
+        ".####.......######..", ".#########...#######", "####################", "........############",
+        "..............######", ".................###", ".................###", ".................###",
+        ".................###", "..####...........###", ".######..........###", "###..###.........###",
+        "##...###.........###", "##...###.........###", "###..###.........###", ".#######.........###"};
+    EXPECT_EQ(ThaiModule::ReadVowelAtStem(DrawnGlyph(bend).part()), 0x0E37);
 }
 
 // MAI THO drawn as a 2 against MAI HAN-AKAT drawn as an arc rising to its

@@ -1514,6 +1514,78 @@ void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRec
     PromoteOrAdd(list, at, only, static_cast<uint16_t>(std::min<uint32_t>(d, 0xFFFF)));
 }
 
+uint16_t ThaiModule::ReadVowelAtStem(const PartImage& body) {
+    const int w = body.width, h = body.height;
+    if (w < 5 || h < 8 || body.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    int start = -1, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InkFromTop(body, x, y)) {
+                right = std::max(right, x);
+                if (start < 0) start = y;
+            }
+    if (start < 0) return 0;
+    // The first row holding only the stem (one narrow run at the right
+    // end), as MarkAboveStem finds it.
+    const int narrow = std::max(2, w / 4 + 1);
+    int stemRow = -1, stemLeft = -1, stemRight = -1;
+    for (int y = start + 2; y < h && stemRow < 0; ++y) {
+        int left = 0, last = -1;
+        if (SingleRowRun(body, y, &left, &last) && last >= right - 1 && last - left + 1 <= narrow)
+            stemRow = y, stemLeft = left, stemRight = last;
+    }
+    if (stemRow < 0) return 0;
+    // The row found may still hold the stem's bend into the vowel: its
+    // width and left edge are taken from the narrowest run of the stem's
+    // rows under it, as many as the vowel's.
+    for (int y = stemRow + 1; y < h && y < 2 * stemRow - start; ++y) {
+        int left = 0, last = -1;
+        if (!SingleRowRun(body, y, &left, &last) || last < right - 1) break;
+        if (last - left < stemRight - stemLeft) stemLeft = left, stemRight = last;
+    }
+    // The rows above it with every column, the stem's included: a loop drawn
+    // against the stem is closed by it, and a stroke beside the stem keeps
+    // its own columns.
+    const int rows = stemRow - start;
+    if (rows < 3 || 2 * rows >= h || stemLeft < 5) return 0;
+    PartImage top;
+    top.place = 1;
+    top.width = static_cast<uint16_t>(w);
+    top.height = static_cast<uint16_t>(rows);
+    top.pixels.assign(static_cast<size_t>(w) * rows, 255);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InkFromTop(body, x, start + y)) top.pixels[static_cast<size_t>(rows - 1 - y) * w + x] = 0;
+    // A hole starting in the upper half, in the right half of the vowel's
+    // columns (the bowl under the arc reaches into the left half): SARA
+    // UE's loop.
+    for (const Hole& hole : FindHoles(top))
+        if (2 * hole.top < rows && 2 * hole.left >= stemLeft) return 0x0E36;
+    // The peaks of the top edge that start left of the stem: the stem's own
+    // tip is no part of the vowel. SARA UEE's first tip stands in the right
+    // half of the vowel's columns, where the arc's top does not.
+    std::vector<TopPeak> peaks = TopEdgePeaks(top);
+    while (!peaks.empty() && peaks.back().first >= stemLeft) peaks.pop_back();
+    if (peaks.empty()) return 0;
+    const TopPeak& end = peaks.back();
+    // The arc's top far from the stem: SARA I.
+    const int reach = std::max(1, stemLeft / 6);
+    if (end.last < stemLeft - 1 - reach) return 0x0E34;
+    // SARA II's stroke and SARA UEE's tips are drawn no wider than the stem
+    // and rise over the arc's middle; a wider top is a loop drawn shut (SARA
+    // UE filled in a bold face) or two tips run together, a low one the arc
+    // broken.
+    const int stroke = stemRight - stemLeft + 1;
+    if (end.last - end.first + 1 > stroke || 2 * end.row >= rows) return 0;
+    if (peaks.size() >= 2) {
+        const TopPeak& before = peaks[peaks.size() - 2];
+        if (before.last - before.first + 1 <= stroke && 2 * before.first >= stemLeft &&
+            end.first - before.last - 1 <= stroke && 2 * before.row < rows)
+            return 0x0E37;
+    }
+    return 0x0E35;
+}
+
 void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list) {
     if (list->count < 1 || glyph.bitmap == nullptr) return;
     int n = 0;
@@ -1523,27 +1595,36 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
     if (codes[0] != 0x0E1B && codes[0] != 0x0E1D && codes[0] != 0x0E1F && codes[0] != 0x0E2C) return;
     // The body alone: a tone mark standing apart over the vowel is left out.
     bool apartBelow = false;
-    const PartImage body = BodyImage(glyph, &apartBelow);
+    int apartAbove = 0;
+    const PartImage body = BodyImage(glyph, &apartBelow, &apartAbove);
     if (body.width == 0 || apartBelow) return;
-    int stem = -1;
-    const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
-    if (stem < 0 || vowel.width == 0) return;
-    // The vowel's top row.
-    int top = -1;
-    for (int y = 0; y < body.height && top < 0; ++y)
-        for (int x = 0; x < stem; ++x)
-            if (InkFromTop(body, x, y)) top = y;
-    const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
-    if (put == 0 || put == codes[1]) return;
-    // The stem reaching up into the vowel's upper half may hold the vowel's
-    // right end (a loop drawn against it), which the cut leaves out: what
-    // is left of the loop stands as a stroke.
-    if (put == 0x0E35 || put == 0x0E37)
+    // The vowel cut off at the stem's left edge, where it stands plain.
+    auto cutAtStem = [&]() -> uint16_t {
+        int stem = -1;
+        const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
+        if (stem < 0 || vowel.width == 0) return 0;
+        // The vowel's top row.
+        int top = -1;
+        for (int y = 0; y < body.height && top < 0; ++y)
+            for (int x = 0; x < stem; ++x)
+                if (InkFromTop(body, x, y)) top = y;
+        const uint16_t shape = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
+        if (shape != 0x0E35 && shape != 0x0E37) return shape;
+        // The stem reaching up into the vowel's upper half may hold the
+        // vowel's right end (a loop drawn against it), which the cut leaves
+        // out: what is left of the loop stands as a stroke.
         for (int y = top; y >= 0 && 2 * (y - top) < vowel.height; ++y)
-            if (InkFromTop(body, stem, y)) return;
-    // SARA II's stroke and SARA UEE's tips rise over the arc's middle; a
-    // lower tip at the end is the arc broken where it met the stem.
-    if ((put == 0x0E35 || put == 0x0E37) && 2 * TopEdgePeaks(vowel).back().row >= vowel.height) return;
+            if (InkFromTop(body, stem, y)) return 0;
+        // SARA II's stroke and SARA UEE's tips rise over the arc's middle;
+        // a lower tip at the end is the arc broken where it met the stem.
+        if (2 * TopEdgePeaks(vowel).back().row >= vowel.height) return 0;
+        return shape;
+    };
+    uint16_t put = cutAtStem();
+    // Otherwise the vowel read with the stem's columns kept, where no tone
+    // mark read touches it (the rows above the stem would hold both).
+    if (put == 0 && (n == 2 || apartAbove > 0)) put = UpperVowelOfShape(codes[1], ReadVowelAtStem(body));
+    if (put == 0 || put == codes[1]) return;
     uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
     const int16_t cls = ClassOfSequence(sequence, n);
     if (cls < 0) return;

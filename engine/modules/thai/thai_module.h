@@ -316,8 +316,20 @@ public:
     // classifier ranked it. A stroke is not taken where the stem rises into
     // the vowel's upper half (a loop drawn against it is cut open with it)
     // or where its tip lies below the vowel's middle (the arc broken by a
-    // scratch where it met the stem).
+    // scratch where it met the stem). There, and where the cut shows no
+    // plain shape, the vowel is read with the stem's columns kept
+    // (ReadVowelAtStem), unless a tone mark read with it touches the body.
     static void CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
+    // The upper vowel joined to the stem of a body (PO PLA, FO FA, FO FAN),
+    // read on the rows above the first row holding only the stem with the
+    // stem's columns kept (a loop drawn against the stem is closed by it):
+    // a hole in the upper half and right half, SARA UE; at the stem's left
+    // edge a peak of the top edge no wider than the stem where it runs
+    // narrowest, SARA II, with a second one close left of
+    // it, in the right half of the vowel's columns, SARA UEE; the arc's top
+    // far from the stem, SARA I. 0 when the shape is not plain (no such
+    // row, a wider top at the stem, a tip below the rows' middle).
+    static uint16_t ReadVowelAtStem(const PartImage& body);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
     static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49;
