@@ -22,6 +22,7 @@
 #include "base/memory_shortage.h"
 #include "base/ocr_cancel.h"
 #include "base/picture_limits.h"
+#include "base/scoped_injection.h"
 #include "layout/da_analysis.h"
 #include "layout/group_image.h"
 
@@ -578,6 +579,7 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     if (made != 0) return made;
     BlockPtr imageBlock(image.header, &std::free);
     MaskGroupImage(&image, doubled, &copy.record, copy.memberData());
+    const ScopedInjection conditions(modules::SetLineConditions, LineConditionsOf(preparation, doubled != 0));
 
     uint8_t* treeBlock = nullptr;
     const int32_t found = FindPhraseLines(&image, mask, &treeBlock);

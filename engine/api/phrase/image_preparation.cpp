@@ -345,6 +345,11 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
     return prep;
 }
 
+modules::LineConditions LineConditionsOf(const LinePreparation& preparation, bool doubled) {
+    if (!preparation.measured) return {};
+    return {.known = true, .noisy = preparation.noisy, .blurred = preparation.sharpening > 0, .doubled = doubled};
+}
+
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
     return BinarizeWorkImage(width, height, bitCount, pixels, rect, doubled, inputKind, record, kMostPaperBorder);

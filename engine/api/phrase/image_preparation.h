@@ -9,6 +9,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/image/binarize.h"
+#include "modules/common/lang_module.h"
 
 namespace engine {
 
@@ -52,6 +53,9 @@ struct LinePreparation {
 // pictures are binarised as they are), a null buffer and a rectangle not
 // wholly inside the picture are measured as nothing: no preparation.
 LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect);
+// What the language modules are told of lines binarised with `preparation`
+// (unknown when it was never measured), read `doubled` or not.
+modules::LineConditions LineConditionsOf(const LinePreparation& preparation, bool doubled);
 
 // Binarises `rect` of a caller's bottom-up buffer (8, 16, 24 or 32 bits per
 // pixel) into a new 1-bit work image at 300 x 300 dpi, doubled in both

@@ -17,6 +17,7 @@
 #include "base/memory_shortage.h"
 #include "base/picture_limits.h"
 #include "base/recog_mode.h"
+#include "base/scoped_injection.h"
 
 namespace engine {
 namespace {
@@ -96,6 +97,20 @@ bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const 
     });
 }
 
+// What the modules are told of the region's lines. A picture the probe
+// binarised at its own size (large type) was not measured yet: it is
+// measured here; a caller's 1-bit picture has no grey to measure.
+modules::LineConditions RegionLineConditions(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
+                                             BinClipRect rect, const RegionWork& work) {
+    if (bitCount == 1) return {};
+    if (work.preparation.measured) return LineConditionsOf(work.preparation, work.scale == 1);
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    LinePreparation measured = ChooseLinePreparation(width, height, bitCount, pixels, rect);
+    measured.measured = true;
+    return LineConditionsOf(measured, false);
+}
+
 }  // namespace
 
 int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
@@ -109,6 +124,8 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     // read doubled, as one with thin lines is.
     const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);
     if (prepared < 0) return prepared;
+    const ScopedInjection conditions(modules::SetLineConditions,
+                                     RegionLineConditions(width, height, bitCount, pixels, rect, work));
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
@@ -131,6 +148,8 @@ int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, c
     RegionWork work;
     const int32_t prepared = PrepareRegion(width, height, bitCount, pixels, rect, modeMask, ProbeLineScale, &work);
     if (prepared < 0) return prepared;
+    const ScopedInjection conditions(modules::SetLineConditions,
+                                     RegionLineConditions(width, height, bitCount, pixels, rect, work));
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};

@@ -229,6 +229,47 @@ TEST_F(EnglishPhraseImage, OneRecordPerLine) {
     }
 }
 
+// The language module reading the lines is told what the binarisation
+// measured of their picture, and only while it reads them: a crisp page is
+// neither noisy nor blurred, a page out of focus is blurred, and a caller's
+// 1-bit picture, never measured, is unknown.
+TEST_F(EnglishPhraseImage, ModuleIsToldWhatThePictureMeasured) {
+    static std::vector<engine::modules::LineConditions> told;
+    static const engine::LanguageModuleOps kRecords = {[](int16_t) { return 1; }, [] { return 1; },
+                                                       [](uint8_t*, uint8_t, int16_t, engine::BITMAPPTR) {
+                                                           told.push_back(engine::modules::CurrentLineConditions());
+                                                           return 0;
+                                                       }};
+    engine::ScopedInjection english(engine::SetLanguageModule, engine::LanguageFamily::English, &kRecords);
+    struct Case {
+        const char* reason;
+        testkit::GreyImage grey;
+        int bitCount;
+        bool known, blurred;
+    };
+    const Case cases[] = {
+        {"crisp", page.grey, 24, true, false},
+        {"out of focus", phrase_test::Defocus(page.grey), 24, true, true},
+        {"1 bit", page.grey, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        told.clear();
+        const phrase_test::PackedPage packed = phrase_test::Pack(c.grey, c.bitCount);
+        const engine::BinClipRect all{0, 0, c.grey.width - 1, c.grey.height - 1};
+        std::vector<uint16_t> out(400);
+        engine::OcrRecogPhraseImage(c.grey.width, c.grey.height, c.bitCount, packed.pixels(), all, 0, 0x1005,
+                                    out.data(), 400);
+        ASSERT_FALSE(told.empty());
+        for (const engine::modules::LineConditions& t : told) {
+            EXPECT_EQ(t.known, c.known);
+            EXPECT_EQ(t.blurred, c.blurred);
+            EXPECT_FALSE(t.noisy);
+        }
+        EXPECT_FALSE(engine::modules::CurrentLineConditions().known) << "left installed after the call";
+    }
+}
+
 // The page out of focus (phrase_test::Defocus): it measures blurred, so it
 // is read under more than one cut, and one reading of every line comes back,
 // in the lines' order, boxes and text, as phrase records and as a candidate

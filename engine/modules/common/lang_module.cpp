@@ -20,7 +20,21 @@ bool IsAsciiDigit(uint16_t c) {
     return c >= '0' && c <= '9';
 }
 
+// The conditions of the lines being read: engine state, as the open
+// modules are (the facade serialises the calls).
+LineConditions g_lineConditions;
+
 }  // namespace
+
+LineConditions SetLineConditions(LineConditions conditions) {
+    const LineConditions previous = g_lineConditions;
+    g_lineConditions = conditions;
+    return previous;
+}
+
+LineConditions CurrentLineConditions() {
+    return g_lineConditions;
+}
 
 std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description, int32_t classCount,
                                                       uint8_t shift) {

@@ -182,6 +182,21 @@ struct LineMetrics {
     int16_t smallLetterTop = 0;
 };
 
+// What the binarisation measured of the picture whose lines are being read,
+// handed to every line a module reads until it is replaced. Lines of a
+// picture the engine did not binarise itself (a caller's 1-bit image), and
+// lines read without a caller that says, leave it unknown.
+struct LineConditions {
+    bool known = false;
+    bool noisy = false;    // grain enough to be smoothed before binarisation
+    bool blurred = false;  // edges soft enough to be sharpened
+    bool doubled = false;  // read at twice the picture's size
+};
+// Installs the conditions of the lines read from now on and returns the ones
+// it replaces (a ScopedInjection setter).
+LineConditions SetLineConditions(LineConditions conditions);
+LineConditions CurrentLineConditions();
+
 // One classifier's settings with its own candidate list.
 struct ClassifierRecord : ClassifierParams {
     std::vector<ClassCandidate> storage;
@@ -209,6 +224,8 @@ struct LineContext {
     uint8_t classFlags = 0;  // 1 letters, 2 digits, 4 marks and symbols
     int16_t languageIndex = 0;
     bool slant = false;  // the line is italic
+    // What the binarisation measured of the line's picture.
+    LineConditions conditions;
     // The pipeline's current typical glyph width and height (W and H).
     int glyphWidth = 0, glyphHeight = 0;
     // The line cannot be read: its glyphs are a guess, reported with the

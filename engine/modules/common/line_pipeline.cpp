@@ -248,6 +248,7 @@ int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t langu
     context.image = image;
     context.classFlags = classFlags;
     context.languageIndex = languageIndex;
+    context.conditions = CurrentLineConditions();
     bool recognised = false;
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context); }) || !recognised) return 0;
     JudgeLineReading(context);

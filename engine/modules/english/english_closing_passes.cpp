@@ -24,6 +24,7 @@ namespace engine::english {
 
 using modules::CharNode;
 using modules::LayoutTree;
+using modules::LineConditions;
 using modules::LineContext;
 using namespace modules::line_support;
 
@@ -541,6 +542,21 @@ void MergePercentPieces(LineContext& context) {
     }
 }
 
+// Small letters of clean type this many rows tall or more, counted as on a
+// doubled line, keep the tail of a comma under any cut: type of about 16 px
+// and larger.
+constexpr int kTailKeepingXHeightRows = 17;
+
+// True where the tail of a comma may be lost: small type, or a line the
+// binarisation measured noisy or blurred. A line whose picture was not
+// measured may be either.
+bool CommaTailsMayBeLost(const LineContext& context) {
+    const LineConditions& conditions = context.conditions;
+    const int rows = context.metrics.xHeight - context.metrics.baseline + 1;
+    if (!conditions.known || conditions.noisy || conditions.blurred) return true;
+    return (conditions.doubled ? rows : 2 * rows) < kTailKeepingXHeightRows;
+}
+
 // A light comma whose thin tail the threshold or a blur took is as low and
 // round as a full stop. A sentence goes on in small letters after a comma,
 // not after a full stop: a full stop that ends a word of small letters and
@@ -549,7 +565,13 @@ void MergePercentPieces(LineContext& context) {
 // w ...), and "l" beside "I", may be a capital misread as small and begin
 // a sentence; a word with a full stop inside ("a.m.") is an abbreviation.
 // The word before may be a name of four letters or more.
-void FullStopBeforeSmallLettersIsAComma(CharNode* line) {
+//
+// A tail is lost only in small type and in noisy or blurred lines
+// (`CommaTailsMayBeLost`); in clean large type the comma keeps it, and a
+// full stop before small letters is a full stop ("files. dpkg", "etc. and").
+void FullStopBeforeSmallLettersIsAComma(const LineContext& context) {
+    if (!CommaTailsMayBeLost(context)) return;
+    CharNode* line = context.line;
     for (CharNode* stop = line->firstChild; stop && stop->next && stop->next->next; stop = stop->next) {
         if (stop->space || stop->classes[0] != '.' || !stop->next->space) continue;
         int letters = 0;
@@ -1169,7 +1191,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     ArmsOfRReadAsMarks(context);
     ApostrophesOfContractions(context);
     MergePercentPieces(context);
-    FullStopBeforeSmallLettersIsAComma(line);
+    FullStopBeforeSmallLettersIsAComma(context);
     SameShapeAsTheLinesE(context);
     OnesReadAsBracketsOrF(context);
     DollarSignsWithShortBars(context);

@@ -1154,6 +1154,32 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
         {"said.", "said."},           {"www._example.com", "www. example.com"},
     };
     ExpectClosingPassesRead(cases);
+    // Clean large type keeps a comma's tail: there the stop is a stop. Small
+    // type (rows counted as on a doubled line) and noisy or blurred lines
+    // lose it; a line whose picture was not measured may have lost it.
+    struct Conditions {
+        const char* reason;
+        modules::LineConditions conditions;
+        int xHeightRows;
+        const char* expected;
+    };
+    const Conditions conditions[] = {
+        {"clean, large", {.known = true, .doubled = true}, 20, "files. dpkg"},
+        {"clean, large, not doubled", {.known = true}, 12, "files. dpkg"},
+        {"clean, small", {.known = true, .doubled = true}, 13, "files, dpkg"},
+        {"noisy, large", {.known = true, .noisy = true, .doubled = true}, 20, "files, dpkg"},
+        {"blurred, large", {.known = true, .blurred = true, .doubled = true}, 20, "files, dpkg"},
+        {"not measured, large", {}, 20, "files, dpkg"},
+    };
+    for (const Conditions& c : conditions) {
+        SCOPED_TRACE(c.reason);
+        Glyphs("files._dpkg", Lefts(11, 1));
+        LineContext context = Context();
+        context.conditions = c.conditions;
+        context.metrics.xHeight = static_cast<int16_t>(c.xHeightRows - 1);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
 }
 
 // A ")" beside the letters of its word with no "(" open before it is the
