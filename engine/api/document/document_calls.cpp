@@ -605,7 +605,8 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
                 return FindPhraseLines(&other->image, mask, &other->tree) >= 0;
             };
             if (!EndsOnMemoryShortage([&] {
-                    chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut, firstCut);
+                    chosen = ReadUnderCuts(reinterpret_cast<LayoutTree*>(tree.get()), image, mask, makeCut, firstCut,
+                                           CrispInk(preparation));
                 }))
                 chosen.reset();
         }

@@ -93,7 +93,7 @@ bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const 
                                          kMostPaperBorder, cut, &work.preparation, true) >= 0 &&
                        FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
             },
-            work.firstCut);
+            work.firstCut, CrispInk(work.preparation));
     });
 }
 

@@ -675,8 +675,17 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language) {
     return false;
 }
 
+bool CrispInk(const LinePreparation& preparation) {
+    return !preparation.noisy && !preparation.strongNoise && preparation.sharpening == 0;
+}
+
+bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk) {
+    if (firstCut == kStrongNoiseCut) return false;
+    return crispInk || !AllLinesLowerThan(tree, kSmallestCutLineHeight);
+}
+
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
-                            int firstCut) {
+                            int firstCut, bool crispInk) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     readings[0].cut = firstCut;
@@ -706,10 +715,8 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         ReadRegionLines(otherTree, modeMask, other.image, &readings.back(), &doubtful);
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
-    // Strong noise and the smallest text break letters into digits and
-    // marks everywhere: there pieces say nothing of which reading is right.
-    const bool mendPieces = firstCut != kStrongNoiseCut && !AllLinesLowerThan(tree, kSmallestCutLineHeight);
-    RegionReading chosen = ChooseWordsOfReadings(readings, language, preferable, mendPieces);
+    RegionReading chosen =
+        ChooseWordsOfReadings(readings, language, preferable, MendsPiecesOfReadings(firstCut, tree, crispInk));
     if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }

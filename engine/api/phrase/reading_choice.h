@@ -120,15 +120,32 @@ std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
 // a mark where none belongs, or its glyphs matched their classes poorly.
 bool LineIsDoubtful(const LineRecords& line, int16_t language);
 
+// Whether a region's picture was measured with crisp ink (`preparation`):
+// neither smoothed for noise nor sharpened for blur, as clean print and
+// screen text are.
+bool CrispInk(const LinePreparation& preparation);
+
+// Whether the choice among a region's readings mends letters read in pieces
+// (ChooseWordsOfReadings' `mendPieces`). Not under strong noise, nor on the
+// smallest text (every line of `tree` lower than kSmallestCutLineHeight)
+// whose ink was smoothed or sharpened: there grain and a sharpened blur break
+// letters into digits and marks everywhere, and pieces say nothing of which
+// reading is right. Crisp small ink (`crispInk`, hinted screen text at 11-13
+// px, clean 12 px print) breaks only where a one-pixel stroke or a grey
+// junction falls on the wrong side of a cut ("p:1" for "pa", "81\"" for
+// "gr"), and a listed word read whole by another cut mends it.
+bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk);
+
 // Reads the region's lines in `tree` on `image` (the present cut); the lines
 // of that reading that are doubtful (LineIsDoubtful) are read under each of
 // OtherReadingCuts too (made by `makeCut` only when some line is) and chosen
 // word by word (ChooseWordsOfReadings). A cut whose tree holds another number
 // of lines is not read. `firstCut` is the cut `image` was made with
-// (FirstReadingCut). The
-// caller has opened the language resources; may throw std::bad_alloc.
+// (FirstReadingCut); `crispInk` whether the region's picture was measured so
+// (CrispInk). The caller has opened the language resources; may throw
+// std::bad_alloc.
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
-                            int firstCut = 0);
+                            int firstCut = 0, bool crispInk = false);
 
 // The marks a speck of a poor scan's grain reads as (two specks side by
 // side read as a double quote mark).
@@ -216,8 +233,8 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // for "in", "``as" for "was") on a line whose glyphs matched well counts as
 // a mark where none belongs, and listed words without such marks replace it
 // from glyphs matched up to twice as far; ReadUnderCuts leaves it off for
-// strong noise and the smallest text, where digits and marks are as likely
-// as letters.
+// strong noise and the smallest text smoothed or sharpened, where digits and
+// marks are as likely as letters (MendsPiecesOfReadings).
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
                                     size_t preferable = SIZE_MAX, bool mendPieces = true);
 

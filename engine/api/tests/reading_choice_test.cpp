@@ -332,6 +332,42 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
     }
 }
 
+// Letters read in pieces are mended on crisp small type (clean print and
+// hinted screen text, whose one-pixel strokes break at a cut) and on larger
+// type, never under strong noise nor on the smallest type whose ink was
+// smoothed or sharpened; crisp ink is what neither smoothing nor sharpening
+// touched.
+TEST_F(ReadingChoice, LettersInPiecesMendedOnCrispSmallType) {
+    constexpr int kSmallest = 2 * engine::kSmallestCutLineHeight - 1;
+    constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1;
+    constexpr int kStrong = engine::kStrongNoiseCut;
+    struct Case {
+        const char* reason;
+        bool noisy, strongNoise;
+        int sharpening, firstCut;
+        std::vector<int> lineHeights;
+        bool crisp, mends;
+    };
+    const Case cases[] = {
+        {"the smallest type, crisp", false, false, 0, 0, {kSmallest, kSmallest}, true, true},
+        {"the smallest type, smoothed", true, false, 0, 0, {kSmallest}, false, false},
+        {"the smallest type, sharpened", false, false, 150, 0, {kSmallest}, false, false},
+        {"the smallest type, strong noise", true, true, 0, kStrong, {kSmallest}, false, false},
+        {"small type, smoothed", true, false, 0, 0, {kSmallest, kSmall}, false, true},
+        {"small type, strong noise", true, true, 0, kStrong, {kSmall}, false, false},
+    };
+    for (const Case& c : cases) {
+        engine::LinePreparation preparation;
+        preparation.noisy = c.noisy;
+        preparation.strongNoise = c.strongNoise;
+        preparation.sharpening = c.sharpening;
+        EXPECT_EQ(engine::CrispInk(preparation), c.crisp) << c.reason;
+        const LineTree lines(c.lineHeights);
+        EXPECT_EQ(engine::MendsPiecesOfReadings(c.firstCut, &lines.tree, engine::CrispInk(preparation)), c.mends)
+            << c.reason;
+    }
+}
+
 // A reading that gives words alone is never the preferred line, however
 // well its glyphs matched: its words replace a group only where they read
 // more like words ("J." read "j." by a thin cut stays "J.").
