@@ -265,7 +265,7 @@ Paper MeasurePaper(Plane grey) {
     return paper;
 }
 
-// The Laplacian a pixel of a doubled image cut thicker is judged by, from
+// The Laplacian a pixel of a crisp doubled image cut thicker is judged by, from
 // its second differences across and along the rows. A hairline of small
 // high-contrast type (the join of a bowl to its stem, the arch of an "n",
 // the bar of a "t") fades to one light grey pixel, two doubled, beside a
@@ -399,9 +399,8 @@ void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& option
             bool paper;
             if (!inverted) {
                 const int left = g(x - 2, y), right = g(x + 2, y), below = g(x, y - 2), above = g(x, y + 2);
-                const bool thicker = options.enlarged && options.cutShift > 0;
-                const int lap =
-                    thicker ? HairlineLaplacian(L, left, right, below, above) : left + right + below + above - 4 * L;
+                const int lap = options.keepHairlines ? HairlineLaplacian(L, left, right, below, above)
+                                                      : left + right + below + above - 4 * L;
                 paper = L > highMean || (L > lowMean && lap < thr[L]);
                 if (!paper) totals.distanceSum += highMean - L;
             } else {

@@ -627,8 +627,9 @@ TEST(Binarize, SharpenDoubledGreyOpensSoftGaps) {
 // Small high-contrast serif type read doubled: the arch of an "n" fades to
 // one light grey pixel between two dark stems, and a pair of round letters
 // nearly touches, their gap one pixel a little lighter than the arch. The
-// thicker cut keeps the arch (the stems join) and leaves the gap open; the
-// first cut drops the arch.
+// thicker cut of a crisp line keeps the arch (the stems join) and leaves the
+// gap open; the first cut, and the thicker cut of a noisy or sharpened line,
+// drop the arch.
 TEST(Binarize, DoubledThickerCutKeepsHairlinesNotGaps) {
     constexpr int kW = 40, kH = 22;
     std::vector<uint8_t> top(static_cast<size_t>(kW) * kH, 255);  // rows from the top
@@ -650,19 +651,20 @@ TEST(Binarize, DoubledThickerCutKeepsHairlinesNotGaps) {
     const BinClipRect all{0, 0, kW - 1, kH - 1};
     struct Case {
         int cut;
-        int components;  // the "n" in one piece or two, and the two round sides
+        bool keepHairlines;  // a crisp line's; not a noisy or sharpened one's
+        int components;      // the "n" in one piece or two, and the two round sides
     };
-    for (const Case& c : {Case{25, 3}, Case{0, 4}}) {
-        SCOPED_TRACE("cut " + std::to_string(c.cut));
-        const int64_t size =
-            BinarizeBufferEx(kW, kH, 8, pixels.data(), nullptr, nullptr, all, true, 0, DoubledGreyPass::kNone, c.cut);
+    for (const Case& c : {Case{25, true, 3}, Case{25, false, 4}, Case{0, true, 4}}) {
+        SCOPED_TRACE("cut " + std::to_string(c.cut) + (c.keepHairlines ? ", hairlines kept" : ""));
+        const int64_t size = BinarizeBufferEx(kW, kH, 8, pixels.data(), nullptr, nullptr, all, true, 0,
+                                              DoubledGreyPass::kNone, c.cut, false, c.keepHairlines);
         ASSERT_GT(size, 0);
         std::vector<uint8_t> work(static_cast<size_t>(size), 0);
         std::vector<uint8_t> out(BinarizeOutputSize(2 * kW, 2 * kH), 0);
         BITMAPPTR output;
         output.header = engine::BitmapHeaderInBlock(out.data());
         ASSERT_EQ(BinarizeBufferEx(kW, kH, 8, pixels.data(), &output, work.data(), all, true, 0, DoubledGreyPass::kNone,
-                                   c.cut),
+                                   c.cut, false, c.keepHairlines),
                   0);
         EXPECT_EQ(InkComponents(output, 2 * kW, 2 * kH), c.components);
     }
