@@ -265,6 +265,28 @@ Paper MeasurePaper(Plane grey) {
     return paper;
 }
 
+// The Laplacian a pixel of a crisp doubled image cut thicker is judged by, from
+// its second differences across and along the rows. A hairline of small
+// high-contrast type (the join of a bowl to its stem, the arch of an "n",
+// the bar of a "t") fades to one light grey pixel, two doubled, beside a
+// dark stem: the sum of both differences sets the stem's darkness against
+// the paper above and below the hairline, and even the thicker cut drops it
+// ("b" read "h", "in" read "iii"). Twice the difference of one direction
+// keeps a pixel darker than both its neighbours that way, unless both its
+// neighbours the other way are darker still (by more than
+// kHairlineTolerance): that is the gap where two letters come closest, not a
+// hairline. Never less than the sum, so no pixel the sum keeps is lost. The
+// first cut keeps the sum: where a hairline and a gap look alike, the
+// thicker reading offers the joined letters and the words choose.
+constexpr int kHairlineTolerance = 16;
+int HairlineLaplacian(int L, int left, int right, int below, int above) {
+    const int across = left + right - 2 * L, along = below + above - 2 * L;
+    int lap = across + along;
+    if (std::max(left, right) + kHairlineTolerance >= L) lap = std::max(lap, 2 * along);
+    if (std::max(below, above) + kHairlineTolerance >= L) lap = std::max(lap, 2 * across);
+    return lap;
+}
+
 // Thresholds one region (the kCurrent pixels of the component) on its own
 // grey histogram; its pixels become kDone (ink) or kPaper.
 void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& options, const Paper& paper,
@@ -376,7 +398,9 @@ void ThresholdRegion(Plane grey, Plane m, Component c, const CoreOptions& option
             };
             bool paper;
             if (!inverted) {
-                const int lap = g(x + 2, y) + g(x - 2, y) + g(x, y + 2) + g(x, y - 2) - 4 * L;
+                const int left = g(x - 2, y), right = g(x + 2, y), below = g(x, y - 2), above = g(x, y + 2);
+                const int lap = options.keepHairlines ? HairlineLaplacian(L, left, right, below, above)
+                                                      : left + right + below + above - 4 * L;
                 paper = L > highMean || (L > lowMean && lap < thr[L]);
                 if (!paper) totals.distanceSum += highMean - L;
             } else {

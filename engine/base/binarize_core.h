@@ -90,6 +90,10 @@ struct CoreOptions {
     // With `enlarged` and a light paper: a dot or an accent over a letter
     // stays ink however soft its edges (see FaintMarks).
     bool keepFaintMarks = false;
+    // With `enlarged` and the cut moved thicker (`cutShift` above 0): a crisp
+    // line's one-pixel hairlines stay ink (see HairlineLaplacian). Not for
+    // noisy or sharpened lines, whose grain and halos are as thin.
+    bool keepHairlines = false;
 };
 
 // An inclusive rectangle of a plane and a set of pixels within it.
@@ -110,13 +114,12 @@ using FloodStack = std::vector<FloodSeed>;
 // pixel count. `stack` is working room reused between calls; `visits`, when
 // given, is increased by the number of pixels read. Throws std::bad_alloc
 // when the stack cannot grow (ThresholdCore turns that into a status).
-Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack,
-                bool diagonal = false, int64_t* visits = nullptr);
+Component Flood(Plane m, int sx, int sy, uint8_t from, uint8_t to, Rect limit, FloodStack& stack, bool diagonal = false,
+                int64_t* visits = nullptr);
 
 // Binarises the grey plane: on return, map pixels below 128 are ink. 0, -2
 // when the image is smaller than 5 x 5 or the scratch is short, -1 when there
 // is no memory, -6 cancelled.
-int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize,
-                  const CoreOptions& options);
+int ThresholdCore(Plane grey, Plane map, uint8_t* scratch, size_t scratchSize, const CoreOptions& options);
 
 }  // namespace engine::binarize

@@ -74,7 +74,8 @@ constexpr int32_t kMostPaperBorder = 64;
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder);
 // As above, a doubled picture's ink cut thicker or thinner by `cutShift`
-// (BinarizeBufferEx).
+// (BinarizeBufferEx); cut thicker, a picture neither smoothed nor sharpened
+// keeps the one-pixel hairlines of small high-contrast type.
 // With `preparation` given, one already measured (`measured`) is used as it
 // is and any other is replaced by the rectangle's measures, so a caller that
 // binarises the same rectangle again measures it once. With

@@ -70,7 +70,8 @@ void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8
 }
 
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
-                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass, int cutShift, bool keepFaintMarks) {
+                    bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass, int cutShift, bool keepFaintMarks,
+                    bool keepHairlines) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (source == nullptr || source->header == nullptr || source->bits == nullptr) return kBinarizeBadInput;
     const int width = source->header->biWidth;
@@ -130,6 +131,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     options.enlarged = enlarge;
     options.cutShift = enlarge ? cutShift : 0;
     options.keepFaintMarks = enlarge && keepFaintMarks;
+    options.keepHairlines = enlarge && keepHairlines && cutShift > 0;
     const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
     if (core != 0) return core;
 
@@ -149,7 +151,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind, DoubledGreyPass doubledPass, int cutShift,
-                         bool keepFaintMarks) {
+                         bool keepFaintMarks, bool keepHairlines) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
     if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
@@ -170,8 +172,8 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
     header.biSizeImage = static_cast<uint32_t>(BitmapStride(width, bitCount) * rows);
     header.biClrUsed = BitmapColours(bitCount);
     BITMAPPTR record{&header, nullptr, const_cast<uint8_t*>(flipped != nullptr ? flipped : pixels)};
-    const int64_t result =
-        BinarizeDib(&record, output, work, clip, enlarge, true, kind, doubledPass, cutShift, keepFaintMarks);
+    const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind, doubledPass, cutShift,
+                                       keepFaintMarks, keepHairlines);
     std::free(flipped);
     return result;
 }

@@ -47,14 +47,16 @@ enum class DoubledGreyPass { kNone, kSmooth, kSharpen };
 // its ink toward the class boundary by that percentage of their distance
 // (thicker ink), or away from it when negative (thinner ink). With
 // `keepFaintMarks` an enlarged line keeps the soft dots and accents over its
-// letters that the contrast filter would drop (binarize::CoreOptions).
+// letters that the contrast filter would drop (binarize::CoreOptions). With
+// `keepHairlines` an enlarged crisp line cut thicker (`cutShift` above 0)
+// keeps the one-pixel hairlines of small high-contrast type.
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind,
                          DoubledGreyPass doubledPass = DoubledGreyPass::kNone, int cutShift = 0,
-                         bool keepFaintMarks = false);
+                         bool keepFaintMarks = false, bool keepHairlines = false);
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
-                    int cutShift = 0, bool keepFaintMarks = false);
+                    int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false);
 
 // Smooths an 8-bit plane of `width` x `height` (rows `stride` bytes apart)
 // in place with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, edges repeated;

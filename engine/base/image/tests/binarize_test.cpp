@@ -624,6 +624,52 @@ TEST(Binarize, SharpenDoubledGreyOpensSoftGaps) {
     SharpenDoubledGrey(nullptr, kWidth, kHeight, kStride, spare.data());  // nothing to do, no crash
 }
 
+// Small high-contrast serif type read doubled: the arch of an "n" fades to
+// one light grey pixel between two dark stems, and a pair of round letters
+// nearly touches, their gap one pixel a little lighter than the arch. The
+// thicker cut of a crisp line keeps the arch (the stems join) and leaves the
+// gap open; the first cut, and the thicker cut of a noisy or sharpened line,
+// drop the arch.
+TEST(Binarize, DoubledThickerCutKeepsHairlinesNotGaps) {
+    constexpr int kW = 40, kH = 22;
+    std::vector<uint8_t> top(static_cast<size_t>(kW) * kH, 255);  // rows from the top
+    auto paint = [&](int x0, int x1, int y0, int y1, uint8_t grey) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) top[static_cast<size_t>(y) * kW + x] = grey;
+    };
+    paint(6, 7, 4, 16, 10);      // an "n": its first stem, tall
+    paint(13, 14, 8, 16, 10);    // its second stem
+    paint(8, 12, 8, 8, 175);     // the arch, one light grey row
+    paint(22, 23, 8, 16, 10);    // a round letter's right side
+    paint(26, 27, 8, 16, 10);    // the next letter's left side
+    paint(24, 25, 8, 16, 240);   // the gap between them, nearly paper
+    paint(24, 25, 12, 12, 185);  // and darker where they come closest
+    const size_t stride = BitmapStride(kW, 8);
+    std::vector<uint8_t> pixels(stride * kH);
+    for (int y = 0; y < kH; ++y)
+        std::copy_n(top.begin() + static_cast<ptrdiff_t>(y) * kW, kW, pixels.begin() + stride * (kH - 1 - y));
+    const BinClipRect all{0, 0, kW - 1, kH - 1};
+    struct Case {
+        int cut;
+        bool keepHairlines;  // a crisp line's; not a noisy or sharpened one's
+        int components;      // the "n" in one piece or two, and the two round sides
+    };
+    for (const Case& c : {Case{25, true, 3}, Case{25, false, 4}, Case{0, true, 4}}) {
+        SCOPED_TRACE("cut " + std::to_string(c.cut) + (c.keepHairlines ? ", hairlines kept" : ""));
+        const int64_t size = BinarizeBufferEx(kW, kH, 8, pixels.data(), nullptr, nullptr, all, true, 0,
+                                              DoubledGreyPass::kNone, c.cut, false, c.keepHairlines);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+        std::vector<uint8_t> out(BinarizeOutputSize(2 * kW, 2 * kH), 0);
+        BITMAPPTR output;
+        output.header = engine::BitmapHeaderInBlock(out.data());
+        ASSERT_EQ(BinarizeBufferEx(kW, kH, 8, pixels.data(), &output, work.data(), all, true, 0, DoubledGreyPass::kNone,
+                                   c.cut, false, c.keepHairlines),
+                  0);
+        EXPECT_EQ(InkComponents(output, 2 * kW, 2 * kH), c.components);
+    }
+}
+
 TEST(Binarize, ResultsMostlyTall) {
     // Character records: 40 bytes, edges at 0..15, the mark at 16.
     auto characters = [](std::initializer_list<std::pair<int, int16_t>> entries) {
