@@ -703,6 +703,44 @@ void DotlessJIsSmall(const LangModule& module, const LineMetrics& rows, CharNode
     PromoteCandidate(n, k);
 }
 
+// Small old-style type draws the bowl of an "a" or the hook of a "z" so
+// tight that the classifier reads a figure. A figure from 3 to 9 never
+// stands within the small letters' band: lining figures rise to the
+// capitals, old-style ones reach above the x-height or below the baseline.
+// Such a glyph beside a small letter of its word is the first small letter
+// without ascender or descender among its candidates, within one and a half
+// times the figure's distance. Old-style 0, 1 and 2 do stand in the band,
+// so they are read as letters only between two small letters. The letters
+// beside it must not be look-alikes of figures ("o", "i", "l"), and the
+// word must hold no other figure but such glyphs in the band: a number
+// whose figures the cut misread stays a number.
+void FigureInTheSmallLettersBandIsALetter(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    const auto figure = [&](const CharNode* x) {
+        const uint16_t c = NodeCode(module, x);
+        return c >= '0' && c <= '9';
+    };
+    const auto inBand = [&](const CharNode* x) { return x->top <= rows.xHeight + 1 && x->bottom >= rows.baseline - 1; };
+    if (!figure(n) || rows.xHeight - rows.baseline < 3 || !inBand(n)) return;
+    const auto plainLetter = [&](const CharNode* x) {
+        const uint16_t c = NodeCode(module, x);
+        return x != nullptr && c >= 'a' && c <= 'z' && !CodeIn(c, "oil");
+    };
+    const bool oldStyle = NodeCode(module, n) <= '2';
+    if (oldStyle ? !(plainLetter(n->prev) && plainLetter(n->next)) : !(plainLetter(n->prev) || plainLetter(n->next)))
+        return;
+    const auto otherFigure = [&](const CharNode* x) { return figure(x) && (NodeCode(module, x) <= '2' || !inBand(x)); };
+    for (const CharNode* x = n->prev; x != nullptr && !x->space; x = x->prev)
+        if (otherFigure(x)) return;
+    for (const CharNode* x = n->next; x != nullptr && !x->space; x = x->next)
+        if (otherFigure(x)) return;
+    for (int k = 1; k < CandidateCount(n); ++k) {
+        if (!CodeIn(CodeOf(module, n->classes[k]), "acemnorsuvwxz")) continue;
+        if (2 * static_cast<uint32_t>(n->distances[k]) < 3 * static_cast<uint32_t>(n->distances[0]))
+            PromoteCandidate(n, k);
+        return;
+    }
+}
+
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
 // apostrophe. No letter or figure keeps its top in the lower half of the
@@ -907,6 +945,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
         DotlessJIsSmall(*this, context.metrics, n);
+        FigureInTheSmallLettersBandIsALetter(*this, context.metrics, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
         LowBackquoteIsCommaOrStop(*this, context.metrics, n);
         for (;;) {

@@ -272,15 +272,19 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
         for (int i = 1; i + 1 < n; ++i) {
             if (gap[i] > G || (gap[i] >= G - 1 && CodeOfNode(word[i + 1]) == 'i' && i >= 2)) m = i, G = gap[i];
         }
-        if (G >= 2 || (G >= 1 && S)) {
-            const int h = m + 1;
+        // The widest gap first; where later gaps are as wide, the first of
+        // them that parts two listed words.
+        for (int i = m; (G >= 2 || (G >= 1 && S)) && i + 1 < n; ++i) {
+            if (i != m && gap[i] != G) continue;
+            const int h = i + 1;
             if (h <= kMaxPiece && n - h <= kMaxPiece && Valid(context, text.substr(0, h)) &&
                 Valid(context, text.substr(h))) {
                 const bool refused = hyphenEnded || ((firstOfLine || atLineEnd) && h <= 2 && n - h < 3);
-                if (!refused && 10 * G > 8 * limit) {
+                if (!refused && 10 * G >= 8 * limit) {
                     spaceBefore(word[h]);
                     return;
                 }
+                break;
             }
         }
         // Three or more words run together (small text, whose word gaps are

@@ -1015,6 +1015,32 @@ TEST(ShapeRules, HookedStrokeFromTheXHeightDownIsASmallJ) {
     for (const Case& c : cases) EXPECT_EQ(ReadingBetween("your ", c.glyph, "ourney", 12, 4), c.expected) << c.name;
 }
 
+// A figure from 3 to 9 never stands within the small letters' band (here
+// from the baseline at row 4 to the x-height at row 12): beside a small
+// letter it is the tight "a" or "z" of small old-style type. Old-style 0,
+// 1 and 2 do stand there, so they need a small letter on both sides.
+TEST(ShapeRules, FigureWithinTheSmallLettersIsALetter) {
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"3 inside a word", "Ple", {"3Ja", {2100, 2350, 2870}, 8, 9, 0, 50, 4}, "se", 'a'},
+        {"3 opening a word", "the ", {"3a", {2100, 2870}, 8, 9, 0, 50, 4}, "nd", 'a'},
+        {"3 rising to the capitals", "the ", {"3a", {2100, 2870}, 8, 16, 0, 50, 4}, "nd", '3'},
+        {"3 hanging below the baseline", "the ", {"3a", {2100, 2870}, 8, 11, 0, 50, 2}, "nd", '3'},
+        {"small letter too far", "Ple", {"3a", {2100, 3200}, 8, 9, 0, 50, 4}, "se", '3'},
+        {"beside a figure", "1", {"3a", {2100, 2870}, 8, 9, 0, 50, 4}, "th", '3'},
+        {"a figure elsewhere in the word", "4b", {"3a", {2100, 2870}, 8, 9, 0, 50, 4}, "c", '3'},
+        {"beside a look-alike of a figure", "the ", {"3a", {2100, 2870}, 8, 9, 0, 50, 4}, "o", '3'},
+        {"old-style 2 between small letters", "t", {"2za", {2130, 2480, 2780}, 8, 9, 0, 50, 4}, "ble", 'z'},
+        {"old-style 2 opening a word", "the ", {"2za", {2130, 2480, 2780}, 8, 9, 0, 50, 4}, "nd", '2'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
+}
+
 // A capital drawn otherwise than its small letter ("M", "m") that stands no
 // taller than the line's small letters is the small letter where the
 // classifier offers it, on a line whose capitals rise above them.

@@ -752,6 +752,34 @@ TEST_F(WordCorrection, RunTogetherWordsSplitAtTheirWidestGap) {
     }
 }
 
+// Small old-style type sets its word gaps at four fifths of the character
+// limit; where two gaps tie for the widest, the one that parts two listed
+// words is taken.
+TEST_F(WordCorrection, RunTogetherWordsAtFourFifthsOfTheLimitAndTiedGaps) {
+    const auto lefts = [](const std::vector<int>& gaps) {
+        std::vector<int> at{0};
+        for (int gap : gaps) at.push_back(at.back() + 9 + gap);
+        return at;
+    };
+    struct Case {
+        int limit;
+        const char* text;
+        std::vector<int> gaps;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {5, "catapple", {0, 2, 4, 3, 2, 0, 2}, "cat apple"},
+        {5, "catapple", {0, 2, 3, 3, 2, 0, 2}, "catapple"},
+        {4, "servedon", {1, 4, 1, 1, 1, 4, 1}, "served on"},
+        {4, "servedon", {1, 4, 1, 1, 1, 3, 1}, "servedon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        module().charGapLimit = c.limit;
+        EXPECT_EQ(SplitJoined(c.text, lefts(c.gaps)), c.expected);
+    }
+}
+
 // Small text runs three or more words together; they part at every gap at
 // least as wide as the split gaps, and only where every piece is a word.
 TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
