@@ -113,6 +113,16 @@ char ReadingBetween(const std::string& before, const Glyph& g, const std::string
     return static_cast<char>(ClassCode(line.module.description, n->classes[0]));
 }
 
+// A case of the tables below: glyph `glyph` between the texts `before` and
+// `after`, and the letter the rules should make of it.
+struct GlyphBetween {
+    const char* name;
+    const char* before;
+    Glyph glyph;
+    const char* after;
+    char expected;
+};
+
 TEST(ShapeRules, CandidateMoves) {
     const LangModule& module = EnglishModule::State();
     CharNode n{};
@@ -761,13 +771,7 @@ TEST(EnglishClassRules, StrokesAndRoundsInContext) {
 // apostrophe that follows a letter. Capitals after them, a numeral capital
 // or a figure at the word's end leave them to the other rules.
 TEST(EnglishClassRules, StrokesAmongSmallLetters) {
-    struct Case {
-        const char* name;
-        const char* before;
-        Glyph glyph;
-        const char* after;
-        char expected;
-    } const cases[] = {
+    const GlyphBetween cases[] = {
         {"All, first stroke", " A", {"Il", {1000, 1400}}, "l ", 'l'},
         {"All, second stroke", " Al", {"Il", {1000, 1400}}, " ", 'l'},
         {"All, l kept", " A", {"lI", {1500, 1400}}, "l.", 'l'},
@@ -781,7 +785,7 @@ TEST(EnglishClassRules, StrokesAmongSmallLetters) {
         {"I'll, second stroke read 1", " I'", {"1l", {1000, 1400}}, " ", 'l'},
         {"stroke after a lone apostrophe", " '", {"Il", {1000, 1400}}, "l ", 'I'},
     };
-    for (const Case& c : cases) {
+    for (const GlyphBetween& c : cases) {
         RuleLine line;
         line.AddText(c.before);
         CharNode* n = line.Add(c.glyph);
@@ -1020,13 +1024,7 @@ TEST(ShapeRules, HookedStrokeFromTheXHeightDownIsASmallJ) {
 // letter it is the tight "a" or "z" of small old-style type. Old-style 0,
 // 1 and 2 do stand there, so they need a small letter on both sides.
 TEST(ShapeRules, FigureWithinTheSmallLettersIsALetter) {
-    struct Case {
-        const char* name;
-        const char* before;
-        Glyph glyph;
-        const char* after;
-        char expected;
-    } const cases[] = {
+    const GlyphBetween cases[] = {
         {"3 inside a word", "Ple", {"3Ja", {2100, 2350, 2870}, 8, 9, 0, 50, 4}, "se", 'a'},
         {"3 opening a word", "the ", {"3a", {2100, 2870}, 8, 9, 0, 50, 4}, "nd", 'a'},
         {"3 rising to the capitals", "the ", {"3a", {2100, 2870}, 8, 16, 0, 50, 4}, "nd", '3'},
@@ -1038,7 +1036,8 @@ TEST(ShapeRules, FigureWithinTheSmallLettersIsALetter) {
         {"old-style 2 between small letters", "t", {"2za", {2130, 2480, 2780}, 8, 9, 0, 50, 4}, "ble", 'z'},
         {"old-style 2 opening a word", "the ", {"2za", {2130, 2480, 2780}, 8, 9, 0, 50, 4}, "nd", '2'},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
+    for (const GlyphBetween& c : cases)
+        EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
 }
 
 // A capital drawn otherwise than its small letter ("M", "m") that stands no
