@@ -350,6 +350,10 @@ modules::LineConditions LineConditionsOf(const LinePreparation& preparation, boo
     return {.known = true, .noisy = preparation.noisy, .blurred = preparation.sharpening > 0, .doubled = doubled};
 }
 
+bool CrispInk(const LinePreparation& preparation) {
+    return !preparation.noisy && !preparation.strongNoise && preparation.sharpening == 0;
+}
+
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record) {
     return BinarizeWorkImage(width, height, bitCount, pixels, rect, doubled, inputKind, record, kMostPaperBorder);
@@ -434,9 +438,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 
     const DoubledGreyPass doubledPass = doubled ? prep.doubledPass : DoubledGreyPass::kNone;
     BITMAPPTR whole;
-    const int32_t status = BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(),
-                                          {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled, inputKind, &whole,
-                                          doubledPass, cutShift, keepFaintMarks && !noisy, !noisy && sharpening == 0);
+    const int32_t status =
+        BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
+                       doubled, inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy, CrispInk(prep));
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {

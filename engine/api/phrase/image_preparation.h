@@ -56,6 +56,10 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
 // What the language modules are told of lines binarised with `preparation`
 // (unknown when it was never measured), read `doubled` or not.
 modules::LineConditions LineConditionsOf(const LinePreparation& preparation, bool doubled);
+// Whether a picture measured so (`preparation`) has crisp ink: neither
+// smoothed for noise nor sharpened for blur, as clean print and screen text
+// are.
+bool CrispInk(const LinePreparation& preparation);
 
 // Binarises `rect` of a caller's bottom-up buffer (8, 16, 24 or 32 bits per
 // pixel) into a new 1-bit work image at 300 x 300 dpi, doubled in both

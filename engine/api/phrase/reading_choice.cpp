@@ -675,10 +675,6 @@ bool LineIsDoubtful(const LineRecords& line, int16_t language) {
     return false;
 }
 
-bool CrispInk(const LinePreparation& preparation) {
-    return !preparation.noisy && !preparation.strongNoise && preparation.sharpening == 0;
-}
-
 bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk) {
     if (firstCut == kStrongNoiseCut) return false;
     return crispInk || !AllLinesLowerThan(tree, kSmallestCutLineHeight);

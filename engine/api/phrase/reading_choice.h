@@ -120,11 +120,6 @@ std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
 // a mark where none belongs, or its glyphs matched their classes poorly.
 bool LineIsDoubtful(const LineRecords& line, int16_t language);
 
-// Whether a region's picture was measured with crisp ink (`preparation`):
-// neither smoothed for noise nor sharpened for blur, as clean print and
-// screen text are.
-bool CrispInk(const LinePreparation& preparation);
-
 // Whether the choice among a region's readings mends letters read in pieces
 // (ChooseWordsOfReadings' `mendPieces`). Not under strong noise, nor on the
 // smallest text (every line of `tree` lower than kSmallestCutLineHeight)

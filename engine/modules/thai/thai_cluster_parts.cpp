@@ -1014,15 +1014,21 @@ ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBe
     return CropParts(glyph, labels, parts, 0, 0);
 }
 
+// The glyph's largest part with row `row` (from the top) cleared, cropped
+// to its ink.
+ThaiModule::PartImage BodyWithRowCleared(const modules::GlyphRecord& glyph, int row) {
+    bool unused = false;
+    std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+    std::fill_n(cut.begin() + static_cast<ptrdiff_t>(row) * glyph.width, glyph.width, uint8_t{255});
+    return BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+}
+
 // The glyph's largest part under the neck of a mark joined to it (the
 // whole largest part when there is no neck), cropped to its ink.
 ThaiModule::PartImage BodyUnderMarkNeck(const modules::GlyphRecord& glyph) {
     bool unused = false;
     const int neck = FindMarkNeck(glyph);
-    if (neck < 0) return BodyImage(glyph, &unused);
-    std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
-    std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck) * glyph.width, glyph.width, uint8_t{255});
-    return BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+    return neck < 0 ? BodyImage(glyph, &unused) : BodyWithRowCleared(glyph, neck);
 }
 
 // The glyph's largest part from the top row of a mark's neck down: the row
@@ -1033,9 +1039,7 @@ ThaiModule::PartImage BodyFromMarkNeck(const modules::GlyphRecord& glyph) {
     bool unused = false;
     const int neck = FindMarkNeck(glyph);
     if (neck < 0 || neck + 1 >= glyph.height) return {};
-    std::vector<uint8_t> cut(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
-    std::fill_n(cut.begin() + static_cast<ptrdiff_t>(neck + 1) * glyph.width, glyph.width, uint8_t{255});
-    ThaiModule::PartImage body = BodyImage({glyph.width, glyph.height, glyph.hint, cut.data()}, &unused);
+    ThaiModule::PartImage body = BodyWithRowCleared(glyph, neck + 1);
     if (2 * body.height < BodyImage(glyph, &unused).height) return {};
     return body;
 }
