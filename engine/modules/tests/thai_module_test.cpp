@@ -1435,6 +1435,84 @@ TEST(ThaiStages, StrokesUnderATouchingMarkTellLookAlikeConsonants) {
     EXPECT_FALSE(ThaiModule::HasTickRightOfHead(DrawnGlyph(khoKhwaiLopsided).part()));
 }
 
+// YO YING drops its stroke below for a vowel there: its body is then CHO
+// CHOE's but for the middle stem's foot. YO YING's runs plain into a flat
+// foot joining the right stem; CHO CHOE's ends in a loop of its own, and
+// NO NEN's foot loop sits on the right stem. Shapes with SARA U apart under
+// them in a typewriter, a serif and a bold sans face at 28 px.
+TEST(ThaiStages, AFlatFootTellsYoYingFromChoChoe) {
+    const std::vector<std::string> yoYingTypewriter = {
+        "..#####....##", ".##...##...##", "##.....##..##", "####...##..##", ".##....##..##", ".##....##..##",
+        ".##....##..##", ".##....##..##", ".##....##..##", ".####..##..##", ".##.#..##..##", ".##.#..##..##",
+        "..###..######", ".............", "..........##.", ".........#.##", "..........###", "...........##"};
+    const std::vector<std::string> choChoeTypewriter = {
+        "...####....##", ".##....#...##", "##.....##..##", "####...##..##", ".###...##..##", ".##....##..##",
+        ".##....##..##", ".##....##..##", ".##....##..##", ".####.###..##", ".##.#.#.##.##", ".##.#.#.#####",
+        "..##..###..##", ".............", "..........##.", ".........#.##", "..........###", "...........##"};
+    const std::vector<std::string> yoYingSerif = {
+        ".....######..........#", "...###....###.......##", ".###.......###......##", "###.........##......##",
+        "#######.....##......##", "...###......##......##", "..###.......###.....##", "..###.......###.....##",
+        "..###.......###.....##", "..###.......###.....##", "..###.......###.....##", "..######....###.....##",
+        "..###.##....###.....##", "..###..##...###.....##", "..##...##...###.....##", "..###..#....###.....##",
+        "....###.....##########", "......................", "......................", "..................###.",
+        ".................#..##", ".................#..##", ".................#####", "....................##"};
+    const std::vector<std::string> choChoeSerif = {
+        ".....#######.........##", "...###.....###......###", ".###........###.....###", "###..........##.....###",
+        "#######......##.....###", "...###.......##.....###", "..###........##.....###", "..###........##.....###",
+        "..###........##.....###", "..###........##.....###", "..###........###....###", "..######...######...###",
+        "..###..#..##.#####..###", "..###..##.##.##..######", "..###..##.##.##...#####", "...##..#..##.##....####",
+        "....###....###......###", ".......................", ".......................", "...................###.",
+        "..................#..##", "..................#..##", "..................#####", ".....................##"};
+    // A bold sans face: CHO CHOE's loop lies left of the middle stem.
+    const std::vector<std::string> choChoeBold = {
+        ".....######........###", "...##########......###", "..####....####.....###", "####.......####....###",
+        "######......###....###", "######......###....###", "..####......###....###", "..###.......###....###",
+        "..###.......###....###", "..###.......###....###", "..###......####....###", "..#####...#######..###",
+        "..######.#############", "..###.#####.##########", "..###..#.##.###..#####", "...#####.######...####",
+        "....###...####.....###", "......................", "......................", ".................###..",
+        "................##.##.", "................##.##.", ".................####.", "..................###."};
+    const std::vector<std::string> yoYingBold = {
+        "....#######........####", "..###########......####", "#####.....####.....####", "####.......###.....####",
+        "#######....####....####", "#######....####....####", "..####.....####....####", "..###......####....####",
+        ".####......####....####", ".####......####....####", ".#######...####....####", ".########..####....####",
+        ".####.###..####....####", ".###...##..####....####", ".####.###..############", "..#######..############",
+        "...####....############", ".......................", ".......................", "..................###..",
+        ".................##.##.", ".................##.##.", "..................####.", "...................###."};
+    // NO NEN: the foot loop on the right stem.
+    const std::vector<std::string> noNen = {"..####..####", ".#....#.#..#", "#.##..#.#..#", "#.##..#.#..#",
+                                            ".#.#..#.#..#", "...#..#.#..#", "...#..#.#..#", "...#..#.####",
+                                            "...#..###..#", "...#..#.#..#", "...####.####", "............",
+                                            ".......##...", "......#..#..", ".......###.."};
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        bool flatFoot;
+    } cases[] = {
+        {"YO YING, typewriter", &yoYingTypewriter, true},
+        {"CHO CHOE, typewriter", &choChoeTypewriter, false},
+        {"YO YING, serif", &yoYingSerif, true},
+        {"CHO CHOE, serif", &choChoeSerif, false},
+        {"YO YING, bold", &yoYingBold, true},
+        {"CHO CHOE, bold", &choChoeBold, false},
+        {"NO NEN", &noNen, false},
+    };
+    const uint16_t read[2] = {0x0E0C, 0x0E38}, yoYing[2] = {0x0E0D, 0x0E38};
+    for (const auto& c : cases) {
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(yoYing, 2));
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(c.flatFoot ? yoYing : read, 2))) << c.what;
+        // Unranked, YO YING is not brought in.
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(read, 2))) << c.what;
+    }
+}
+
 // PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
 // the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
 // PHO PHAN with that mark. Cut at its neck, the stem's rise over the first

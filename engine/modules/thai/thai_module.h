@@ -234,6 +234,14 @@ public:
     // lies within two rows under it. KHO KHWAI's head is highest over its
     // middle.
     static bool HasTickRightOfHead(const PartImage& image);
+    // YO YING's body without its stroke below (dropped for a vowel there):
+    // the middle row's last two runs are the middle stem and the right one,
+    // a row of the bottom quarter is one run from the middle stem across
+    // to the right stem, and no hole of the lower half reaches the right
+    // half of the gap between the left stroke (the first run) and the
+    // middle stem (the left stroke's foot loop lies left of it). CHO
+    // CHOE's middle stroke ends in a loop of its own there.
+    static bool HasStemsJoinedByFlatFoot(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
@@ -258,7 +266,9 @@ public:
     // TO PATAK whose tail has one peak becomes DO CHADA when that is
     // ranked.
     // NO NEN (no vowel below) with a part standing apart under its body, a
-    // quarter of its width or wider, becomes YO YING when that is ranked.
+    // quarter of its width or wider, becomes YO YING when that is ranked;
+    // so does CHO CHOE whose body's middle stem runs plain into a flat foot
+    // (HasStemsJoinedByFlatFoot).
     // With a mark above touching the body, cut off at its neck
     // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
     // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
