@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
@@ -1510,6 +1511,57 @@ TEST(ThaiStages, AFlatFootTellsYoYingFromChoChoe) {
         list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
         ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
         EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(read, 2))) << c.what;
+    }
+}
+
+// CHO CHAN and O ANG with their head loops erased as the trainer's loop-
+// erased copies are (a face drawn without loops): CHO CHAN's inner stroke
+// then ends free under the head and a CHO CHAN reading stays; O ANG's left
+// side, a stump under the erased loop, starts at the body's left edge, so an
+// O ANG read as CHO CHAN still becomes O ANG. Shapes of a looped face at 28 px.
+TEST(ThaiStages, ConsonantsWithTheirHeadLoopsErasedKeepTheirReading) {
+    const std::vector<std::string> choChan = {
+        "...######...", ".###.....##.", ".#........##", "##.........#", "...........#", "...........#",
+        "...###.....#", "..#..##....#", "..#..##....#", "...####....#", "......#....#", "......#....#",
+        "......##...#", "......##...#", "......##...#", ".......#..##", ".......####."};
+    const std::vector<std::string> oAng = {
+        "....######...", "..##.....##..", ".##........#.", "##.........##", "...........##", "...........##",
+        "...###.....##", "..#...#....##", "..#...#....##", "..####.....##", "..#........##", "..#........##",
+        "..#........##", "..#........##", "..##.......##", "...##.....##.", "....#######.."};
+    auto erased = [](const std::vector<std::string>& rows) {
+        const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+        std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ink[static_cast<size_t>(y) * w + x] = rows[y][x] == '#';
+        ink = glyphsamples::EraseHeadLoops(ink, w, h, 4);
+        std::vector<std::string> out(rows.size(), std::string(static_cast<size_t>(w), '.'));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) out[y][x] = ink[static_cast<size_t>(y) * w + x] ? '#' : '.';
+        return out;
+    };
+    const std::vector<std::string> choChanErased = erased(choChan), oAngErased = erased(oAng);
+    ASSERT_NE(choChanErased, choChan);
+    ASSERT_NE(oAngErased, oAng);
+    EXPECT_TRUE(ThaiModule::HasInnerStrokeEndingFree(DrawnGlyph(choChanErased).part()));
+    EXPECT_FALSE(ThaiModule::HasInnerStrokeEndingFree(DrawnGlyph(oAngErased).part()));
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        uint16_t first, drawn;
+    } cases[] = {
+        {"CHO CHAN", &choChan, 0x0E08, 0x0E08},
+        {"CHO CHAN erased", &choChanErased, 0x0E08, 0x0E08},
+        {"O ANG", &oAng, 0x0E08, 0x0E2D},
+        {"O ANG erased", &oAngErased, 0x0E08, 0x0E2D},
+        {"O ANG erased, read O ANG", &oAngErased, 0x0E2D, 0x0E2D},
+    };
+    for (const auto& c : cases) {
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(c.first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << c.what;
     }
 }
 

@@ -727,6 +727,25 @@ bool ThaiModule::HasHeadLeftOfStem(const PartImage& image) {
     return false;
 }
 
+bool ThaiModule::HasInnerStrokeEndingFree(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The first run of the row near the bottom, starting in the right two
+    // thirds (O ANG's left side starts at the body's left edge), followed
+    // up run by run (a pixel's slack either side for a slanted stroke).
+    const int start = (17 * h) / 20;
+    int left = FirstInk(image, start);
+    if (3 * left < w || left >= w) return false;
+    int right = left;
+    while (right + 1 < w && InkFromTop(image, right + 1, start)) ++right;
+    for (int y = start - 1; y >= (7 * h) / 20; --y) {
+        int l = 0, r = 0;
+        if (!RunOverlapping(image, y, left - 1, right + 1, &l, &r)) return true;
+        left = l, right = r;
+    }
+    return false;
+}
+
 bool ThaiModule::HasLeftEdgeNotch(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
@@ -1344,7 +1363,11 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             return;
         }
         if ((first == kChoChan || first == kOAng) && !below) {
-            const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
+            // A face drawn without head loops ends CHO CHAN's inner stroke
+            // free under the head, with no loop hanging from it; O ANG's
+            // left side rises from the body's left edge into the head.
+            const bool head = HasHeadLeftOfStem(image) || (first == kChoChan && HasInnerStrokeEndingFree(image));
+            const uint16_t drawn = head ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);
         }
         // THO THUNG's stroke starts bent back in at the top left; DO DEK's

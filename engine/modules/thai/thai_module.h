@@ -197,6 +197,11 @@ public:
     // the middle, the stroke's left edge steps left by a seventh of the
     // width (two pixels at least) within two rows.
     static bool HasHeadLeftOfStem(const PartImage& image);
+    // CHO CHAN's inner stroke drawn without its head loop: the first run of
+    // the row near the bottom starts in the right two thirds and, followed
+    // up run by run (a pixel's slack), ends below 7/20 of the rows. O ANG's
+    // left side starts at the body's left edge.
+    static bool HasInnerStrokeEndingFree(const PartImage& image);
     // THO THUNG's stroke start bent back in: in the upper half the left
     // edge lies a fourteenth of the width (one pixel at least) right of a
     // row above it.
@@ -252,7 +257,8 @@ public:
     static PartImage CutMarkAtNeck(const PartImage& image, int* neckRows);
     // On a body no taller than 1.7 times its width (no mark touching it):
     // CHO CHAN against O ANG (no vowel below touching it) by the head left
-    // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
+    // of the stroke (a CHO CHAN reading also kept by an inner stroke ending
+    // free, HasInnerStrokeEndingFree); THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
     // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
     // TAO); O ANG with a flag at the top right becomes HO NOKHUK, KHO KHAI
