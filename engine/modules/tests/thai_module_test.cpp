@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "glyph_samples.h"
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
@@ -1433,6 +1434,135 @@ TEST(ThaiStages, StrokesUnderATouchingMarkTellLookAlikeConsonants) {
     EXPECT_FALSE(ThaiModule::HasStemRisingToTop(DrawnGlyph(oAngUnderNeck).part()));
     EXPECT_TRUE(ThaiModule::HasTickRightOfHead(DrawnGlyph(soSala).part()));
     EXPECT_FALSE(ThaiModule::HasTickRightOfHead(DrawnGlyph(khoKhwaiLopsided).part()));
+}
+
+// YO YING drops its stroke below for a vowel there: its body is then CHO
+// CHOE's but for the middle stem's foot. YO YING's runs plain into a flat
+// foot joining the right stem; CHO CHOE's ends in a loop of its own, and
+// NO NEN's foot loop sits on the right stem. Shapes with SARA U apart under
+// them in a typewriter, a serif and a bold sans face at 28 px.
+TEST(ThaiStages, AFlatFootTellsYoYingFromChoChoe) {
+    const std::vector<std::string> yoYingTypewriter = {
+        "..#####....##", ".##...##...##", "##.....##..##", "####...##..##", ".##....##..##", ".##....##..##",
+        ".##....##..##", ".##....##..##", ".##....##..##", ".####..##..##", ".##.#..##..##", ".##.#..##..##",
+        "..###..######", ".............", "..........##.", ".........#.##", "..........###", "...........##"};
+    const std::vector<std::string> choChoeTypewriter = {
+        "...####....##", ".##....#...##", "##.....##..##", "####...##..##", ".###...##..##", ".##....##..##",
+        ".##....##..##", ".##....##..##", ".##....##..##", ".####.###..##", ".##.#.#.##.##", ".##.#.#.#####",
+        "..##..###..##", ".............", "..........##.", ".........#.##", "..........###", "...........##"};
+    const std::vector<std::string> yoYingSerif = {
+        ".....######..........#", "...###....###.......##", ".###.......###......##", "###.........##......##",
+        "#######.....##......##", "...###......##......##", "..###.......###.....##", "..###.......###.....##",
+        "..###.......###.....##", "..###.......###.....##", "..###.......###.....##", "..######....###.....##",
+        "..###.##....###.....##", "..###..##...###.....##", "..##...##...###.....##", "..###..#....###.....##",
+        "....###.....##########", "......................", "......................", "..................###.",
+        ".................#..##", ".................#..##", ".................#####", "....................##"};
+    const std::vector<std::string> choChoeSerif = {
+        ".....#######.........##", "...###.....###......###", ".###........###.....###", "###..........##.....###",
+        "#######......##.....###", "...###.......##.....###", "..###........##.....###", "..###........##.....###",
+        "..###........##.....###", "..###........##.....###", "..###........###....###", "..######...######...###",
+        "..###..#..##.#####..###", "..###..##.##.##..######", "..###..##.##.##...#####", "...##..#..##.##....####",
+        "....###....###......###", ".......................", ".......................", "...................###.",
+        "..................#..##", "..................#..##", "..................#####", ".....................##"};
+    // A bold sans face: CHO CHOE's loop lies left of the middle stem.
+    const std::vector<std::string> choChoeBold = {
+        ".....######........###", "...##########......###", "..####....####.....###", "####.......####....###",
+        "######......###....###", "######......###....###", "..####......###....###", "..###.......###....###",
+        "..###.......###....###", "..###.......###....###", "..###......####....###", "..#####...#######..###",
+        "..######.#############", "..###.#####.##########", "..###..#.##.###..#####", "...#####.######...####",
+        "....###...####.....###", "......................", "......................", ".................###..",
+        "................##.##.", "................##.##.", ".................####.", "..................###."};
+    const std::vector<std::string> yoYingBold = {
+        "....#######........####", "..###########......####", "#####.....####.....####", "####.......###.....####",
+        "#######....####....####", "#######....####....####", "..####.....####....####", "..###......####....####",
+        ".####......####....####", ".####......####....####", ".#######...####....####", ".########..####....####",
+        ".####.###..####....####", ".###...##..####....####", ".####.###..############", "..#######..############",
+        "...####....############", ".......................", ".......................", "..................###..",
+        ".................##.##.", ".................##.##.", "..................####.", "...................###."};
+    // NO NEN: the foot loop on the right stem.
+    const std::vector<std::string> noNen = {"..####..####", ".#....#.#..#", "#.##..#.#..#", "#.##..#.#..#",
+                                            ".#.#..#.#..#", "...#..#.#..#", "...#..#.#..#", "...#..#.####",
+                                            "...#..###..#", "...#..#.#..#", "...####.####", "............",
+                                            ".......##...", "......#..#..", ".......###.."};
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        bool flatFoot;
+    } cases[] = {
+        {"YO YING, typewriter", &yoYingTypewriter, true},
+        {"CHO CHOE, typewriter", &choChoeTypewriter, false},
+        {"YO YING, serif", &yoYingSerif, true},
+        {"CHO CHOE, serif", &choChoeSerif, false},
+        {"YO YING, bold", &yoYingBold, true},
+        {"CHO CHOE, bold", &choChoeBold, false},
+        {"NO NEN", &noNen, false},
+    };
+    const uint16_t read[2] = {0x0E0C, 0x0E38}, yoYing[2] = {0x0E0D, 0x0E38};
+    for (const auto& c : cases) {
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(yoYing, 2));
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(c.flatFoot ? yoYing : read, 2))) << c.what;
+        // Unranked, YO YING is not brought in.
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(read, 2))) << c.what;
+    }
+}
+
+// CHO CHAN and O ANG with their head loops erased as the trainer's loop-
+// erased copies are (a face drawn without loops): CHO CHAN's inner stroke
+// then ends free under the head and a CHO CHAN reading stays; O ANG's left
+// side, a stump under the erased loop, starts at the body's left edge, so an
+// O ANG read as CHO CHAN still becomes O ANG. Shapes of a looped face at 28 px.
+TEST(ThaiStages, ConsonantsWithTheirHeadLoopsErasedKeepTheirReading) {
+    const std::vector<std::string> choChan = {
+        "...######...", ".###.....##.", ".#........##", "##.........#", "...........#", "...........#",
+        "...###.....#", "..#..##....#", "..#..##....#", "...####....#", "......#....#", "......#....#",
+        "......##...#", "......##...#", "......##...#", ".......#..##", ".......####."};
+    const std::vector<std::string> oAng = {
+        "....######...", "..##.....##..", ".##........#.", "##.........##", "...........##", "...........##",
+        "...###.....##", "..#...#....##", "..#...#....##", "..####.....##", "..#........##", "..#........##",
+        "..#........##", "..#........##", "..##.......##", "...##.....##.", "....#######.."};
+    auto erased = [](const std::vector<std::string>& rows) {
+        const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+        std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ink[static_cast<size_t>(y) * w + x] = rows[y][x] == '#';
+        ink = glyphsamples::EraseHeadLoops(ink, w, h, 4);
+        std::vector<std::string> out(rows.size(), std::string(static_cast<size_t>(w), '.'));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) out[y][x] = ink[static_cast<size_t>(y) * w + x] ? '#' : '.';
+        return out;
+    };
+    const std::vector<std::string> choChanErased = erased(choChan), oAngErased = erased(oAng);
+    ASSERT_NE(choChanErased, choChan);
+    ASSERT_NE(oAngErased, oAng);
+    EXPECT_TRUE(ThaiModule::HasInnerStrokeEndingFree(DrawnGlyph(choChanErased).part()));
+    EXPECT_FALSE(ThaiModule::HasInnerStrokeEndingFree(DrawnGlyph(oAngErased).part()));
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        uint16_t first, drawn;
+    } cases[] = {
+        {"CHO CHAN", &choChan, 0x0E08, 0x0E08},
+        {"CHO CHAN erased", &choChanErased, 0x0E08, 0x0E08},
+        {"O ANG", &oAng, 0x0E08, 0x0E2D},
+        {"O ANG erased", &oAngErased, 0x0E08, 0x0E2D},
+        {"O ANG erased, read O ANG", &oAngErased, 0x0E2D, 0x0E2D},
+    };
+    for (const auto& c : cases) {
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(c.first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << c.what;
+    }
 }
 
 // PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching

@@ -727,6 +727,25 @@ bool ThaiModule::HasHeadLeftOfStem(const PartImage& image) {
     return false;
 }
 
+bool ThaiModule::HasInnerStrokeEndingFree(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The first run of the row near the bottom, starting in the right two
+    // thirds (O ANG's left side starts at the body's left edge), followed
+    // up run by run (a pixel's slack either side for a slanted stroke).
+    const int start = (17 * h) / 20;
+    int left = FirstInk(image, start);
+    if (3 * left < w || left >= w) return false;
+    int right = left;
+    while (right + 1 < w && InkFromTop(image, right + 1, start)) ++right;
+    for (int y = start - 1; y >= (7 * h) / 20; --y) {
+        int l = 0, r = 0;
+        if (!RunOverlapping(image, y, left - 1, right + 1, &l, &r)) return true;
+        left = l, right = r;
+    }
+    return false;
+}
+
 bool ThaiModule::HasLeftEdgeNotch(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
@@ -904,6 +923,39 @@ bool ThaiModule::HasTickRightOfHead(const PartImage& image) {
                 break;
             }
     return head > high->row && head - high->row <= 2;
+}
+
+bool ThaiModule::HasStemsJoinedByFlatFoot(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The middle row's runs: the last two are the middle stem and the
+    // right one, with paper between them.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < w; ++x) {
+        if (!InkFromTop(image, x, h / 2) || (x > 0 && InkFromTop(image, x - 1, h / 2))) continue;
+        int end = x;
+        while (end + 1 < w && InkFromTop(image, end + 1, h / 2)) ++end;
+        runs.emplace_back(x, end);
+    }
+    if (runs.size() < 3) return false;
+    const auto [middleLeft, middleRight] = runs[runs.size() - 2];
+    const int rightLeft = runs.back().first;
+    // The foot: a row of the bottom quarter inked from the middle stem's
+    // right column across to the right stem's left one.
+    bool foot = false;
+    for (int y = h - 1; y >= h - std::max(2, h / 4) && !foot; --y) {
+        bool across = true;
+        for (int x = middleRight; x <= rightLeft && across; ++x) across = InkFromTop(image, x, y);
+        foot = across;
+    }
+    if (!foot) return false;
+    // No loop at the middle stroke's foot: a hole of the lower half
+    // reaching past the middle of the gap between the left stroke and the
+    // middle stem (the left stroke's own foot loop lies left of it).
+    const int gap = runs.front().second + middleLeft;
+    for (const Hole& hole : FindHoles(image))
+        if (2 * hole.bottom >= h && 2 * hole.right >= gap) return false;
+    return true;
 }
 
 ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
@@ -1132,7 +1184,7 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
                        kSoSala = 0x0E28;
     const bool others = first == kChoChan || first == kOAng || first == kThoThung || first == kBoBaimai ||
                         first == kDoDek || first == kToTao || first == kKhoKhai || first == kKhoKhwai;
-    constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A, kNoNen = 0x0E13, kYoYing = 0x0E0D;
+    constexpr uint16_t kLoLing = 0x0E25, kSoSuea = 0x0E2A, kNoNen = 0x0E13, kYoYing = 0x0E0D, kChoChoe = 0x0E0C;
     const bool tailed = first == kLoLing || first == kSoSuea;
     auto ranked = [&](uint16_t consonant) {
         for (int i = 1; i < list->count; ++i) {
@@ -1142,6 +1194,16 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         }
         return false;
     };
+    if (first == kChoChoe) {
+        // YO YING's body without its stroke below (a vowel there takes its
+        // place, or it is lost) runs its middle stem plain down into a flat
+        // foot joining the right stem; CHO CHOE's middle stroke ends in a
+        // loop.
+        if (!ranked(kYoYing)) return;
+        bool apartBelow = false;
+        if (HasStemsJoinedByFlatFoot(BodyImage(glyph, &apartBelow))) PutConsonantFirst(list, kYoYing);
+        return;
+    }
     if (first == kNoNen) {
         // YO YING's body is much like NO NEN's, with a stroke standing
         // apart under it; a vowel below would stand there instead, and
@@ -1301,7 +1363,11 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             return;
         }
         if ((first == kChoChan || first == kOAng) && !below) {
-            const uint16_t drawn = HasHeadLeftOfStem(image) ? kChoChan : kOAng;
+            // A face drawn without head loops ends CHO CHAN's inner stroke
+            // free under the head, with no loop hanging from it; O ANG's
+            // left side rises from the body's left edge into the head.
+            const bool head = HasHeadLeftOfStem(image) || (first == kChoChan && HasInnerStrokeEndingFree(image));
+            const uint16_t drawn = head ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);
         }
         // THO THUNG's stroke starts bent back in at the top left; DO DEK's

@@ -197,6 +197,11 @@ public:
     // the middle, the stroke's left edge steps left by a seventh of the
     // width (two pixels at least) within two rows.
     static bool HasHeadLeftOfStem(const PartImage& image);
+    // CHO CHAN's inner stroke drawn without its head loop: the first run of
+    // the row near the bottom starts in the right two thirds and, followed
+    // up run by run (a pixel's slack), ends below 7/20 of the rows. O ANG's
+    // left side starts at the body's left edge.
+    static bool HasInnerStrokeEndingFree(const PartImage& image);
     // THO THUNG's stroke start bent back in: in the upper half the left
     // edge lies a fourteenth of the width (one pixel at least) right of a
     // row above it.
@@ -234,6 +239,14 @@ public:
     // lies within two rows under it. KHO KHWAI's head is highest over its
     // middle.
     static bool HasTickRightOfHead(const PartImage& image);
+    // YO YING's body without its stroke below (dropped for a vowel there):
+    // the middle row's last two runs are the middle stem and the right one,
+    // a row of the bottom quarter is one run from the middle stem across
+    // to the right stem, and no hole of the lower half reaches the right
+    // half of the gap between the left stroke (the first run) and the
+    // middle stem (the left stroke's foot loop lies left of it). CHO
+    // CHOE's middle stroke ends in a loop of its own there.
+    static bool HasStemsJoinedByFlatFoot(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
@@ -244,7 +257,8 @@ public:
     static PartImage CutMarkAtNeck(const PartImage& image, int* neckRows);
     // On a body no taller than 1.7 times its width (no mark touching it):
     // CHO CHAN against O ANG (no vowel below touching it) by the head left
-    // of the stroke; THO THUNG without its bent-in start becomes TO TAO (two peaks
+    // of the stroke (a CHO CHAN reading also kept by an inner stroke ending
+    // free, HasInnerStrokeEndingFree); THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
     // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
     // TAO); O ANG with a flag at the top right becomes HO NOKHUK, KHO KHAI
@@ -258,7 +272,9 @@ public:
     // TO PATAK whose tail has one peak becomes DO CHADA when that is
     // ranked.
     // NO NEN (no vowel below) with a part standing apart under its body, a
-    // quarter of its width or wider, becomes YO YING when that is ranked.
+    // quarter of its width or wider, becomes YO YING when that is ranked;
+    // so does CHO CHOE whose body's middle stem runs plain into a flat foot
+    // (HasStemsJoinedByFlatFoot).
     // With a mark above touching the body, cut off at its neck
     // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
     // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
