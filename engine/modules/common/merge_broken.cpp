@@ -307,12 +307,19 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
     const bool sameR = c == cr && (5 * dr < 4 * m || (dr < m && g > 1));
     const bool sameS = c == cs && (5 * ds < 4 * m || (ds < m && g > 1));
     const bool markPiece = (Category(module, r) == 16 || Category(module, s) == 16) && g > 3;
+    // A stop or comma apart from the letter before it that closes the
+    // word: a union reading that letter again only swallows the mark ("l."
+    // read "L" for "level."), whatever the gap, which grows with the type.
+    const bool endsWord = s->next == nullptr || s->next->space || IsSeparator(module, rules, s->next);
+    const bool closingStop = c == cr && CodeIn(Letter(module, s), ".,") && g >= 1 && endsWord;
     // The module may hold that the ink outweighs the word.
     const LineHooks* hooks = module.description.lineHooks;
     if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
         hooks->keepsApartForWord(module, r, s, m))
         return false;
-    if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && CheckMergeWord(context, rules, text) == 1)) return false;
+    if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && !closingStop &&
+          CheckMergeWord(context, rules, text) == 1))
+        return false;
     // The pieces may make a word as well ("cl" and "d": "clear" and "dear");
     // then the list cannot choose, and pieces that each read better than
     // their union stay apart.

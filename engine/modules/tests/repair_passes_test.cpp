@@ -157,6 +157,12 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1500, "rnodern"},
         {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
         {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
+        // A stop or comma closing a word, apart from the letter before it:
+        // a union reading that letter again ("l." as "L") only swallows the
+        // mark; a union reading another letter makes the word.
+        {"closing stop after the letter the union reads", "hello.", 4, {{'o', 1400}}, 3, 1900, "hello."},
+        {"closing comma after the letter the union reads", "hello,", 4, {{'o', 1400}}, 3, 1900, "hello,"},
+        {"closing stop in a union reading another letter", "owr.", 2, {{'n', 1400}}, 3, 1900, "own"},
         // A "c" and a stroke read as "d" make "dosed" of "closed": two clear
         // glyphs outweigh the word when their union reads far worse; a fair
         // union still goes.
