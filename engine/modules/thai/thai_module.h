@@ -347,8 +347,10 @@ public:
     // from it (the first mark above of CutClusterParts): what stands at the
     // arc's right end (ReadUpperVowelShape) puts the class with that vowel,
     // the consonant and tone mark kept, first when the classifier ranked
-    // it. The consonants whose stem rises into the vowel are
-    // CheckVowelOnStem's.
+    // it. Only where the vowel and its tone mark are each a part of their
+    // own and the vowel is no taller than half the body; SARA UE is never
+    // read as SARA II (a small loop filled in shows one tip). The
+    // consonants whose stem rises into the vowel are CheckVowelOnStem's.
     static void CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
