@@ -147,9 +147,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
-    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts", "consonant head", "arc mark",
-                                                  "vowel on a stem"};
-    int checkGains[5] = {}, checkLosses[5] = {};
+    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts",   "consonant head", "arc mark",
+                                                  "tone on a stem",    "vowel on a stem", "vowel apart"};
+    constexpr int kChecks = 7;
+    int checkGains[kChecks] = {}, checkLosses[kChecks] = {};
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -187,12 +188,14 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             if (modules::NormalizeGlyph64(glyph.width, glyph.height, glyph.bitmap, norm) &&
                 modules::TakeClassifierCandidates(params, n, &list) > 0) {
                 bool was = alphabet.sameOrLookAlike(list.classes[0], s.cls);
-                for (int check = 0; check < 5; ++check) {
+                for (int check = 0; check < kChecks; ++check) {
                     if (check == 0) ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
                     if (check == 1) ThaiModule::CheckClusterParts(context, glyph, s.features.data(), &list);
                     if (check == 2) ThaiModule::CheckConsonantHead(glyph, &list);
                     if (check == 3) ThaiModule::CheckArcMark(glyph, &list);
-                    if (check == 4) ThaiModule::CheckVowelOnStem(glyph, &list);
+                    if (check == 4) ThaiModule::CheckToneOnStem(glyph, &list);
+                    if (check == 5) ThaiModule::CheckVowelOnStem(glyph, &list);
+                    if (check == 6) ThaiModule::CheckVowelApart(glyph, &list);
                     const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
                     checkGains[check] += now && !was;
                     checkLosses[check] += was && !now;
@@ -255,7 +258,7 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             "RO RUA + THANTHAKHAT + MAI EK): %d\n",
             ruleRewrites);
         std::printf("  checks (right first gained / lost):");
-        for (int check = 0; check < 5; ++check)
+        for (int check = 0; check < kChecks; ++check)
             std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
         std::printf("\n");
         std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);

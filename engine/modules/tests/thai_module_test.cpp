@@ -971,6 +971,151 @@ TEST(ThaiStages, LoopedArcMarksAreToldByTheirLeftEdge) {
     }
 }
 
+// MAI TRI against MAI THO by the bumps of the mark's foot, and over a
+// rising stem they touch: the mark cut from the stem's top decides, however
+// the classifier read it; a mark standing apart is left as read.
+TEST(ThaiStages, AToneMarkOnAStemIsToldByTheBumpsOfItsFoot) {
+    const struct {
+        std::vector<std::string> rows;
+        int bumps;
+    } shapes[] = {
+        // MAI TRI: a bump under each small loop.
+        {{".###.###..#", "#########.#", "##..#..##.#", "##.##..####", "#####.####.", ".####.##..."}, 2},
+        {{"........#", ".###.##.#", "#########", "##.##.###", "#####.###", "#########", ".###.###."}, 2},
+        // MAI THO: one foot, under the loop or right of it (a filled loop
+        // ending above the foot).
+        {{".###....#", "##.##...#", "##.##..##", "#####..##", "..##.###.", ".#####...", ".#......."}, 1},
+        {{"..####......##", "########....##", "###..###....##", "###...###..###", "###..###...###", "########..####",
+          "..############", "...##########.", "..#########...", "..#######.....", "..###........."},
+         1},
+        {{"..", ".."}, 0},
+    };
+    for (const auto& c : shapes)
+        EXPECT_EQ(ThaiModule::CountFootBumps(DrawnGlyph(c.rows).part(1)), c.bumps) << c.rows[0];
+
+    // PO PLA over SARA U, the tone mark joined to the stem's top.
+    const std::vector<std::string> maiTri = {"..........###..", "...###.##.###..", "..###########..", "..##.##.#####..",
+                                             "..#####.######.", "..############.", "...###.###.###."};
+    const std::vector<std::string> maiTho = {"...........###.", "..###......###.", ".##.##.....###.", ".##.##....####.",
+                                             ".#####..######.", "...##.########.", "..#####....###."};
+    const std::vector<std::string> body = {"...........###.", "...........###.", ".####......###.", "#####......###.",
+                                           "##.###.....###.", "##..##.....###.", "##.###.....###.", "######.....###.",
+                                           ".#####.....###.", "...###.....###.", "...###.....###.", "...###.....###.",
+                                           "...###.....###.", "...###.....###.", "...###.....###.", "...###.....###.",
+                                           "...###.....###.", "...###########.", "...###########.", "...............",
+                                           "...........###.", "..........#####", "..........##.##", "..........#####",
+                                           "...........####", ".............##", ".............##"};
+    auto glyph = [&](const std::vector<std::string>& mark, bool apart) {
+        std::vector<std::string> rows = mark;
+        if (apart) rows.push_back(std::string(15, '.'));
+        rows.insert(rows.end(), body.begin(), body.end());
+        return rows;
+    };
+    const uint16_t tri[3] = {0x0E1B, 0x0E38, 0x0E4A}, tho[3] = {0x0E1B, 0x0E38, 0x0E49};
+    const int16_t triClass = ClassOfSequence(tri, 3), thoClass = ClassOfSequence(tho, 3);
+    ASSERT_GE(triClass, 0);
+    ASSERT_GE(thoClass, 0);
+    const struct {
+        const std::vector<std::string>* mark;
+        bool apart;
+        int16_t read, want;
+        bool listed;  // the other reading among the candidates
+    } glyphs[] = {
+        {&maiTri, false, thoClass, triClass, true}, {&maiTri, false, thoClass, triClass, false},
+        {&maiTri, false, triClass, triClass, true}, {&maiTho, false, triClass, thoClass, true},
+        {&maiTri, true, thoClass, thoClass, true},
+    };
+    for (const auto& c : glyphs) {
+        modules::CandidateList list;
+        list.count = c.listed ? 2 : 1;
+        list.classes[0] = static_cast<uint16_t>(c.read);
+        list.classes[1] = static_cast<uint16_t>(c.read == triClass ? thoClass : triClass);
+        list.distances[0] = 900;  // near: the cut mark decides all the same
+        list.distances[1] = 1400;
+        ThaiModule::CheckToneOnStem(DrawnGlyph(glyph(*c.mark, c.apart)).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(c.want))
+            << (*c.mark)[1] << (c.apart ? " apart" : "") << " read " << c.read
+            << (c.listed ? "" : " (other not listed)");
+    }
+}
+
+// An upper vowel standing apart from an ordinary consonant is read by what
+// stands at its arc's end when the classifier ranked that reading; a vowel
+// with a tone mark touching it (one part above, taller than half the body)
+// is left as read.
+TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
+    const std::vector<std::string> saraUee = {".......##..##", "...#######.##", "..##....#####", ".##.......###",
+                                              "#########.###", "....#########", "...........#."};
+    // SARA UE's small loop filled in: one tip, as SARA II's stroke.
+    const std::vector<std::string> filledLoop = {"....###......", "..##...#...##", ".#......#.###", "#############",
+                                                 "........####."};
+    const std::vector<std::string> toneOnVowel = {".....###.....", "....#..#.....", "....#..#.....", ".....###...#.",
+                                                  "......#######", "...........#.", ".......##..##", "...#######.##",
+                                                  "..##....#####", ".##.......###", "#########.###", "....#########",
+                                                  "...........#."};
+    std::vector<std::string> body = {".............", ".............", "....######...",
+                                     "..##......##.", ".##........##", ".##........##"};
+    for (int i = 0; i < 10; ++i) body.push_back(".##........##");
+    body.push_back(".##########..");
+    auto glyph = [&](const std::vector<std::string>& mark) {
+        std::vector<std::string> rows = mark;
+        rows.insert(rows.end(), body.begin(), body.end());
+        return DrawnGlyph(rows);
+    };
+    auto cls = [](std::vector<uint16_t> codes) {
+        return static_cast<uint16_t>(ClassOfSequence(codes.data(), static_cast<int>(codes.size())));
+    };
+    const struct {
+        const std::vector<std::string>* mark;
+        std::vector<uint16_t> read, other, want;
+        bool listed;
+    } cases[] = {
+        {&saraUee, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, {0x0E08, 0x0E37}, true},
+        {&saraUee, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, {0x0E08, 0x0E35}, false},
+        {&saraUee, {0x0E08, 0x0E37}, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, true},
+        {&filledLoop, {0x0E08, 0x0E34}, {0x0E08, 0x0E35}, {0x0E08, 0x0E35}, true},
+        {&filledLoop, {0x0E08, 0x0E36}, {0x0E08, 0x0E35}, {0x0E08, 0x0E36}, true},
+        {&toneOnVowel, {0x0E08, 0x0E35, 0x0E49}, {0x0E08, 0x0E37, 0x0E49}, {0x0E08, 0x0E35, 0x0E49}, true},
+    };
+    for (const auto& c : cases) {
+        modules::CandidateList list;
+        list.count = c.listed ? 2 : 1;
+        list.classes[0] = cls(c.read);
+        list.classes[1] = cls(c.other);
+        list.distances[0] = 900;
+        list.distances[1] = 1400;
+        ThaiModule::CheckVowelApart(glyph(*c.mark).record(), &list);
+        EXPECT_EQ(list.classes[0], cls(c.want))
+            << (*c.mark)[0] << " read " << std::hex << c.read[1] << (c.listed ? "" : " (other not listed)");
+    }
+}
+
+// A tone mark broken in two pieces, one joined to the vowel under it (their
+// rows shared): read as one mark above, whose cuts hold the vowel alone.
+TEST(ThaiStages, ABrokenToneMarkJoinedToItsVowelIsReadAsOneMark) {
+    const DrawnGlyph g({".......##.###.#", "......###...#.#", "......##.#..###", "......#..#..###", ".......####.#..",
+                        "...####..##....", "..#....####....", ".#......###....", "#######.###....", "........###....",
+                        "...............", "...#####.......", "..##...##......", ".#.......#.....", ".##......##....",
+                        "..##.....##....", "..##.....##....", "..#......##....", ".##......##....", ".##......##....",
+                        ".##......##....", ".##......##....", ".##......##....", ".##......##...."});
+    std::vector<ThaiModule::PartImage> apart, joined;
+    ASSERT_TRUE(ThaiModule::CutClusterParts(g.record(), false, &apart, nullptr));
+    ASSERT_EQ(apart.size(), 3u);
+    EXPECT_NE(ThaiModule::ReadUpperVowelShape(apart[1]), 0x0E35);
+    ASSERT_TRUE(ThaiModule::CutClusterParts(g.record(), false, &joined, nullptr, true));
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[1].place, 1);
+    EXPECT_EQ(joined[1].height, 10);
+    // One of the tall mark's cuts leaves SARA II's stroke on its arc.
+    bool saraIi = false;
+    for (int choice = 0; choice < ThaiModule::kTallMarkCuts; ++choice) {
+        std::vector<ThaiModule::PartImage> images = joined;
+        if (ThaiModule::SplitTallMark(&images, choice))
+            saraIi = saraIi || ThaiModule::ReadUpperVowelShape(images[1]) == 0x0E35;
+    }
+    EXPECT_TRUE(saraIi);
+}
+
 // A mark above taller than half its body (a tone mark touching the vowel
 // under it) is cut at its thinnest middle row; a mark of a plausible height,
 // or a cluster with a mark below too, stays as it is.

@@ -444,7 +444,7 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
 }  // namespace
 
 bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfulAsMarks,
-                                 std::vector<PartImage>* images, bool* doubtful) {
+                                 std::vector<PartImage>* images, bool* doubtful, bool marksAsOne) {
     images->clear();
     if (doubtful != nullptr) *doubtful = false;
     if (glyph.bitmap == nullptr || glyph.width < 2 || glyph.height < 4) return false;
@@ -478,6 +478,11 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     // bands by their rows.
     int bands = SetBands(parts, true);
     if (bands + below > 2) bands = SetBands(parts, false);
+    if (marksAsOne && bands > 1) {
+        for (Part& p : parts)
+            if (p.role == 1) p.band = 0;
+        bands = 1;
+    }
     if (bands + below > 2 || bands + below == 0) return false;
     images->push_back(CropParts(glyph, labels, parts, 0, 0));
     if (below) images->push_back(CropParts(glyph, labels, parts, 2, 0));
@@ -561,16 +566,27 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
         consider(ClassOfImages(context, images));
         // A tall mark cut at each of its thinnest middle rows: the cut whose
         // pieces lie nearest the marks they are read as.
-        const std::vector<PartImage> whole = images;
         int16_t cutClass = -1;
         uint32_t least = UINT32_MAX;
-        for (int choice = 0; choice < kTallMarkCuts; ++choice) {
-            images = whole;
-            if (!SplitTallMark(&images, choice)) break;
-            uint32_t sum = UINT32_MAX;
-            const int16_t cls = ClassOfImages(context, images, &sum);
-            if (cls >= 0 && sum < least) least = sum, cutClass = cls;
-        }
+        auto tryCuts = [&](const std::vector<PartImage>& whole) {
+            for (int choice = 0; choice < kTallMarkCuts; ++choice) {
+                images = whole;
+                if (!SplitTallMark(&images, choice)) break;
+                uint32_t sum = UINT32_MAX;
+                const int16_t cls = ClassOfImages(context, images, &sum);
+                if (cls >= 0 && sum < least) least = sum, cutClass = cls;
+            }
+        };
+        const std::vector<PartImage> whole = images;
+        tryCuts(whole);
+        // Two marks above sharing rows: a tone mark broken in two, one piece
+        // joined to the vowel under it. Both are read as one tall mark, cut
+        // alike.
+        std::vector<PartImage> joined;
+        if (whole.size() == 3 && whole[1].place == 1 && whole[2].place == 1 &&
+            CutClusterParts(glyph, asMarks == 1, &joined, nullptr, true) && joined.size() == 2 &&
+            joined[1].height < whole[1].height + whole[2].height)
+            tryCuts(joined);
         consider(cutClass);
     }
     if (best >= 0 && distance != nullptr) *distance = bestDistance;
@@ -1558,6 +1574,59 @@ void ThaiModule::CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* 
     if (ReadArcMarkShape(images[1]) == pair[1]) modules::PromoteInCandidateList(list, at);
 }
 
+int ThaiModule::CountFootBumps(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 3 || h < 2 || image.pixels.size() < static_cast<size_t>(w) * h) return 0;
+    // Each column's lowest ink (rows from the top; -1 for none), in runs of
+    // equal depth.
+    std::vector<std::pair<int, int>> runs;  // (depth, columns)
+    for (int x = 0; x < w; ++x) {
+        int depth = -1;
+        for (int y = h - 1; y >= 0 && depth < 0; --y)
+            if (InkFromTop(image, x, y)) depth = y;
+        if (!runs.empty() && runs.back().first == depth)
+            ++runs.back().second;
+        else
+            runs.emplace_back(depth, 1);
+    }
+    int bumps = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int depth = runs[i].first;
+        if (depth < 0) continue;
+        const bool left = i == 0 || runs[i - 1].first < depth;
+        const bool right = i + 1 == runs.size() || runs[i + 1].first < depth;
+        bumps += left && right;
+    }
+    return bumps;
+}
+
+void ThaiModule::CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 2 || (codes[n - 1] != kMaiTho && codes[n - 1] != kMaiTri)) return;
+    if (codes[0] != 0x0E1B && codes[0] != 0x0E1D && codes[0] != 0x0E1F && codes[0] != 0x0E2C) return;
+    if (n == 3 && codes[1] != 0x0E38 && codes[1] != 0x0E39) return;
+    // Only a mark joined to the consonant: no part stands above it.
+    std::vector<PartImage> images;
+    if (CutClusterParts(glyph, false, &images, nullptr))
+        for (const PartImage& image : images)
+            if (image.place == 1) return;
+    const PartImage mark = MarkAboveStem(glyph);
+    if (mark.width == 0) return;
+    const int bumps = CountFootBumps(mark);
+    const uint16_t drawn = bumps >= 2 ? kMaiTri : bumps == 1 ? kMaiTho : uint16_t{0};
+    if (drawn == 0 || drawn == codes[n - 1]) return;
+    uint16_t sequence[3] = {codes[0], codes[1], n > 2 ? codes[2] : uint16_t{0}};
+    sequence[n - 1] = drawn;
+    const int16_t cls = ClassOfSequence(sequence, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+}
+
 uint16_t ThaiModule::ReadRingBody(LineContext& context, const modules::GlyphRecord& glyph) {
     if (context.first == nullptr) return 0;
     std::vector<PartImage> images;
@@ -1695,6 +1764,40 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
     // mark read touches it (the rows above the stem would hold both).
     if (put == 0 && (n == 2 || apartAbove > 0)) put = UpperVowelOfShape(codes[1], ReadVowelAtStem(body));
     if (put == 0 || put == codes[1]) return;
+    uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
+    const int16_t cls = ClassOfSequence(sequence, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0) return;
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+}
+
+void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 2 || codes[1] < 0x0E34 || codes[1] > 0x0E37) return;
+    if (codes[0] == 0x0E1B || codes[0] == 0x0E1D || codes[0] == 0x0E1F || codes[0] == 0x0E2C) return;
+    std::vector<PartImage> images;
+    if (!CutClusterParts(glyph, false, &images, nullptr)) return;
+    // The vowel and the tone mark read with it each a part of its own: a
+    // tone mark touching the vowel (one part above, taller than half the
+    // body) is left to the cuts of the tall mark.
+    const PartImage* vowel = nullptr;
+    int above = 0;
+    for (const PartImage& image : images)
+        if (image.place == 1) {
+            if (vowel == nullptr) vowel = &image;
+            ++above;
+        }
+    const int tones = codes[n - 1] >= 0x0E48 && codes[n - 1] <= 0x0E4B ? 1 : 0;
+    if (vowel == nullptr || above != 1 + tones || 2 * vowel->height > images[0].height) return;
+    const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(*vowel));
+    // A small loop filled in (a rounded face at a small size) stands as one
+    // tip: SARA UE is not taken for SARA II's stroke.
+    if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;
     uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
     const int16_t cls = ClassOfSequence(sequence, n);
     if (cls < 0) return;

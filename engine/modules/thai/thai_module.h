@@ -137,9 +137,10 @@ public:
     // False when no mark stands apart or the parts make more than two marks.
     // A part starting in the upper two fifths of the body's rows is a mark
     // when `doubtfulAsMarks`, else a stroke of the body; *doubtful tells
-    // whether there was one.
+    // whether there was one. With `marksAsOne` every part above is one
+    // mark (a tone mark broken in pieces, one of them joined to the vowel).
     static bool CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfulAsMarks, std::vector<PartImage>* images,
-                                bool* doubtful);
+                                bool* doubtful, bool marksAsOne = false);
     // The class the glyph's parts name: its body read against the
     // consonants, each band of parts above it and the parts below it against
     // the mark set; -1 when no mark stands apart or the parts name no class.
@@ -323,6 +324,18 @@ public:
     // tenths of it.
     static void CheckArcMark(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr uint32_t kArcMarkRatio = 15;
+    // The bumps of a mark's foot: the bottom edge (each column's lowest ink)
+    // read from left to right, the runs of columns lower than the columns on
+    // either side. MAI TRI hangs a bump under each of its two small loops;
+    // MAI THO stands on one foot (a looped MAI THO's loop ends above it).
+    static int CountFootBumps(const PartImage& image);
+    // A consonant whose stem rises over its head (PO PLA, FO FA, FO FAN, LO
+    // CHULA) read with MAI THO or MAI TRI (alone or over SARA U or UU) whose
+    // tone mark touches the stem: the mark cut from the top rows
+    // (MarkAboveStem) is MAI TRI with two foot bumps or more, MAI THO with
+    // one, however near the reading. A mark standing apart is left to the
+    // classifier.
+    static void CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
     // the consonant's stem rising at its right (PO PLA, FO FA, FO FAN), so
     // that no cut into parts reads it: the vowel is cut from the body's top
@@ -346,9 +359,18 @@ public:
     // far from the stem, SARA I. 0 when the shape is not plain (no such
     // row, a wider top at the stem, a tip below the rows' middle).
     static uint16_t ReadVowelAtStem(const PartImage& body);
+    // A consonant read with SARA I, II, UE or UEE whose vowel stands apart
+    // from it (the first mark above of CutClusterParts): what stands at the
+    // arc's right end (ReadUpperVowelShape) puts the class with that vowel,
+    // the consonant and tone mark kept, first when the classifier ranked
+    // it. Only where the vowel and its tone mark are each a part of their
+    // own and the vowel is no taller than half the body; SARA UE is never
+    // read as SARA II (a small loop filled in shows one tip). The
+    // consonants whose stem rises into the vowel are CheckVowelOnStem's.
+    static void CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
-    static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49;
+    static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49, kMaiTri = 0x0E4A;
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     // The position word of a box on the line's rows: the template's, with

@@ -155,7 +155,9 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     if (glyph.hint == 0) CheckConsonantHead(glyph, out);
     if (glyph.hint == 0) CheckArcMark(glyph, out);
+    if (glyph.hint == 0) CheckToneOnStem(glyph, out);
     if (glyph.hint == 0) CheckVowelOnStem(glyph, out);
+    if (glyph.hint == 0) CheckVowelApart(glyph, out);
     return count;
 }
 
