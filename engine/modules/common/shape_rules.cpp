@@ -741,6 +741,36 @@ void FigureInTheSmallLettersBandIsALetter(const LangModule& module, const LineMe
     }
 }
 
+// The middle top of the line's capitals that stand on the baseline with a
+// flat top (round and pointed ones overshoot it); "F" left out, and "I"
+// and "J", which an ascender's stem and a "j" are often read as; 0 when the
+// line has none.
+int FlatCapitalTop(const LangModule& module, const LineMetrics& rows, const CharNode* first) {
+    std::vector<int> tops;
+    for (const CharNode* x = first; x != nullptr; x = x->next) {
+        const uint16_t c = NodeCode(module, x);
+        if (x->space || c < 'A' || c > 'Z' || CodeIn(c, "ACFGIJOQS")) continue;
+        if (std::abs(x->bottom - rows.baseline) <= 1) tops.push_back(x->top);
+    }
+    if (tops.empty()) return 0;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    return tops[tops.size() / 2];
+}
+
+// Old-style faces raise their ascenders above their capitals, and their
+// small "f", its hook over a short bar, reads "F". A glyph read "F" whose
+// top rises above the line's flat capitals (`capitalTop`, a row or more,
+// on a line whose capitals stand two rows or more above the x-height) is
+// the small letter where the classifier offers it within twice the
+// distance: no capital rises above the others.
+void AscenderFIsSmall(const LangModule& module, const LineMetrics& rows, int capitalTop, CharNode* n) {
+    if (NodeCode(module, n) != 'F' || capitalTop <= 0 || capitalTop - rows.xHeight < 2) return;
+    if (n->top <= capitalTop || std::abs(n->bottom - rows.baseline) > 1) return;
+    const int k = FindCandidate(module, n, 'f');
+    if (k < 0 || static_cast<uint32_t>(n->distances[k]) > 2 * static_cast<uint32_t>(n->distances[0])) return;
+    PromoteCandidate(n, k);
+}
+
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
 // apostrophe. No letter or figure keeps its top in the lower half of the
@@ -936,6 +966,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
     int tallest = 0;
     for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
         if (!x->space) tallest = std::max(tallest, BoxHeight(x));
+    const int capitalTop = FlatCapitalTop(*this, context.metrics, line->firstChild);
     CharNode* p = nullptr;
     for (CharNode* n = line->firstChild; n != nullptr; p = n, n = n->next) {
         if (n->space) continue;
@@ -946,6 +977,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         ShortStemIsT(*this, context.metrics, n);
         DotlessJIsSmall(*this, context.metrics, n);
         FigureInTheSmallLettersBandIsALetter(*this, context.metrics, n);
+        AscenderFIsSmall(*this, context.metrics, capitalTop, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
         LowBackquoteIsCommaOrStop(*this, context.metrics, n);
         for (;;) {

@@ -1040,6 +1040,36 @@ TEST(ShapeRules, FigureWithinTheSmallLettersIsALetter) {
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
 }
 
+// Old-style faces raise their ascenders above their capitals: an "F"
+// whose top rises above the line's flat capitals is their small "f" (here
+// a "T" from the baseline at row 4 to row 17, the x-height at row 12).
+TEST(ShapeRules, FRisingAboveTheCapitalsIsSmall) {
+    struct Case {
+        const char* name;
+        const char* capital;  // opening the line, "" for none
+        Glyph glyph;
+        char expected;
+    } const cases[] = {
+        {"a row above the capitals", "T", {"Ff", {1000, 1500}, 8, 15, 0, 50, 4}, 'f'},
+        {"as tall as the capitals", "T", {"Ff", {1000, 1500}, 8, 14, 0, 50, 4}, 'F'},
+        {"small f too far", "T", {"Ff", {1000, 2100}, 8, 15, 0, 50, 4}, 'F'},
+        {"small f not offered", "T", {"FE", {1000, 1500}, 8, 15, 0, 50, 4}, 'F'},
+        {"only a round capital to measure", "O", {"Ff", {1000, 1500}, 8, 15, 0, 50, 4}, 'F'},
+        {"hanging below the baseline", "T", {"Ff", {1000, 1500}, 8, 17, 0, 50, 2}, 'F'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.SetRows(12, 4);
+        if (*c.capital != 0) line.Add(Glyph{c.capital, {800}, 10, 14, 0, 50, 4});
+        for (const char* a = "he"; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 8, *a == 'h' ? 15 : 9, 0, 50, 4});
+        line.Add(Glyph{" ", {}});
+        CharNode* n = line.Add(c.glyph);
+        for (const char* a = "or"; *a; ++a) line.Add(Glyph{std::string(1, *a), {800}, 8, 9, 0, 50, 4});
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
 // A capital drawn otherwise than its small letter ("M", "m") that stands no
 // taller than the line's small letters is the small letter where the
 // classifier offers it, on a line whose capitals rise above them.
