@@ -119,6 +119,37 @@ bool FitsPosition(uint16_t p, uint16_t code, uint16_t P) {
     return true;
 }
 
+namespace {
+
+// An old-style "1" stands in the small letters' band, where neither the
+// stroke letters nor the lining "1" fit, and reads "z" there as often as
+// not; the "z" and the old-style "2" it stands for are wide, the "1" is
+// narrower than three quarters of its height. In a word that holds a
+// figure, a "$" or a "%", or whose other glyphs are rounds and the marks
+// between a number's parts ("1oo", "1o:oo"), a narrow glyph with a "1"
+// among its candidates before the first "z" is that "1" left for the
+// number passes, not the "z".
+bool NarrowOneInANumber(const LangModule& module, const CharNode* node, int zAt) {
+    if (4 * (node->right - node->left + 1) >= 3 * (node->top - node->bottom + 1)) return false;
+    bool one = false;
+    for (int j = 0; j < zAt && !one; ++j) one = CodeOf(module, node->classes[j]) == '1';
+    if (!one) return false;
+    const CharNode* first = node;
+    while (first->prev != nullptr && !first->prev->space) first = first->prev;
+    bool figure = false, roundsOnly = true;
+    int rounds = 0;
+    for (const CharNode* x = first; x != nullptr && !x->space; x = x->next) {
+        if (x == node || x->candidateCount == 0) continue;
+        const uint16_t c = CodeOf(module, x->classes[0]);
+        figure = figure || (c >= '0' && c <= '9') || c == '$' || c == '%';
+        rounds += c == 'o' || c == 'O';
+        roundsOnly = roundsOnly && (c == 'o' || c == 'O' || c == ':' || c == '.' || c == ',' || c == '-');
+    }
+    return figure || (roundsOnly && rounds > 0);
+}
+
+}  // namespace
+
 void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows) {
     if (node->space) return;
     const int n = std::min<int>(node->candidateCount, kCandidateSlots);
@@ -153,7 +184,7 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
         }
         if ((PropsOf(module, node->classes[i]) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
-        if (10u * node->distances[i] < r * d0) {
+        if (10u * node->distances[i] < r * d0 && !(ci == 'z' && NarrowOneInANumber(module, node, i))) {
             MoveCandidateToFront(node->classes, node->distances, i);
             return;
         }

@@ -1273,6 +1273,66 @@ TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
     }
 }
 
+TEST(LinePositions, NarrowOldStyleOneKeptFromZInANumber) {
+    // An old-style "1" stands in the small letters' band, where the stroke
+    // letters and the lining "1" do not fit; its "z" is the old-style "2".
+    // A narrow glyph keeps its stroke reading in a number word; a wide one,
+    // or one among letters, takes the "z".
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    struct Case {
+        const char* word;  // the glyph is the "#"
+        int width;
+        bool secondIsOne;  // else the "1" is missing
+        char expected;
+    } const cases[] = {
+        {"$#.3", 6, true, 'I'},   // an amount
+        {"#oo", 6, true, 'I'},    // rounds only: a number of old-style zeros
+        {"#o:oo", 6, true, 'I'},  // a time
+        {"7#%", 6, true, 'I'},    // beside a figure
+        {"$#.3", 9, true, 'z'},   // as wide as a "2"
+        {"$#.3", 6, false, 'z'},  // no "1" before the "z"
+        {"ca#e", 6, true, 'z'},   // among letters
+        {"#", 6, true, 'z'},      // alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.width));
+        const std::string word = c.word;
+        std::vector<CharNode> nodes(word.size());
+        CharNode* glyph = nullptr;
+        for (size_t i = 0; i < word.size(); ++i) {
+            CharNode& n = nodes[i];
+            n.prev = i > 0 ? &nodes[i - 1] : nullptr;
+            n.next = i + 1 < word.size() ? &nodes[i + 1] : nullptr;
+            n.candidateCount = 1;
+            n.distances[0] = 900;
+            n.left = static_cast<int16_t>(12 * i);
+            n.right = static_cast<int16_t>(12 * i + 8);
+            n.bottom = 6;
+            n.top = 16;
+            if (word[i] != '#') {
+                n.classes[0] = modules::ClassWithCode(english, static_cast<uint8_t>(word[i]));
+                continue;
+            }
+            glyph = &n;
+            n.right = static_cast<int16_t>(n.left + c.width - 1);
+            n.candidateCount = 3;
+            n.classes[0] = modules::ClassWithCode(english, 'I');
+            n.classes[1] = modules::ClassWithCode(english, c.secondIsOne ? '1' : 'l');
+            n.classes[2] = modules::ClassWithCode(english, 'z');
+            n.distances[0] = 1226;
+            n.distances[1] = 1250;
+            n.distances[2] = 1300;
+            n.positionFlags = 2;
+            n.positionSource = 128;
+        }
+        ASSERT_NE(glyph, nullptr);
+        ResolvePositionConflict(module, glyph);
+        EXPECT_EQ(english.alphabet[glyph->classes[0]], static_cast<uint8_t>(c.expected));
+    }
+}
+
 // A ring 20 pixels across, with a block at its lower right when `spur` (the
 // one-storey "a" of geometric faces), as the classifier's bitmap: 0 ink.
 std::vector<uint8_t> RoundGlyph(bool spur) {
