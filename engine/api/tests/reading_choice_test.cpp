@@ -541,6 +541,45 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
     }
 }
 
+// The thicker cut of a crisp line keeps the one grey row of a small "t"'s or
+// "e"'s bar that the first cut drops: its "t" or "e" in place of the chosen
+// "l" or "c", glyph for glyph, is taken, listed word or not. Not from a
+// thinner cut, not on a smoothed or sharpened line, not where the glyphs
+// beside it differ or the thicker glyph reaches into its neighbour, and a
+// "t" or "e" is never turned into an "l" or "c".
+TEST_F(ReadingChoice, BarOfTheThickerCutOnACrispLine) {
+    struct Case {
+        const char *present, *other, *expected, *reason;
+        int cut = engine::kOtherCuts[0];
+        bool crisp = true;
+        int32_t reach = 0;  // columns the other glyph reaches past the letter's right edge
+    } const cases[] = {
+        {"moved lo the", "moved to the", "moved to the", "both words listed"},
+        {"Mr Krcmer", "Mr Kremer", "Mr Kremer", "a name neither form of which is listed"},
+        {"the limes", "the times", "the times", "at a word's start"},
+        {"moved lo the", "moved to the", "moved lo the", "a thinner cut", engine::kOtherCuts[1]},
+        {"moved lo the", "moved to the", "moved lo the", "a smoothed or sharpened line", engine::kOtherCuts[0], false},
+        {"moved lo the", "moved tc the", "moved lo the", "its neighbour read otherwise"},
+        {"moved lo the", "moved to the", "moved lo the", "the thicker glyph joins its neighbour", engine::kOtherCuts[0],
+         true, 4},
+        {"part l of", "part t of", "part l of", "a letter standing alone"},
+        {"moved to the", "moved lo the", "moved to the", "a thicker \"l\" for a \"t\""},
+        {"the ear", "the car", "the ear", "a thicker \"c\" for an \"e\""},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        other.lines = {LineOf(c.other, 30, 0, 0)};
+        other.cut = c.cut;
+        const std::string text = c.present, otherText = c.other;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] != otherText[i]) other.lines[0].records[i].right += c.reach;
+        const engine::RegionReading chosen =
+            engine::ChooseWordsOfReadings({present, other}, 5, SIZE_MAX, true, c.crisp);
+        ExpectOneLine(chosen, c.expected, c.reason);
+    }
+}
+
 // A comma's tail is the first of its ink a thinner cut loses: a word's full
 // stop that the line's own cut and a thicker one read as a comma is one, even
 // where the thinner cut matched the line better; so is one that a single
