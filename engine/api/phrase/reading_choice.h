@@ -231,8 +231,8 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // strong noise and the smallest text smoothed or sharpened, where digits and
 // marks are as likely as letters (MendsPiecesOfReadings). With `crispInk`
 // (a line neither smoothed nor sharpened, read first at the mean grey), a
-// chosen "l" or "c" that a thicker cut reads "t" or "e", glyph for glyph, is
-// that letter: the thicker cut keeps the bar the first one drops.
+// chosen "l" that a thicker cut reads "t", glyph for glyph, is a "t": the
+// thicker cut keeps the bar the first one drops.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
                                     size_t preferable = SIZE_MAX, bool mendPieces = true, bool crispInk = false);
 

@@ -541,13 +541,26 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
     }
 }
 
-// The thicker cut of a crisp line keeps the one grey row of a small "t"'s or
-// "e"'s bar that the first cut drops: its "t" or "e" in place of the chosen
-// "l" or "c", glyph for glyph, is taken, listed word or not. Not from a
-// thinner cut, not on a smoothed or sharpened line, not where the glyphs
-// beside it differ or the thicker glyph reaches into its neighbour, and a
-// "t" or "e" is never turned into an "l" or "c".
-TEST_F(ReadingChoice, BarOfTheThickerCutOnACrispLine) {
+// The thicker cut of a crisp line keeps the one grey row of a small "t"'s
+// bar that the first cut drops: its "t" in place of the chosen "l", glyph for
+// glyph, is taken, listed word or not. Not from a thinner cut, not on a
+// smoothed or sharpened line, not where the glyphs beside it differ or the
+// thicker glyph reaches into its neighbour, nor where a listed word would
+// become an unlisted one; a "t" is never turned into an "l", and a thicker
+// "e" for a "c" is left to the words (a ball terminal grows into a bar too).
+class ReadingChoiceBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        phrase_test::WriteEnglishWords(dir_, {"moved to lo the", "times limes tell", "ear car", "part of"});
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1005);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+TEST_F(ReadingChoiceBars, BarOfTheThickerCutOnACrispLine) {
     struct Case {
         const char *present, *other, *expected, *reason;
         int cut = engine::kOtherCuts[0];
@@ -555,7 +568,8 @@ TEST_F(ReadingChoice, BarOfTheThickerCutOnACrispLine) {
         int32_t reach = 0;  // columns the other glyph reaches past the letter's right edge
     } const cases[] = {
         {"moved lo the", "moved to the", "moved to the", "both words listed"},
-        {"Mr Krcmer", "Mr Kremer", "Mr Kremer", "a name neither form of which is listed"},
+        {"moved lo thc", "moved to thc", "moved to thc", "beside an unlisted word"},
+        {"Mr Krlmer", "Mr Krtmer", "Mr Krtmer", "a name neither form of which is listed"},
         {"the limes", "the times", "the times", "at a word's start"},
         {"moved lo the", "moved to the", "moved lo the", "a thinner cut", engine::kOtherCuts[1]},
         {"moved lo the", "moved to the", "moved lo the", "a smoothed or sharpened line", engine::kOtherCuts[0], false},
@@ -563,8 +577,9 @@ TEST_F(ReadingChoice, BarOfTheThickerCutOnACrispLine) {
         {"moved lo the", "moved to the", "moved lo the", "the thicker glyph joins its neighbour", engine::kOtherCuts[0],
          true, 4},
         {"part l of", "part t of", "part l of", "a letter standing alone"},
+        {"the tell", "the tetl", "the tell", "a listed word not traded for an unlisted one"},
         {"moved to the", "moved lo the", "moved to the", "a thicker \"l\" for a \"t\""},
-        {"the ear", "the car", "the ear", "a thicker \"c\" for an \"e\""},
+        {"the car", "the ear", "the car", "a thicker \"e\" for a \"c\""},
     };
     for (const Case& c : cases) {
         engine::RegionReading present, other;
