@@ -641,6 +641,62 @@ void ClosingStopOfOtherCuts(LineRecords* line, const std::vector<const LineRecor
     }
 }
 
+// A crisp line's thicker cut keeps the hairlines the first cut drops
+// (the binariser's hairline test), and the bar of a small "t", one light
+// grey row at 11-16 pixels, is one: without it the "t" reads "l". A thicker
+// cut only adds ink, so where it reads "t" in place of the chosen line's
+// "l", glyph for glyph (the same glyphs either side, its box over the chosen
+// glyph's and short of its neighbours), the bar is in the picture and the
+// letter is taken from it, whether the word list knows the word or not
+// ("lo" and "to" are both words), unless that trades a listed word for an
+// unlisted one. Not on smoothed or sharpened lines, whose grain and halo a
+// thicker cut grows into strokes. `lines` are the paired lines of the
+// readings, `cuts` their cuts.
+void BarsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>& lines, const std::vector<int>& cuts,
+                       int16_t language) {
+    const size_t n = RecordCount(*line);
+    const auto sameGlyph = [](const CharCandidate& a, const CharCandidate& b) {
+        return !IsSpace(a) && !IsSpace(b) && a.count > 0 && b.count > 0 && FirstCode(a) == FirstCode(b);
+    };
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const CharCandidate& glyph = line->records[i];
+        if (glyph.count == 0 || FirstCode(glyph) != 'l') continue;
+        const CharCandidate &before = line->records[i - 1], &after = line->records[i + 1];
+        // A letter between letters of its word, or at a word's edge beside one.
+        if (IsSpace(before) && IsSpace(after)) continue;
+        for (size_t r = 0; r < lines.size(); ++r) {
+            if (cuts[r] <= 0) continue;
+            const LineRecords& other = *lines[r];
+            const size_t m = RecordCount(other);
+            size_t k = 1;
+            while (k + 1 < m && !(other.records[k].right >= glyph.left && other.records[k].left <= glyph.right)) ++k;
+            if (k + 1 >= m) continue;
+            const CharCandidate& o = other.records[k];
+            if (o.count == 0 || FirstCode(o) != 't') continue;
+            const bool covers = o.left <= glyph.left + 1 && o.right + 1 >= glyph.right;
+            const bool apart = (IsSpace(before) || o.left > before.right) && (IsSpace(after) || o.right < after.left);
+            const bool sides =
+                (IsSpace(before) ? IsSpace(other.records[k - 1]) : sameGlyph(before, other.records[k - 1])) &&
+                (IsSpace(after) ? IsSpace(other.records[k + 1]) : sameGlyph(after, other.records[k + 1]));
+            if (!covers || !apart || !sides) continue;
+            // A word the list knows is not traded for one it does not: a
+            // thicker cut may also grow the foot of an "l" into a bar.
+            size_t first = i, last = i;
+            while (first > 0 && !IsSpace(line->records[first - 1])) --first;
+            while (last + 1 < n && !IsSpace(line->records[last + 1])) ++last;
+            LineRecords changed = *line;
+            changed.records[i] = o;
+            const SpanJudgement was = JudgeSpan(*line, first, last, language, false);
+            const SpanJudgement becomes = JudgeSpan(changed, first, last, language, false);
+            if (was.letters > 0 && was.known == was.letters && becomes.known < becomes.letters) continue;
+            line->records[i] = o;
+            if (i < line->confidences.size() && k < other.confidences.size())
+                line->confidences[i] = other.confidences[k];
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
@@ -711,8 +767,8 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
         ReadRegionLines(otherTree, modeMask, other.image, &readings.back(), &doubtful);
         if (!IsWordSourceCut(firstCut, cut)) preferable = readings.size();
     }
-    RegionReading chosen =
-        ChooseWordsOfReadings(readings, language, preferable, MendsPiecesOfReadings(firstCut, tree, crispInk));
+    RegionReading chosen = ChooseWordsOfReadings(
+        readings, language, preferable, MendsPiecesOfReadings(firstCut, tree, crispInk), crispInk && firstCut == 0);
     if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }
@@ -945,7 +1001,7 @@ bool IsWordSourceCut(int firstCut, int cut) {
 }
 
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language, size_t preferable,
-                                    bool mendPieces) {
+                                    bool mendPieces, bool crispInk) {
     RegionReading out = readings[0];
     for (LineRecords& base : out.lines) {
         std::vector<const LineRecords*> lines{&base};
@@ -975,6 +1031,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         const int32_t place = base.treeLine;
         LineRecords chosen = ChooseLineWords(lines, language, mendPieces);
         CommasOfThickerCuts(&chosen, byCut, cuts);
+        if (crispInk) BarsOfThickerCuts(&chosen, byCut, cuts, language);
         ClosingStopOfOtherCuts(&chosen, byCut, language);
         base = std::move(chosen);
         base.treeLine = place;

@@ -229,9 +229,12 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // a mark where none belongs, and listed words without such marks replace it
 // from glyphs matched up to twice as far; ReadUnderCuts leaves it off for
 // strong noise and the smallest text smoothed or sharpened, where digits and
-// marks are as likely as letters (MendsPiecesOfReadings).
+// marks are as likely as letters (MendsPiecesOfReadings). With `crispInk`
+// (a line neither smoothed nor sharpened, read first at the mean grey), a
+// chosen "l" that a thicker cut reads "t", glyph for glyph, is a "t": the
+// thicker cut keeps the bar the first one drops.
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language,
-                                    size_t preferable = SIZE_MAX, bool mendPieces = true);
+                                    size_t preferable = SIZE_MAX, bool mendPieces = true, bool crispInk = false);
 
 // Whether the reading of `cut`, after a first reading under `firstCut`,
 // gives words alone (ChooseWordsOfReadings): the thinnest cuts of small text

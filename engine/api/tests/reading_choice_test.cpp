@@ -541,6 +541,60 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
     }
 }
 
+// The thicker cut of a crisp line keeps the one grey row of a small "t"'s
+// bar that the first cut drops: its "t" in place of the chosen "l", glyph for
+// glyph, is taken, listed word or not. Not from a thinner cut, not on a
+// smoothed or sharpened line, not where the glyphs beside it differ or the
+// thicker glyph reaches into its neighbour, nor where a listed word would
+// become an unlisted one; a "t" is never turned into an "l", and a thicker
+// "e" for a "c" is left to the words (a ball terminal grows into a bar too).
+class ReadingChoiceBars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        phrase_test::WriteEnglishWords(dir_, {"moved to lo the", "times limes tell", "ear car", "part of"});
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1005);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+TEST_F(ReadingChoiceBars, BarOfTheThickerCutOnACrispLine) {
+    struct Case {
+        const char *present, *other, *expected, *reason;
+        int cut = engine::kOtherCuts[0];
+        bool crisp = true;
+        int32_t reach = 0;  // columns the other glyph reaches past the letter's right edge
+    } const cases[] = {
+        {"moved lo the", "moved to the", "moved to the", "both words listed"},
+        {"moved lo thc", "moved to thc", "moved to thc", "beside an unlisted word"},
+        {"Mr Krlmer", "Mr Krtmer", "Mr Krtmer", "a name neither form of which is listed"},
+        {"the limes", "the times", "the times", "at a word's start"},
+        {"moved lo the", "moved to the", "moved lo the", "a thinner cut", engine::kOtherCuts[1]},
+        {"moved lo the", "moved to the", "moved lo the", "a smoothed or sharpened line", engine::kOtherCuts[0], false},
+        {"moved lo the", "moved tc the", "moved lo the", "its neighbour read otherwise"},
+        {"moved lo the", "moved to the", "moved lo the", "the thicker glyph joins its neighbour", engine::kOtherCuts[0],
+         true, 4},
+        {"part l of", "part t of", "part l of", "a letter standing alone"},
+        {"the tell", "the tetl", "the tell", "a listed word not traded for an unlisted one"},
+        {"moved to the", "moved lo the", "moved to the", "a thicker \"l\" for a \"t\""},
+        {"the car", "the ear", "the car", "a thicker \"e\" for a \"c\""},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        other.lines = {LineOf(c.other, 30, 0, 0)};
+        other.cut = c.cut;
+        const std::string text = c.present, otherText = c.other;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] != otherText[i]) other.lines[0].records[i].right += c.reach;
+        const engine::RegionReading chosen =
+            engine::ChooseWordsOfReadings({present, other}, 5, SIZE_MAX, true, c.crisp);
+        ExpectOneLine(chosen, c.expected, c.reason);
+    }
+}
+
 // A comma's tail is the first of its ink a thinner cut loses: a word's full
 // stop that the line's own cut and a thicker one read as a comma is one, even
 // where the thinner cut matched the line better; so is one that a single
