@@ -1185,6 +1185,19 @@ void PutConsonantFirst(CandidateList* list, uint16_t consonant) {
     PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
 }
 
+// Puts the class of `sequence` (`n` codes) first where the classifier lists
+// it after the first candidate; with `orAdd`, in a new last slot when it is
+// not listed.
+void PromoteSequence(CandidateList* list, const uint16_t* sequence, int n, bool orAdd) {
+    const int16_t cls = ClassOfSequence(sequence, n);
+    if (cls < 0) return;
+    int at = -1;
+    for (int i = 1; i < list->count && at < 0; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
+    if (at < 0 && !orAdd) return;
+    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+}
+
 }  // namespace
 
 void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list) {
@@ -1619,12 +1632,7 @@ void ThaiModule::CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateLis
     if (drawn == 0 || drawn == codes[n - 1]) return;
     uint16_t sequence[3] = {codes[0], codes[1], n > 2 ? codes[2] : uint16_t{0}};
     sequence[n - 1] = drawn;
-    const int16_t cls = ClassOfSequence(sequence, n);
-    if (cls < 0) return;
-    int at = -1;
-    for (int i = 1; i < list->count && at < 0; ++i)
-        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
-    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+    PromoteSequence(list, sequence, n, true);
 }
 
 uint16_t ThaiModule::ReadRingBody(LineContext& context, const modules::GlyphRecord& glyph) {
@@ -1764,14 +1772,8 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
     // mark read touches it (the rows above the stem would hold both).
     if (put == 0 && (n == 2 || apartAbove > 0)) put = UpperVowelOfShape(codes[1], ReadVowelAtStem(body));
     if (put == 0 || put == codes[1]) return;
-    uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
-    const int16_t cls = ClassOfSequence(sequence, n);
-    if (cls < 0) return;
-    int at = -1;
-    for (int i = 1; i < list->count && at < 0; ++i)
-        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
-    if (at < 0) return;
-    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+    const uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
+    PromoteSequence(list, sequence, n, false);
 }
 
 void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list) {
@@ -1798,14 +1800,8 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     // A small loop filled in (a rounded face at a small size) stands as one
     // tip: SARA UE is not taken for SARA II's stroke.
     if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;
-    uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
-    const int16_t cls = ClassOfSequence(sequence, n);
-    if (cls < 0) return;
-    int at = -1;
-    for (int i = 1; i < list->count && at < 0; ++i)
-        if (list->classes[i] == static_cast<uint16_t>(cls)) at = i;
-    if (at < 0) return;
-    PromoteOrAdd(list, at, static_cast<uint16_t>(cls), list->distances[0]);
+    const uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
+    PromoteSequence(list, sequence, n, false);
 }
 
 }  // namespace engine::thai
