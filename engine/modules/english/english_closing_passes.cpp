@@ -1140,6 +1140,30 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
         });
 }
 
+// An old-style "1" is a stem with a flag at the small letters' height and
+// reads "I" or "l" far better than as a figure ("B12" read "BI2"). A
+// stroke letter read so, no taller than a fifth above the small letters
+// (a capital or an "l" reaches higher), its foot on the baseline and a
+// figure touching it in its word, is that "1". After a small letter it is
+// left alone: there the stroke is more likely a word's last letter whose
+// space before the number was lost ("ofl4-18"), and making it a figure
+// would only help that joined reading win.
+void ShortStrokesBesideFigures(LineContext& context) {
+    const int baseline = context.metrics.baseline;
+    const int xHeight = context.metrics.xHeight - baseline;
+    if (xHeight < 6) return;
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || !CodeIn(CodeOfNode(n), "Il")) continue;
+        if (n->prev != nullptr && !n->prev->space && IsLower(CodeOfNode(n->prev))) continue;
+        const bool beside = (n->prev != nullptr && !n->prev->space && IsDigitCode(CodeOfNode(n->prev))) ||
+                            (n->next != nullptr && !n->next->space && IsDigitCode(CodeOfNode(n->next)));
+        if (!beside) continue;
+        if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) || 5 * (n->top - baseline) > 6 * xHeight)
+            continue;
+        n->classes[0] = '1';
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -1290,6 +1314,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     if (!memory) return false;
     OldStyleFiguresInNumberContext(context);
     OldStyleOnesAndTwosByShape(context);
+    ShortStrokesBesideFigures(context);
     ThousandsStopsBeforeADecimalStop(line);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"

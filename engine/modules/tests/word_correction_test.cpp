@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1076,6 +1077,43 @@ TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
             glyph->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
             glyph->distances[i] = c.candidates[i].second;
         }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 16;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A stroke letter no taller than the small letters, on the baseline beside
+// a figure of its word, is an old-style "1". A stroke reaching the
+// capitals, one hanging below the baseline, one among letters only, one a
+// space away from the figure or one after a small letter stays.
+TEST_F(WordCorrection, ShortStrokeBesideAFigureIsAnOne) {
+    const struct {
+        const char* text;
+        size_t at;        // the stroke
+        int bottom, top;  // of the stroke; the small letters' top is 16, the capitals' 22
+        const char* expected;
+    } cases[] = {
+        {"BI2", 1, 0, 16, "B12"},    // a code's old-style "1"
+        {"Bl2", 1, 0, 18, "B12"},    // a little above the small letters
+        {"2l", 1, 0, 16, "21"},      // after the figure
+        {"Bl2", 1, 0, 22, "Bl2"},    // as tall as the capital beside it
+        {"Bl2", 1, -5, 16, "Bl2"},   // hangs below the baseline
+        {"BIG", 1, 0, 16, "BIG"},    // no figure beside it
+        {"I_2", 0, 0, 16, "I 2"},    // a space away
+        {"ofl4", 2, 0, 16, "ofl4"},  // after a small letter: a lost space
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.bottom) + " " + std::to_string(c.top));
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* stroke = line->firstChild;
+        for (CharNode* n = stroke; n != nullptr; n = n->next)
+            n->top = static_cast<int16_t>(std::isupper(static_cast<unsigned char>(n->classes[0])) ? 22 : 16);
+        for (size_t i = 0; i < c.at; ++i) stroke = stroke->next;
+        stroke->bottom = static_cast<int16_t>(c.bottom);
+        stroke->top = static_cast<int16_t>(c.top);
         LineContext context = Context();
         context.metrics.baseline = 0;
         context.metrics.xHeight = 16;
