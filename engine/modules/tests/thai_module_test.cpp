@@ -1149,6 +1149,51 @@ TEST(ThaiStages, ATallMarkAboveIsCutIntoVowelAndTone) {
     EXPECT_EQ(images.size(), 3u);
 }
 
+// A tone mark standing on SARA UEE's right tip, cut inside its own stroke,
+// leaves its foot on the vowel, closing the gap between the tips into a
+// hole: the foot goes with the tone mark, and no cut reads SARA UE. A tone
+// mark on SARA UE's loop, whose foot is the loop's top, keeps the loop with
+// the vowel (a typewriter face at 28 px: DO DEK + SARA UEE + MAI EK, PHO
+// PHUNG + SARA UE + MAI EK).
+TEST(ThaiStages, AToneMarksFootIsNotLeftOnTheVowelsTips) {
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        uint16_t vowel, other;
+    } cases[] = {
+        {"MAI EK on SARA UEE's right tip",
+         {"........##.", "........##.", "........##.", "........##.", "........##.", ".......#.##", "...#####.##",
+          "..#....####", ".#......###", "#######.###", "........###", "...........", "...#####...", "..##....##.",
+          ".##......##", "##.......##", "##..###..##", "##..#..#.##", "##.##..#.##", "##..####.##", ".##..##..##",
+          ".##.##...##", ".####....##", ".###.....##", ".###.....##"},
+         0x0E37,
+         0x0E36},
+        {"MAI EK on SARA UE's loop",
+         {"........###.", "........###.", "........###.", "........###.", "........##..", "..#######.#.",
+          ".#######..##", "###...##..##", "#########.##", "##########..", "............", "............",
+          ".###.....###", ".#..#....###", "##..#....###", "##..#....###", "####.....###", "###......###",
+          "###.###..###", "###.####.###", "############", "############", "#####.######", "#####..#####"},
+         0x0E36,
+         0x0E37},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph g(c.rows);
+        std::vector<ThaiModule::PartImage> whole;
+        ASSERT_TRUE(ThaiModule::CutClusterParts(g.record(), false, &whole, nullptr)) << c.what;
+        ASSERT_EQ(whole.size(), 2u) << c.what;
+        bool read = false, misread = false;
+        for (int choice = 0; choice < ThaiModule::kTallMarkCuts; ++choice) {
+            std::vector<ThaiModule::PartImage> images = whole;
+            if (!ThaiModule::SplitTallMark(&images, choice)) continue;
+            const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[1]);
+            read = read || shape == c.vowel;
+            misread = misread || shape == c.other;
+        }
+        EXPECT_TRUE(read) << c.what;
+        EXPECT_FALSE(misread) << c.what;
+    }
+}
+
 // CHO CHANG against SO SO by the top edge of the consonant: SO SO's small
 // stroke at the head's top left makes a third peak; a mark above, apart
 // from the body, does not count.

@@ -512,8 +512,50 @@ bool ThaiModule::SplitTallMark(std::vector<PartImage>* images, int choice) {
         return a.first != b.first ? a.first < b.first : std::abs(2 * a.second - h) < std::abs(2 * b.second - h);
     });
     if (choice < 0 || choice >= static_cast<int>(rows.size())) return false;
-    const int cut = rows[static_cast<size_t>(choice)].second;
+    int cut = rows[static_cast<size_t>(choice)].second;
     if (cut <= 0 || cut >= h - 1) return false;
+    // A cut through the tone mark's own stroke leaves its foot on the vowel:
+    // a row of one run lying within a run of the row above it and standing
+    // on SARA UEE's right tip, the left tip beside it. Such a foot closes
+    // the gap between the tips into a hole, read as SARA UE's loop; it goes
+    // with the tone mark.
+    auto runsOf = [&](int y) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < w; ++x)
+            if (mark.pixels[static_cast<size_t>(y) * w + x] == 0) {
+                if (x == 0 || mark.pixels[static_cast<size_t>(y) * w + x - 1] != 0)
+                    runs.emplace_back(x, x);
+                else
+                    runs.back().second = x;
+            }
+        return runs;
+    };
+    // The foot is followed down while it runs on as one run within the row
+    // above (the tone mark's stroke); the row under its lowest row must
+    // hold the tips.
+    for (int probe = cut; probe > 1; --probe) {
+        const std::vector<std::pair<int, int>> at = runsOf(probe), over = runsOf(probe + 1), under = runsOf(probe - 1);
+        if (at.size() != 1) break;
+        const auto [left, right] = at[0];
+        bool within = false;
+        for (const auto& run : over) within = within || (run.first <= left && right <= run.second);
+        if (!within) break;
+        if (under.size() == 1 && under[0].first >= left && under[0].second <= right) continue;
+        // The tip it stands on is no wider than the foot and a pixel (a
+        // loop's top is wider), and the other tip lies left of the foot, no
+        // wider than the first.
+        int onto = 0, tip = 0;
+        for (const auto& run : under)
+            if (run.second >= left && run.first <= right) ++onto, tip = run.second - run.first + 1;
+        bool beside = false, plain = onto == 1 && tip <= right - left + 2;
+        for (const auto& run : under) {
+            if (run.second >= left && run.first <= right) continue;
+            beside = beside || run.second < left;
+            plain = plain && run.second < left && run.second - run.first + 1 <= tip;
+        }
+        if (beside && plain) cut = probe - 1;
+        break;
+    }
     // The rows up to the cut row are the vowel, those above it the tone
     // mark, each cropped to its ink.
     auto piece = [&](int from, int to) {

@@ -166,8 +166,11 @@ public:
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
-    // (by ink, then nearness to the middle), and so on. False, and the
-    // images as they were, when there is no such mark or no such row.
+    // (by ink, then nearness to the middle), and so on; a cut inside a tone
+    // mark's stroke standing on SARA UEE's right tip moves down under the
+    // stroke's foot (left on the vowel, the foot would close the gap
+    // between the tips into a loop). False, and the images as they were,
+    // when there is no such mark or no such row.
     static bool SplitTallMark(std::vector<PartImage>* images, int choice = 0);
     // The cuts of a tall mark tried, the one whose pieces the mark set reads
     // nearest kept.
