@@ -1168,6 +1168,72 @@ constexpr int kSmallTextHeight = 17;
 constexpr int kMidTextHeight = 25;
 constexpr int kClearLineScore = 1400;
 
+// Bent cuts between two letters that share columns (an arm or a foot of
+// one reaching over or under the other, as hinting sets small letters on
+// adjacent pixels): a cut running from row to row between the columns,
+// moving at most one column a row, that crosses as little ink as it can.
+// The pixels left of it are one piece, those right of it the other. One cut
+// for each middle column at least `margin` columns inside the glyph, kept
+// within an eighth of the glyph's height (two columns at least) of it;
+// straight cuts and repeats are left out (the column cuts try those). Each
+// cut is given as the column at which its right side starts, row by row.
+std::vector<std::vector<int>> BentCuts(const uint8_t* bits, int w, int h, int margin) {
+    std::vector<std::vector<int>> cuts;
+    if (w < 2 * margin + 1 || h < 2) return cuts;
+    auto ink = [&](int x, int y) { return x >= 0 && x < w && bits[static_cast<size_t>(y) * w + x] == 0; };
+    // Crossing a stroke across costs most, a diagonal contact less, a move
+    // of the cut the least.
+    constexpr int kAcross = 8, kCorner = 3, kMove = 1;
+    // How far the cut may stray from its middle column.
+    const int reach = std::max(2, h / 8);
+    const int kinds = w + 1;
+    constexpr int kFar = 1 << 28;
+    std::vector<int> cost(static_cast<size_t>(h) * kinds), from(static_cast<size_t>(h) * kinds);
+    for (int middle = margin; middle <= w - margin; ++middle) {
+        const int lo = std::max(1, middle - reach), hi = std::min(w - 1, middle + reach);
+        std::fill(cost.begin(), cost.end(), kFar);
+        for (int b = lo; b <= hi; ++b) cost[b] = ink(b - 1, 0) && ink(b, 0) ? kAcross : 0;
+        for (int y = 1; y < h; ++y) {
+            for (int b = lo; b <= hi; ++b) {
+                const int here = ink(b - 1, y) && ink(b, y) ? kAcross : 0;
+                for (int q = std::max(lo, b - 1); q <= std::min(hi, b + 1); ++q) {
+                    const int before = cost[static_cast<size_t>(y - 1) * kinds + q];
+                    if (before >= kFar) continue;
+                    // Ink of the row before on one side touching ink of
+                    // this row on the other.
+                    int touch = 0;
+                    for (int x1 = std::min(b, q) - 2; x1 <= std::max(b, q) + 1; ++x1) {
+                        if (!ink(x1, y - 1)) continue;
+                        const bool leftBefore = x1 < q;
+                        for (int x2 = x1 - 1; x2 <= x1 + 1; ++x2) {
+                            if (!ink(x2, y) || (x2 < b) == leftBefore) continue;
+                            touch += x2 == x1 ? kAcross : kCorner;
+                        }
+                    }
+                    const int total = before + here + touch + (q != b ? kMove : 0) + std::abs(b - middle);
+                    const size_t at = static_cast<size_t>(y) * kinds + b;
+                    if (total < cost[at]) cost[at] = total, from[at] = q;
+                }
+            }
+        }
+        int end = -1;
+        for (int b = lo; b <= hi; ++b)
+            if (end < 0 ||
+                cost[static_cast<size_t>(h - 1) * kinds + b] < cost[static_cast<size_t>(h - 1) * kinds + end])
+                end = b;
+        std::vector<int> cut(static_cast<size_t>(h));
+        int b = end;
+        for (int y = h - 1; y >= 0; --y) {
+            cut[y] = b;
+            if (y > 0) b = from[static_cast<size_t>(y) * kinds + b];
+        }
+        if (std::all_of(cut.begin(), cut.end(), [&](int c) { return c == cut[0]; })) continue;
+        if (std::find(cuts.begin(), cuts.end(), cut) != cuts.end()) continue;
+        cuts.push_back(std::move(cut));
+    }
+    return cuts;
+}
+
 // A letter of a word the word list does not know, cut in two where both
 // pieces read as letters below kPairTrialScore on their own and make the
 // word known: hinted small type sets pairs such as "on", "cl", "le" and
@@ -1189,33 +1255,59 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
     for (const CharNode* q = p->next; q != nullptr && !q->space; q = q->next)
         if (q->distances[0] >= kUnsurePiece) return false;
     const int W = context.glyphWidth, H = context.glyphHeight;
-    const int n = Width(p);
+    const int n = Width(p), h = Height(p);
     const int g = std::max(n / 5, 2);
     const uint16_t whole = LetterOf(module, p->classes[0]);
     CutTrial best;
     bool found = false;
     int sumBest = 2 * kNoScore;
+    // Takes the pieces when both read as letters, the worse better than the
+    // best pair so far, and they make the word known.
+    const auto consider = [&](CutPiece& L, CutPiece& R) {
+        if (L.score >= pieceLimit || R.score >= pieceLimit) return;
+        const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
+        if (left >= 0x80 || right >= 0x80 || !std::isalpha(left) || !std::isalpha(right) || AreVees(module, L, R))
+            return;
+        if (whole == 'm' && left == 'r' && right == 'n') return;
+        // A piece reading as the whole letter is the letter with a stroke
+        // cut off it ("b" as "lb", "L" as "lL"), no pair.
+        const auto same = [&](uint16_t piece) { return std::tolower(piece) == std::tolower(whole); };
+        if (whole < 0x80 && (same(left) || same(right))) return;
+        const int hi = std::max(L.score, R.score), sum = L.score + R.score;
+        if (hi > best.hi || (hi == best.hi && sum >= sumBest)) return;
+        uint16_t scores[2] = {L.score, R.score};
+        const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
+        if (!CheckWordWithPieces(context, scores, classes, 2, text, position)) return;
+        best.left = std::move(L), best.right = std::move(R);
+        best.hi = hi, sumBest = sum, found = true;
+    };
     for (int x = g; x < n - g; ++x) {
         CutPiece L, R;
         if (!MakePiece(context, p, 0, x, p->prev, p->next, W, H, &L)) continue;
         if (L.score >= pieceLimit) continue;
         if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
-        if (R.score >= pieceLimit) continue;
-        const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
-        if (left >= 0x80 || right >= 0x80 || !std::isalpha(left) || !std::isalpha(right) || AreVees(module, L, R))
-            continue;
-        if (whole == 'm' && left == 'r' && right == 'n') continue;
-        // A piece reading as the whole letter is the letter with a stroke
-        // cut off it ("b" as "lb", "L" as "lL"), no pair.
-        const auto same = [&](uint16_t piece) { return std::tolower(piece) == std::tolower(whole); };
-        if (whole < 0x80 && (same(left) || same(right))) continue;
-        const int hi = std::max(L.score, R.score), sum = L.score + R.score;
-        if (hi > best.hi || (hi == best.hi && sum >= sumBest)) continue;
-        uint16_t scores[2] = {L.score, R.score};
-        const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
-        if (!CheckWordWithPieces(context, scores, classes, 2, text, position)) continue;
-        best.left = std::move(L), best.right = std::move(R);
-        best.hi = hi, sumBest = sum, found = true;
+        consider(L, R);
+    }
+    // No column parts the pair: the letters may share columns, one's arm
+    // or foot reaching under or over the other. Only a glyph read as a
+    // letter: a figure's own hook or bowl ("6", "0") parts along such a
+    // cut into letters as well.
+    std::vector<std::vector<int>> cuts;
+    std::vector<uint8_t> left;
+    const bool letter = whole < 0x80 && std::isalpha(whole);
+    if (!found && letter && EndsOnMemoryShortage([&] {
+            cuts = BentCuts(p->bitmap, n, h, g);
+            left.resize(static_cast<size_t>(n) * h);
+        })) {
+        for (const std::vector<int>& cut : cuts) {
+            std::fill(left.begin(), left.end(), uint8_t{0});
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < cut[y]; ++x) left[static_cast<size_t>(y) * n + x] = 1;
+            CutPiece L, R;
+            if (!MakeMaskedPiece(context, p, left, true, p->prev, p->next, W, H, &L) || L.score >= pieceLimit) continue;
+            if (!MakeMaskedPiece(context, p, left, false, p->prev, p->next, W, H, &R)) continue;
+            consider(L, R);
+        }
     }
     return found && CommitCutInTwo(context, p, std::move(best));
 }

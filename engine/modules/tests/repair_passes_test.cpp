@@ -590,6 +590,50 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
     }
 }
 
+// A letter whose arm reaches over the letter after it (rows from the top,
+// the arm one row clear of it): no column parts the two, a cut bending
+// between them does. Its pieces span columns 0-11 and 10-19.
+const std::vector<std::string> kArmOverNext = [] {
+    std::vector<std::string> rows(20, "######....##########");
+    rows[0] = rows[1] = "############........";
+    rows[2] = "######..............";
+    return rows;
+}();
+
+TEST_F(RepairPasses, LettersSharingColumnsCutAlongABentPath) {
+    struct Case {
+        const char* name;
+        Reading whole, left, right;  // what the glyph and the pieces of the bent cut read
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"the pieces make the word known", {{'b', 900}}, {{'t', 1200}}, {{'s', 1200}}, "cats"},
+        {"the word stays unknown", {{'b', 900}}, {{'t', 1200}}, {{'x', 1200}}, "cab"},
+        {"a piece reads poorly", {{'b', 900}}, {{'t', 1950}}, {{'s', 1200}}, "cab"},
+        // The hook of a "6" over its bowl parts the same way.
+        {"a figure stays whole", {{'6', 900}}, {{'t', 1200}}, {{'s', 1200}}, "ca6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("ca", 900);
+        const CharNode* node = Add(c.whole, 3, 20, 20, 2, kArmOverNext);
+        const int left = node->left;
+        // A column cut ends one piece where the other begins: only a bent
+        // cut gives pieces that overlap by two columns.
+        g_read = [&](const BoxRect& box) {
+            if (box.left == left && box.right == left + 11) return c.left;
+            if (box.left == left + 10 && box.right == left + 19) return c.right;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        context.glyphWidth = 20;
+        context.glyphHeight = 16;
+        EnglishModule::State().SplitUnsureGlyphs(context);
+        EXPECT_EQ(Text(), c.read);
+    }
+}
+
 // A touching pair read as one letter can make another listed word ("cl"
 // read "d": "down" for "clown"): the glyph is cut when it reads only
 // fairly, its pieces read clearly better and make a listed word, and the
