@@ -697,6 +697,82 @@ void BarsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>&
     }
 }
 
+// A small "i" whose dot stands one light row above its stem: a thicker cut,
+// or the grain of a noisy line, fills that row and the letter reads as a
+// stroke, "I", "l" or "L" ("Is", "In", "lnside"), matching its class as well
+// as the whole "i" matches its own, and the word list knows both words. A
+// cut that keeps the row open shows the dot. Where more of the readings read
+// "i" in place of the chosen stroke, glyph for glyph (the same glyphs either
+// side), than read the stroke, the letter is an "i", unless that trades a
+// listed word for an unlisted one. A stroke standing alone (the pronoun "I")
+// is left: no word is a lone "i". `lines` are the paired lines of the
+// readings.
+void DotsOfOtherCuts(LineRecords* line, const std::vector<const LineRecords*>& lines, int16_t language) {
+    const size_t n = RecordCount(*line);
+    const auto sameSide = [](const CharCandidate* a, const CharCandidate* b) {
+        if (a == nullptr || b == nullptr) return a == b;
+        if (IsSpace(*a) || IsSpace(*b)) return IsSpace(*a) && IsSpace(*b);
+        return a->count > 0 && b->count > 0 && FirstCode(*a) == FirstCode(*b);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const CharCandidate& glyph = line->records[i];
+        const uint16_t code = FirstCode(glyph);
+        if (glyph.count == 0 || (code != 'I' && code != 'l' && code != 'L')) continue;
+        const CharCandidate* before = i > 0 ? &line->records[i - 1] : nullptr;
+        const CharCandidate* after = i + 1 < n ? &line->records[i + 1] : nullptr;
+        const bool letterBefore = before != nullptr && !IsSpace(*before);
+        const bool letterAfter = after != nullptr && !IsSpace(*after);
+        if (!letterBefore && !letterAfter) continue;
+        int dots = 0, strokes = 0;
+        const LineRecords* dotLine = nullptr;
+        size_t dotAt = 0;
+        for (const LineRecords* other : lines) {
+            const size_t m = RecordCount(*other);
+            // The other reading's glyph over the chosen one: the most overlap.
+            size_t k = m;
+            int32_t most = 0;
+            for (size_t j = 0; j < m; ++j) {
+                const CharCandidate& o = other->records[j];
+                if (IsSpace(o) || o.count == 0) continue;
+                const int32_t overlap = std::min(o.right, glyph.right) - std::max(o.left, glyph.left) + 1;
+                if (overlap > most) {
+                    most = overlap;
+                    k = j;
+                }
+            }
+            if (k >= m) continue;
+            const CharCandidate* otherBefore = k > 0 ? &other->records[k - 1] : nullptr;
+            const CharCandidate* otherAfter = k + 1 < m ? &other->records[k + 1] : nullptr;
+            if (!sameSide(before, otherBefore) || !sameSide(after, otherAfter)) continue;
+            const uint16_t otherCode = FirstCode(other->records[k]);
+            if (otherCode == code) {
+                ++strokes;
+            } else if (otherCode == 'i') {
+                const auto confidence = [](const LineRecords* l, size_t at) -> int {
+                    return at < l->confidences.size() ? l->confidences[at] : 255;
+                };
+                if (dotLine == nullptr || confidence(other, k) < confidence(dotLine, dotAt)) {
+                    dotLine = other;
+                    dotAt = k;
+                }
+                ++dots;
+            }
+        }
+        if (dotLine == nullptr || dots <= strokes) continue;
+        size_t first = i, last = i;
+        while (first > 0 && !IsSpace(line->records[first - 1])) --first;
+        while (last + 1 < n && !IsSpace(line->records[last + 1])) ++last;
+        LineRecords changed = *line;
+        changed.records[i] = dotLine->records[dotAt];
+        const SpanJudgement was = JudgeSpan(*line, first, last, language, false);
+        const SpanJudgement becomes = JudgeSpan(changed, first, last, language, false);
+        if (was.letters > 0 && was.known == was.letters && becomes.known < becomes.letters) continue;
+        line->records[i] = dotLine->records[dotAt];
+        if (i < line->confidences.size() && dotAt < dotLine->confidences.size())
+            line->confidences[i] = dotLine->confidences[dotAt];
+    }
+}
+
 }  // namespace
 
 int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask) {
@@ -1032,6 +1108,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         LineRecords chosen = ChooseLineWords(lines, language, mendPieces);
         CommasOfThickerCuts(&chosen, byCut, cuts);
         if (crispInk) BarsOfThickerCuts(&chosen, byCut, cuts, language);
+        DotsOfOtherCuts(&chosen, byCut, language);
         ClosingStopOfOtherCuts(&chosen, byCut, language);
         base = std::move(chosen);
         base.treeLine = place;

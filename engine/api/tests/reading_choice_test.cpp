@@ -595,6 +595,47 @@ TEST_F(ReadingChoiceBars, BarOfTheThickerCutOnACrispLine) {
     }
 }
 
+// A thicker cut, or grain, fills the light row between a small "i" and its
+// dot, and the letter reads as a stroke ("Is", "ls") that matches as well and
+// makes a listed word too. Where more readings show the dot, glyph for glyph,
+// than show the stroke, it is an "i"; not where as many read the stroke, nor
+// where the glyphs beside it differ, nor for a stroke standing alone, nor
+// where a listed word would become an unlisted one.
+class ReadingChoiceDots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        phrase_test::WriteEnglishWords(dir_, {"the car park is at", "open daily dally lit"});
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1005);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+TEST_F(ReadingChoiceDots, DotOfMostCutsMakesAnI) {
+    struct Case {
+        const char *present, *other1, *other2, *expected, *reason;
+    } const cases[] = {
+        {"park Is at", "park is at", "park is at", "park is at", "two cuts show the dot"},
+        {"park ls at", "park is at", "park is at", "park is at", "a stroke read \"l\""},
+        {"open dally", "open daily", "open daily", "open daily", "inside a word"},
+        {"park Is at", "park is at", "park Is at", "park Is at", "as many cuts read the stroke"},
+        {"park Is at", "park ix at", "park ix at", "park Is at", "its neighbour read otherwise"},
+        {"park I at", "park i at", "park i at", "park I at", "a stroke standing alone"},
+        {"the lit", "the iit", "the iit", "the lit", "a listed word not traded for an unlisted one"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other1, other2;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        other1.lines = {LineOf(c.other1, 32, 0, 0)};
+        other1.cut = engine::kOtherCuts[1];
+        other2.lines = {LineOf(c.other2, 32, 0, 0)};
+        other2.cut = engine::kSmallOtherCuts[2];
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, other1, other2}, 5), c.expected, c.reason);
+    }
+}
+
 // A comma's tail is the first of its ink a thinner cut loses: a word's full
 // stop that the line's own cut and a thicker one read as a comma is one, even
 // where the thinner cut matched the line better; so is one that a single
