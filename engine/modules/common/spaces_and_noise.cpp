@@ -1144,10 +1144,13 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
 // clean lines are recognised about twice as well.
 constexpr uint16_t kUnsureMark = 2500;
 // A line whose glyphs have a median distance this large cannot be read
-// (small text drowned in noise or blur): of it only the glyphs recognised
-// better than kUnsureInUnreadableLine are kept, so it gives few characters
-// rather than a string of marks. Clean lines have a median of about 1,100,
-// readable poor ones about 1,500.
+// (small text drowned in noise or blur): of it the marks recognised no
+// better than kUnsureInUnreadableLine are dropped, so it gives no string of
+// marks. Its letters and digits stay however poorly they read: on such a
+// line most of them are still the right letter (grainy 12-15 px type reads
+// "moved" at 1,900-2,300 a glyph), a dropped letter costs as much as a wrong
+// one, and the word passes mend a word only while its letters are there.
+// Clean lines have a median of about 1,100, readable poor ones about 1,500.
 constexpr uint16_t kUnreadableLine = 1700;
 constexpr uint16_t kUnsureInUnreadableLine = 1900;
 // Two glyphs of one class whose bitmaps disagree on at most this many
@@ -1184,6 +1187,12 @@ bool UnsureMark(const LangModule& module, const CharNode* c) {
         4 * Height(c) >= 5 * std::min(Height(p), Height(n)) && Width(c) >= std::min(Width(p), Width(n)))
         return false;
     return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
+}
+
+// A mark of an unreadable line recognised no better than its letters:
+// grain or a blot read as the nearest mark.
+bool UnsureMarkOfUnreadableLine(const LangModule& module, const CharNode* c) {
+    return Category(module, c) == 16 && c->distances[0] >= kUnsureInUnreadableLine;
 }
 
 // Ink pixels on which two glyph bitmaps of equal size (within a pixel)
@@ -1241,8 +1250,7 @@ void DropUnsureGlyphs(LineContext& context) {
                             3 * GlyphsWithTwins(line) < static_cast<int>(distances.size());
     if (unreadable) context.unreadable = true;
     for (CharNode* c = line->firstChild; c;) {
-        const uint16_t d0 = c->distances[0];
-        const bool unsure = !c->space && (unreadable ? d0 >= kUnsureInUnreadableLine : UnsureMark(module, c));
+        const bool unsure = !c->space && (unreadable ? UnsureMarkOfUnreadableLine(module, c) : UnsureMark(module, c));
         c = unsure ? ReleaseGlyph(tree, c) : c->next;
     }
 }

@@ -344,17 +344,26 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"poor full stop inside a word",
          {{0, 9, kA, 1000, false}, {10, 13, kStop, 2600, false, 16 | 256}, {20, 29, kA, 1000, false}},
          "ggg"},
-        // A line that cannot be read (median distance 2,000) keeps only the
-        // glyphs recognised better than 1,900, and no space at its start.
+        // A line that cannot be read (median distance 2,000) loses the
+        // marks recognised no better than 1,900 and keeps its letters and
+        // digits however poorly they read.
         {"unreadable line",
          {{0, 9, kA, 2100, false},
           {10, 19, kAmpersand, 2300, false},
           {20, 29, 0, 4112, true},
           {30, 39, kA, 1800, false},
           {40, 49, kA, 2000, false},
-          {50, 59, kA, 1950, false},
-          {60, 69, kA, 1500, false}},
-         "gg"},
+          {50, 59, k2, 1950, false},
+          {60, 69, kAmpersand, 1500, false}},
+         "gsgggg"},
+        // Its poor mark at the start goes, and the space after it.
+        {"unreadable line, poor mark first",
+         {{0, 9, kAmpersand, 2300, false},
+          {10, 19, 0, 4112, true},
+          {20, 29, kA, 2100, false},
+          {30, 39, kA, 2000, false},
+          {40, 49, kA, 1800, false}},
+         "ggg"},
         {"poor first glyph", {{0, 9, kA, 3400, false}, {20, 29, kA, 1000, false}, {40, 49, kA, 1000, false}}, "gg"},
         {"trailing dash after a space",
          {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, kDash, 2000, false}},
@@ -594,8 +603,7 @@ TEST(LineNoise, CopiesOfPrintedLettersAreNoNoise) {
         LineFixture fixture(boxes);
         int i = 0;
         for (CharNode* n = fixture.line->firstChild; n; n = n->next, ++i) {
-            // Median 1,900; the glyphs at 1,900 and over go from an
-            // unreadable line.
+            // Median 1,900: letters at 1,900 and over, kept either way.
             n->classes[0] = 0;  // a
             n->distances[0] = static_cast<uint16_t>(1750 + 50 * i);
             n->candidateCount = 1;
@@ -606,7 +614,7 @@ TEST(LineNoise, CopiesOfPrintedLettersAreNoNoise) {
         LineContext context = fixture.Context(&module, kW, kH);
         RemoveNoiseNodes(context);
         EXPECT_EQ(context.unreadable, c.unreadable);
-        EXPECT_EQ(fixture.Count(), c.unreadable ? 3 : 7);
+        EXPECT_EQ(fixture.Count(), 7);
     }
 }
 
