@@ -1090,18 +1090,19 @@ int32_t CandidateDistance(const CharNode* n, const char* codes) {
 
 // Old-style "1" and "2" both stand on the baseline at the small letters'
 // height, and neither reads well as a figure: the "1", a stem with a flag
-// and a foot serif, reads "I" or "l" far better than as any figure yet may
-// come out "2" once its word is taken for a number ("Ioo%" turned "zoo%"
-// by the word list, then "200%"); the wide "2" may read "1" by a hair.
-// Where the glyphs of a word are all figures and their marks, such a
-// glyph (no taller than a fifth above the small letters, its foot on the
-// baseline) read
-// - "2", narrower than three quarters of its height, is a "1" when its
-//   stroke candidates ("I", "l", "1") read at seven tenths of its distance
-//   or better;
-// - "1", at least three quarters as wide as tall, is a "2" when a "2",
-//   "z" or "Z" candidate reads within a twentieth of its distance and no
-//   stroke letter reads better.
+// and a foot serif, reads "I", "l" or, in small type, "z" better than as
+// any figure and comes out "2" once its word is taken for a number ("Ioo%"
+// turned "zoo%" by the word list, "lz" written "22"); the wide "2" reads
+// every figure poorly and "1" may win. Their widths tell them apart: the
+// "1" is at most two thirds as wide as tall with its serifs, the "2" at
+// least four fifths. Where the glyphs of a word are all figures and their
+// marks, such a glyph (no taller than a fifth above the small letters, its
+// foot on the baseline) read
+// - "2", narrower than three quarters of its height, is a "1" when a
+//   stroke candidate ("I", "l", "1") reads within 1.4 times its distance;
+// - "1", at least three quarters as wide as tall, is a "2" when a "2", "z"
+//   or "Z" candidate reads within 1.2 times its distance (a glyph that
+//   wide is no stroke, whatever its stroke readings say).
 // Figures as tall as the capitals (lining figures) are left alone.
 void OldStyleOnesAndTwosByShape(LineContext& context) {
     const int baseline = context.metrics.baseline;
@@ -1128,13 +1129,11 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
                     continue;
                 if (c == '2' && 4 * width < 3 * height) {
                     const int32_t stroke = CandidateDistance(n, "Il1");
-                    if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 7 * int64_t{n->distances[0]})
+                    if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 14 * int64_t{n->distances[0]})
                         n->classes[0] = '1';
                 } else if (c == '1' && 4 * width >= 3 * height) {
                     const int32_t two = CandidateDistance(n, "2zZ");
-                    const int32_t stroke = CandidateDistance(n, "Il");
-                    if (two != INT32_MAX && 20 * int64_t{two} <= 21 * int64_t{n->distances[0]} && stroke >= two)
-                        n->classes[0] = '2';
+                    if (two != INT32_MAX && 5 * int64_t{two} <= 6 * int64_t{n->distances[0]}) n->classes[0] = '2';
                 }
             }
         });

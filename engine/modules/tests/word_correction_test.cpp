@@ -1041,10 +1041,10 @@ TEST_F(WordCorrection, DecadeWhoseSReadFive) {
 }
 
 // Old-style "1" and "2" stand at the small letters' height: a narrow
-// glyph read "2" whose stroke candidates read far better is a "1", a wide
-// glyph read "1" with a "2" candidate nearly as close is a "2". Figures as
-// tall as the capitals, readings too far apart, a glyph of the other width
-// and a word with letters stay.
+// glyph read "2" with a stroke candidate not far behind is a "1", a wide
+// glyph read "1" with a "2" candidate not far behind is a "2", whatever its
+// stroke readings. Figures as tall as the capitals, readings too far apart,
+// a glyph of the other width and a word with letters stay.
 TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
     const struct {
         const char* text;
@@ -1055,13 +1055,14 @@ TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
     } cases[] = {
         {"200%", 0, 8, 16, {{'2', 2300}, {'I', 1100}, {'l', 1900}}, "100%"},
         {"$2.3", 1, 8, 16, {{'2', 1750}, {'1', 1700}, {'I', 1050}}, "$1.3"},
-        {"200%", 0, 8, 22, {{'2', 2300}, {'I', 1100}}, "200%"},   // as tall as a capital
-        {"200%", 0, 8, 16, {{'2', 2300}, {'I', 1800}}, "200%"},   // the stroke no clearly better
-        {"200%", 0, 14, 16, {{'2', 2300}, {'I', 1100}}, "200%"},  // wide
+        {"200%", 0, 8, 22, {{'2', 2300}, {'I', 1100}}, "200%"},         // as tall as a capital
+        {"2", 0, 7, 16, {{'2', 1567}, {'1', 1914}, {'I', 1987}}, "1"},  // a small "1" read "z"
+        {"200%", 0, 8, 16, {{'2', 2300}, {'I', 3300}}, "200%"},         // the stroke too far
+        {"200%", 0, 14, 16, {{'2', 2300}, {'I', 1100}}, "200%"},        // wide
         {"141", 2, 15, 16, {{'1', 2645}, {'z', 2699}, {'2', 2649}, {'l', 2957}}, "142"},
+        {"141", 2, 15, 16, {{'1', 2181}, {'l', 2518}, {'z', 2559}}, "142"},  // the stroke better
         {"141", 2, 8, 16, {{'1', 2645}, {'2', 2649}}, "141"},                // narrow
-        {"141", 2, 15, 16, {{'1', 2645}, {'2', 2900}}, "141"},               // the two too far
-        {"141", 2, 15, 16, {{'1', 2645}, {'2', 2649}, {'I', 2000}}, "141"},  // a stroke reads better
+        {"141", 2, 15, 16, {{'1', 2645}, {'2', 3300}}, "141"},               // the two too far
         {"2nd", 0, 8, 16, {{'2', 2300}, {'I', 1100}}, "2nd"},                // letters in the word
     };
     for (const auto& c : cases) {
