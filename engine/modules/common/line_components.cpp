@@ -544,7 +544,16 @@ struct PartJoiner {
                 release = true;
             } else if (c->pixelCount <= 3 * f) {
                 auto shares = [&](const CharNode* o) { return o && o->bottom < c->top && o->top > c->bottom; };
-                release = c->top == line->top || !(shares(c->prev) || shares(c->next));
+                // The line's last bit after a letter broken in two (the arms
+                // and the tail of a faint "y" before a full stop): the nearer
+                // piece ends above it, the piece before that, within a
+                // glyph's width, has ink on its rows. A piece standing over
+                // the bit is its own glyph's (the hook of a "?").
+                const CharNode* p = c->prev;
+                const CharNode* before = p && p->right < c->left ? p->prev : nullptr;
+                const bool afterBrokenLetter =
+                    c->next == nullptr && before != nullptr && c->left - before->right <= W && shares(before);
+                release = c->top == line->top || !(shares(c->prev) || shares(c->next) || afterBrokenLetter);
             }
             if (release) LayoutTree::ReleaseChar(tree, c);
             c = next;

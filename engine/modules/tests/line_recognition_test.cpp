@@ -287,6 +287,65 @@ struct LineFixture {
     }
 };
 
+// The line's last small bit stays beside a letter broken in two when the
+// piece before the nearer one has ink on its rows: the full stop after a
+// faint "y" whose arms end above it ("journey." at 12 pixels). Inside the
+// line, or beside nothing, such a bit is debris.
+TEST(LineComponents, DebrisBesideABrokenLetter) {
+    const std::vector<std::string> stemAndY = {
+        "                    ",  //
+        "                    ",  //
+        "##                  ",  //
+        "##                  ",  //
+        "##                  ",  //
+        "##                  ",  //
+        "##   ##    ##       ",  //
+        "##    ##  ##        ",  //
+        "##     ####         ",  //
+        "##      ##          ",  //
+        "##                  ",  //
+        "##                  ",  //
+        "##                  ",  //
+        "##      ##          ",  //
+        "##     ##           ",  //
+        "##    ##            ",  //
+        "     ##             ",  //
+        "    ##              ",  //
+        "                    ",  //
+    };
+    const struct {
+        const char* reason;
+        int row;               // the top row of a 3 x 3 bit at columns 13-15
+        bool markAfter, kept;  // markAfter: a raised mark ends the line instead
+    } cases[] = {
+        {"full stop on the baseline at the line's end", 13, false, true},
+        {"the same bit inside the line", 13, true, false},
+        {"bit in the empty rows between the pieces", 10, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> rows = stemAndY;
+        for (int y = c.row; y < c.row + 3; ++y) rows[y].replace(13, 3, "###");
+        if (c.markAfter)
+            for (int y = 6; y <= 9; ++y) rows[y].replace(18, 2, "##");
+        Extraction line(rows);
+        ASSERT_TRUE(line.found);
+        const int count = static_cast<int>(line.Components().size());
+        LineContext context;
+        context.tree = &line.tree;
+        context.line = line.tree.firstGroup->firstChild;
+        context.image = line.image.record;
+        context.glyphWidth = 9;
+        context.glyphHeight = 14;
+        context.line->left = context.line->bottom = 32767;
+        LangModule::SortLineChars(context.tree, context.line);
+        LangModule::JoinComponentParts(context, 0, line.labels.data(), count);
+        bool bitKept = false;
+        for (const CharNode* part : line.Components()) bitKept = bitKept || part->left == 13;
+        EXPECT_EQ(bitKept, c.kept);
+    }
+}
+
 TEST(LineComponents, SortingSpecksAndStrayBands) {
     LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
     EXPECT_EQ(sorted.line->firstChild->left, 0);
