@@ -302,6 +302,12 @@ int AttachAcross(LineWorkArea* work, LineChain* q, LineComponent* c, int32_t las
     BoxRect bx{std::min(q->box.left, L->box.left), static_cast<int16_t>(std::max(0, c->bandTop - L->ascent)),
                std::max(q->box.right, L->box.right), c->bandBottom};
     if (const int r = AttachInBand(work, q, c, &bx); r >= 0) return r;
+    // A dot or accent over its letter, within the rows of the letter's line,
+    // is that line's even where the line's measured ascent stops short of
+    // it; else a piece of the row beside it (after a letter broken at its
+    // neck) took it, and the two pieces then overlapped and stayed apart.
+    if (q->box.bottom < c->box.top && BoxOverlapY(L->box, q->box) && IsMarkOver(*q, *c, *L))
+        return Attach(work, q, L, c->bandTop, c->bandBottom) ? 1 : 0;
     if (BoxGapRelation(c->box, q->box, 1, nullptr) > slack) return 0;
     if (q->box.top > c->box.bottom) {
         bx.bottom = static_cast<int16_t>(std::min(lastRow, c->bandBottom + slack));

@@ -12,6 +12,7 @@
 #include "api/phrase/reading_choice.h"
 #include "base/engine_status.h"
 #include "base/image/binarize.h"
+#include "layout/text_lines.h"
 #include "testkit/text_render.h"
 
 namespace engine {
@@ -141,12 +142,12 @@ struct GreyLine {
     std::vector<uint8_t> bytes;
 };
 
-GreyLine RenderLine(int pixelSize, int margin) {
+GreyLine RenderLine(int pixelSize, int margin, const char* font = "DejaVuSans.ttf",
+                    const char* text = "Sample line of plain text") {
     testkit::RenderOptions options;
     options.pixelSize = pixelSize;
     options.margin = margin;
-    const testkit::GreyImage grey =
-        testkit::RenderText(testkit::FindFont("DejaVuSans.ttf"), "Sample line of plain text", options).grey;
+    const testkit::GreyImage grey = testkit::RenderText(testkit::FindFont(font), text, options).grey;
     GreyLine line{grey.width, grey.height, {}};
     const size_t stride = BitmapStride(grey.width, 24);
     line.bytes.assign(stride * static_cast<size_t>(grey.height), 0);
@@ -473,6 +474,36 @@ TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
     uint8_t* tree = nullptr;
     EXPECT_EQ(ProbeLineScale(2550, 2000, 8, large.data(), {0, 0, 2549, 1999}, 5, &image, &tree), 2);
     EXPECT_EQ(tree, nullptr);
+}
+
+// A line of serif type read doubled is one line. The doubled picture breaks
+// the "g" of some faces at its neck; the bowl then starts a piece of the row
+// of its own, and the dot of the "i" before it went to that piece (beside
+// it) rather than to its letter's line below it, so the two pieces
+// overlapped and did not join: "Total (includin" over "ing tax)".
+TEST(ImagePreparation, DoubledSerifLineWithABrokenLetterIsOneLine) {
+    struct Case {
+        const char* font;
+        const char* text;
+    };
+    for (const Case& c : {Case{"FreeSerif.ttf", "Total (including tax)"}, Case{"FreeSerif.ttf", "Total (ing tax)"},
+                          Case{"STIXGeneral-Regular.otf", "Total due: $248.75 (including tax)"},
+                          Case{"PTF55F.ttf", "Total (something tax)"}}) {
+        SCOPED_TRACE(std::string(c.font) + " " + c.text);
+        if (testkit::FindFont(c.font).empty()) continue;
+        const GreyLine line = RenderLine(24, 16, c.font, c.text);
+        Record image{};
+        ASSERT_EQ(BinarizeWorkImage(line.width, line.height, 24, line.bytes.data(),
+                                    {0, 0, line.width - 1, line.height - 1}, true, 0, &image.r),
+                  0);
+        int32_t count = 0;
+        const int32_t size = GetLine_Skew(&image.r, nullptr, 0, &count, nullptr, kLineBoxCapacity, 5);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> block(static_cast<size_t>(size), 0);
+        std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
+        ASSERT_EQ(GetLine_Skew(&image.r, block.data(), 0, &count, boxes.data(), kLineBoxCapacity, 5), 0);
+        EXPECT_EQ(count, 1);
+    }
 }
 
 }  // namespace
