@@ -1039,6 +1039,52 @@ TEST(ThaiStages, AToneMarkOnAStemIsToldByTheBumpsOfItsFoot) {
     }
 }
 
+// MAI EK joined to the top of PO PLA's rising stem, read as the consonant
+// alone (or over its vowel below): a bar standing on the stem's top, left
+// of its right edge, puts MAI EK in. The stem's own top, plain, slanted or
+// with a serif, and a bar standing apart (the classifier's to read) leave
+// the reading.
+TEST(ThaiStages, MaiEkJoinedToARisingStemIsRead) {
+    const std::vector<std::string> head = {"...........###.", "...........###.", ".####......###.", "#####......###.",
+                                           "##.###.....###.", "##..##.....###.", "##.###.....###.", "######.....###.",
+                                           ".#####.....###.", "...###.....###.", "...###.....###.", "...###.....###.",
+                                           "...###.....###.", "...###########.", "...###########."};
+    const std::vector<std::string> saraU = {"...............", "...........###.", "..........#####",
+                                            "..........##.##", "..........#####", "...........####"};
+    const std::vector<std::string> joined = {".........##....", ".........##....", ".........##....", ".........#####.",
+                                             ".........#####."};
+    const std::vector<std::string> apart = {".........##....", ".........##....", ".........##....", "..............."};
+    const std::vector<std::string> serif = {"........######."};
+    const std::vector<std::string> slanted = {"...........##..", "...........###."};
+    const struct {
+        const std::vector<std::string>* top;
+        bool below;
+        bool added;  // MAI EK put first
+    } cases[] = {
+        {&joined, false, true}, {&joined, true, true},   {&apart, false, false},
+        {&serif, false, false}, {&slanted, true, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = *c.top;
+        rows.insert(rows.end(), head.begin(), head.end());
+        if (c.below) rows.insert(rows.end(), saraU.begin(), saraU.end());
+        const uint16_t read[2] = {0x0E1B, 0x0E38}, withTone[3] = {0x0E1B, 0x0E38, 0x0E48};
+        const uint16_t alone[2] = {0x0E1B, 0x0E48};
+        const int n = c.below ? 2 : 1;
+        const int16_t readClass = ClassOfSequence(read, n);
+        const int16_t toneClass = c.below ? ClassOfSequence(withTone, 3) : ClassOfSequence(alone, 2);
+        ASSERT_GE(readClass, 0);
+        ASSERT_GE(toneClass, 0);
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(readClass);
+        list.distances[0] = 1200;
+        ThaiModule::CheckToneOnStem(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(c.added ? toneClass : readClass))
+            << (*c.top)[0] << (c.below ? " over SARA U" : "");
+    }
+}
+
 // An upper vowel standing apart from an ordinary consonant is read by what
 // stands at its arc's end when the classifier ranked that reading; a vowel
 // with a tone mark touching it (one part above, taller than half the body)

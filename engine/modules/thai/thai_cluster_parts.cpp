@@ -1655,12 +1655,83 @@ int ThaiModule::CountFootBumps(const PartImage& image) {
     return bumps;
 }
 
+namespace {
+
+// MAI EK joined to the top of a stem rising at the body's right: from the
+// top row down, rows of one narrow run (the bar) ending two columns or more
+// left of the stem's right edge, then rows where that run reaches the
+// stem's right edge (the bar's foot beside the stem's top), then the stem
+// alone, starting right of the bar's left edge. A stem's own top, plain,
+// slanted or with a serif, starts at the stem's left edge or spans it.
+bool HasBarOnStemTop(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 5 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The stem's right edge: the rightmost ink of the upper half (a vowel
+    // below joined to the foot may reach further right).
+    int right = -1;
+    for (int y = 0; 2 * y < h; ++y)
+        for (int x = right + 1; x < w; ++x)
+            if (InkFromTop(image, x, y)) right = x;
+    int y = 0, barLeft = w, barRight = -1, barRows = 0;
+    for (; y < h; ++y) {
+        int left = 0, last = -1;
+        if (!SingleRowRun(image, y, &left, &last)) return false;
+        if (last >= right - 1) break;
+        // The bar runs straight down.
+        if (barRows > 0 && (std::abs(left - barLeft) > 1 || std::abs(last - barRight) > 1)) return false;
+        barLeft = barRows > 0 ? std::min(barLeft, left) : left;
+        barRight = barRows > 0 ? std::max(barRight, last) : last;
+        ++barRows;
+    }
+    if (barRows < 2) return false;
+    int joinRows = 0;
+    for (; y < h; ++y) {
+        int left = 0, last = -1;
+        if (!SingleRowRun(image, y, &left, &last) || left > barLeft + 1) break;
+        if (last < right - 1) return false;
+        ++joinRows;
+    }
+    if (joinRows < 1) return false;
+    // The stem under it: the last run of each row, at the right edge.
+    int stemRows = 0, stemLeft = 0, stemRight = 0;
+    for (; y < h && stemRows < 3; ++y) {
+        int last = -1;
+        if (RowRuns(image, y, &last) < 1 || last < right - 1) break;
+        int left = last;
+        while (left > 0 && InkFromTop(image, left - 1, y)) --left;
+        if (left <= barLeft) break;
+        stemLeft = stemRows > 0 ? std::min(stemLeft, left) : left;
+        stemRight = stemRows > 0 ? std::max(stemRight, last) : last;
+        ++stemRows;
+    }
+    if (stemRows < 2) return false;
+    const int stem = stemRight - stemLeft + 1, bar = barRight - barLeft + 1;
+    // A stem, not the body; a bar no wider than it and a pixel, standing on
+    // its top (touching or overlapping its left edge).
+    return 3 * stem <= w && bar <= stem + 1 && barLeft < stemLeft && barRight >= stemLeft - 1;
+}
+
+}  // namespace
+
 void ThaiModule::CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateList* list) {
     if (list->count < 1 || glyph.bitmap == nullptr) return;
     int n = 0;
     const uint16_t* codes = ClassCodes(list->classes[0], &n);
-    if (codes == nullptr || n < 2 || (codes[n - 1] != kMaiTho && codes[n - 1] != kMaiTri)) return;
+    if (codes == nullptr || n < 1) return;
     if (codes[0] != 0x0E1B && codes[0] != 0x0E1D && codes[0] != 0x0E1F && codes[0] != 0x0E2C) return;
+    // Read with no mark above (alone or over a vowel below), the body may
+    // still carry MAI EK joined to its stem, which the whole glyph's shape
+    // hardly shows: a bar standing on the stem's top.
+    if (n == 1 || (n == 2 && codes[1] >= 0x0E38 && codes[1] <= 0x0E3A)) {
+        bool apartBelow = false;
+        int apartAbove = 0;
+        const PartImage body = BodyImage(glyph, &apartBelow, &apartAbove);
+        if (apartAbove > 0 || !HasBarOnStemTop(body)) return;
+        const uint16_t sequence[3] = {codes[0], n == 2 ? codes[1] : uint16_t{0x0E48}, 0x0E48};
+        PromoteSequence(list, sequence, n + 1, true);
+        return;
+    }
+    if (n < 2 || (codes[n - 1] != kMaiTho && codes[n - 1] != kMaiTri)) return;
     if (n == 3 && codes[1] != 0x0E38 && codes[1] != 0x0E39) return;
     // Only a mark joined to the consonant: no part stands above it.
     std::vector<PartImage> images;

@@ -336,7 +336,10 @@ public:
     // CHULA) read with MAI THO or MAI TRI (alone or over SARA U or UU) whose
     // tone mark touches the stem: the mark cut from the top rows
     // (MarkAboveStem) is MAI TRI with two foot bumps or more, MAI THO with
-    // one, however near the reading. A mark standing apart is left to the
+    // one, however near the reading. Read with no mark above (alone or over
+    // a vowel below), the body is searched for MAI EK joined to the stem's
+    // top: a straight bar standing on it, left of its right edge, puts the
+    // reading with MAI EK first. A mark standing apart is left to the
     // classifier.
     static void CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
