@@ -744,6 +744,19 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
     std::vector<std::string> withTone = uee;
     withTone.insert(withTone.begin(), {"..........##......", "..........##......", "..........##......",
                                        "..................", ".................."});
+    // MAI EK standing on SARA UEE's right tip, all one piece with the stem
+    // (a typewriter face at 28 px): cut with the vowel, its foot closes the
+    // gap between the tips. Beside it, MAI EK on SARA UE's loop.
+    const std::vector<std::string> toneOnTip = {
+        "........##...", "........##...", "........##...", "........##...", "........##...",
+        ".......#.##..", "...#####.##..", "..#....####..", ".#......#####", "#######.#####",
+        "........#####", "...........##", ".###.......##", "##.##......##", "##..#......##",
+        "##.##......##", ".####......##", "...##......##", "...##......##", "...##......##",
+        "...##......##", "...##......##", "...##......##", "...##......##", "..###########"};
+    std::vector<std::string> toneOnLoop = toneOnTip;
+    toneOnLoop[5] = "......####...";
+    toneOnLoop[6] = "...####..#...";
+    toneOnLoop[7] = "..#....####..";
     // SARA II's stroke beside a stem rising as high as the vowel, cut off
     // at the stem's edge only with the stem's top: read with the stem kept.
     const std::vector<std::string> strokeBeside = {"..####...##..", ".##..###.####", "##....#######", "#############",
@@ -770,6 +783,8 @@ TEST(ThaiStages, AVowelJoinedToARisingStemIsReadByItsEnd) {
         {&stemHigh, 0x0E1B, 0, 0x0E36, 0x0E35, 0x0E36, true},
         {&strokeBeside, 0x0E1B, 0, 0x0E34, 0x0E35, 0x0E35, true},
         {&toneTouching, 0x0E1F, 0x0E49, 0x0E35, 0x0E34, 0x0E35, true},
+        {&toneOnTip, 0x0E1B, 0x0E48, 0x0E36, 0x0E37, 0x0E37, true},
+        {&toneOnLoop, 0x0E1B, 0x0E48, 0x0E36, 0x0E37, 0x0E36, true},
     };
     for (const auto& c : cases) {
         const DrawnGlyph g(*c.rows);

@@ -1861,13 +1861,27 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
     // The vowel cut off at the stem's left edge, where it stands plain.
     auto cutAtStem = [&]() -> uint16_t {
         int stem = -1;
-        const PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
+        PartImage vowel = MarkAboveStem({body.width, body.height, 0, body.pixels.data()}, &stem);
         if (stem < 0 || vowel.width == 0) return 0;
-        // The vowel's top row.
+        // MAI EK read over the vowel with no part apart above: its bar
+        // stands on the vowel's right end and came with it in the cut, its
+        // foot closing the vowel's top. It is cut off at the piece's
+        // thinnest middle row (as a tall mark is, its foot kept with it).
+        int toneRows = 0;
+        if (n == 3 && codes[2] == 0x0E48 && apartAbove == 0) {
+            std::vector<PartImage> pieces(2);  // no body: the piece is cut whatever its height
+            pieces[1] = vowel;
+            if (SplitTallMark(&pieces, 0) && ReadUpperVowelShape(pieces[1]) != 0) {
+                toneRows = vowel.height - pieces[1].height;
+                vowel = std::move(pieces[1]);
+            }
+        }
+        // The vowel's top row (under the tone mark cut off).
         int top = -1;
         for (int y = 0; y < body.height && top < 0; ++y)
             for (int x = 0; x < stem; ++x)
                 if (InkFromTop(body, x, y)) top = y;
+        top += toneRows;
         const uint16_t shape = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
         if (shape != 0x0E35 && shape != 0x0E37) return shape;
         // The stem reaching up into the vowel's upper half may hold the

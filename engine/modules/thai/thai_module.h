@@ -348,11 +348,14 @@ public:
     // rows down to the row holding only the stem (MarkAboveStem), and what
     // stands at its right end (ReadUpperVowelShape) puts the class with
     // that vowel, the consonant and tone mark kept, first when the
-    // classifier ranked it. A stroke is not taken where the stem rises into
-    // the vowel's upper half (a loop drawn against it is cut open with it)
-    // or where its tip lies below the vowel's middle (the arc broken by a
-    // scratch where it met the stem). There, and where the cut shows no
-    // plain shape, the vowel is read with the stem's columns kept
+    // classifier ranked it. MAI EK read over the vowel with no part apart
+    // above comes with the vowel in that cut: it is cut off first
+    // (SplitTallMark's first cut, its foot kept with it) where the vowel
+    // left still reads as a shape. A stroke is not taken where the stem
+    // rises into the vowel's upper half (a loop drawn against it is cut
+    // open with it) or where its tip lies below the vowel's middle (the arc
+    // broken by a scratch where it met the stem). There, and where the cut
+    // shows no plain shape, the vowel is read with the stem's columns kept
     // (ReadVowelAtStem), unless a tone mark read with it touches the body.
     static void CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
     // The upper vowel joined to the stem of a body (PO PLA, FO FA, FO FAN),
