@@ -396,6 +396,11 @@ public:
     // short, under 90 %).
     static void CheckMiddleStroke(const modules::GlyphRecord& glyph, CandidateList* list);
     static constexpr int kMiddleStrokeHigh = 90;
+    // BO BAIMAI read where YO YAK (with the same marks) is ranked: a bar
+    // to the right on the left stroke in the middle of the body's rows
+    // (HasMiddleBar, on the largest piece of 12 rows or more) is YO YAK's,
+    // with a head loop or without.
+    static void CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
     static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49, kMaiTri = 0x0E4A;

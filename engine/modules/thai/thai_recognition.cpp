@@ -155,6 +155,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     if (glyph.hint == 0) CheckConsonantHead(glyph, out);
     if (glyph.hint == 0) CheckMiddleStroke(glyph, out);
+    if (glyph.hint == 0) CheckLeftStrokeBar(glyph, out);
     if (glyph.hint == 0) CheckArcMark(glyph, out);
     if (glyph.hint == 0) CheckToneOnStem(glyph, out);
     if (glyph.hint == 0) CheckVowelOnStem(glyph, out);
@@ -488,6 +489,30 @@ void ThaiModule::CheckMiddleStroke(const modules::GlyphRecord& glyph, CandidateL
     bool curled = false;
     const int reach = MiddleStrokeReach(LargestPiece(glyph), &curled);
     if (reach >= kMiddleStrokeHigh && !curled) PutRankedConsonantFirst(list, other);
+}
+
+void ThaiModule::CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    constexpr uint16_t kBoBaimai = 0x0E1A, kYoYak = 0x0E22;
+    if (codes == nullptr || n < 1 || codes[0] != kBoBaimai) return;
+    // A vowel below touching the base would bring the base into the
+    // middle rows.
+    for (int i = 1; i < n; ++i)
+        if (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A) return;
+    const PartImage body = LargestPiece(glyph);
+    if (body.height < 12) return;
+    // A mark above joined to the stem would make the piece taller than
+    // the consonant and bring the head into the middle rows: the left
+    // third's ink must start within an eighth of the rows from the top.
+    int headTop = 0;
+    while (headTop < body.height) {
+        const std::vector<Run> runs = RunsFromTop(body, headTop);
+        if (!runs.empty() && 3 * runs.front().first < body.width) break;
+        ++headTop;
+    }
+    if (8 * headTop <= body.height && HasMiddleBar(body)) PutRankedConsonantFirst(list, kYoYak);
 }
 
 // ---- Line metrics and the re-ranking -----------------------------------------
