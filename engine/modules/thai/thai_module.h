@@ -399,7 +399,9 @@ public:
     // BO BAIMAI read where YO YAK (with the same marks) is ranked: a bar
     // to the right on the left stroke in the middle of the body's rows
     // (HasMiddleBar, on the largest piece of 12 rows or more) is YO YAK's,
-    // with a head loop or without.
+    // with a head loop or without. Not with a vowel below in the reading,
+    // nor when the left third's ink starts lower than an eighth of the
+    // piece's rows (a mark joined to the stem makes the piece taller).
     static void CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
