@@ -147,9 +147,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
-    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts",   "consonant head", "arc mark",
+    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts",   "consonant head",
+                                                  "middle stroke",     "left-stroke bar", "arc mark",
                                                   "tone on a stem",    "vowel on a stem", "vowel apart"};
-    constexpr int kChecks = 7;
+    constexpr int kChecks = 9;
     int checkGains[kChecks] = {}, checkLosses[kChecks] = {};
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
@@ -192,10 +193,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
                     if (check == 0) ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
                     if (check == 1) ThaiModule::CheckClusterParts(context, glyph, s.features.data(), &list);
                     if (check == 2) ThaiModule::CheckConsonantHead(glyph, &list);
-                    if (check == 3) ThaiModule::CheckArcMark(glyph, &list);
-                    if (check == 4) ThaiModule::CheckToneOnStem(glyph, &list);
-                    if (check == 5) ThaiModule::CheckVowelOnStem(glyph, &list);
-                    if (check == 6) ThaiModule::CheckVowelApart(glyph, &list);
+                    if (check == 3) ThaiModule::CheckMiddleStroke(glyph, &list);
+                    if (check == 4) ThaiModule::CheckLeftStrokeBar(glyph, &list);
+                    if (check == 5) ThaiModule::CheckArcMark(glyph, &list);
+                    if (check == 6) ThaiModule::CheckToneOnStem(glyph, &list);
+                    if (check == 7) ThaiModule::CheckVowelOnStem(glyph, &list);
+                    if (check == 8) ThaiModule::CheckVowelApart(glyph, &list);
                     const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
                     checkGains[check] += now && !was;
                     checkLosses[check] += was && !now;

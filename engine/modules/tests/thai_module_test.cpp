@@ -1765,6 +1765,129 @@ TEST(ThaiStages, AFlatFootTellsYoYingFromChoChoe) {
     }
 }
 
+// PHO PHAN's (FO FAN's) middle stroke rises to the left stroke's top,
+// PHO PHUNG's (FO FA's) stops about half way, with or without a head loop:
+// a PHO PHUNG or FO FA reading becomes PHO PHAN or FO FAN, with the same
+// marks, when the middle stroke rises that high and the other is ranked.
+// A face raising PHO PHUNG's middle as high curls its left stroke's top.
+TEST(ThaiStages, TheMiddleStrokeTellsPhoPhanFromPhoPhung) {
+    const std::vector<std::string> phungLooped = {
+        ".###......#", "##..#.....#", "##..#.....#", "##..#.....#", "####......#", "##........#", "##........#",
+        "##..###...#", "##..####..#", "##.##.##..#", "#####..####", "####....###", "###.....###"};
+    const std::vector<std::string> phanLooped = {".###....##...#", ".#.##..###...#", "#..##..###...#", "...##..####..#",
+                                                 ".####..####..#", "...##.##.##..#", "...##.##..#..#", "...##.##..##.#",
+                                                 "...####...##.#", "...####...####", "...####....###", "...###.....###",
+                                                 "...###.....###"};
+    // A loopless face: PHO PHUNG's middle as high as PHO PHAN's, its left
+    // stroke's top curled in.
+    const std::vector<std::string> phungCurled = {
+        "..##..#.....##", ".##...#.....##", ".#....#.....##", "##....#.....##", "#.....#.....##", "#.....#.....##",
+        "#.....#.....##", "#.....#.....##", "#.....#.....##", "#.....#.....##", "#.....#.....##", "#.....#.....##",
+        "#.....#.....##", "##....##....##", ".#....##....#.", ".##..#.##..##.", "..###...####.."};
+    const std::vector<std::string> phanStraight = {
+        "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#",
+        "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#", "##.....#.....#",
+        "##.....#.....#", "##.....#.....#", ".#....##.....#", ".##..##.#...#.", "..####...###.."};
+    // Head loops erased: FO FAN with MAI HAN-AKAT and MAI EK standing apart,
+    // and FO FA whose left stroke lost its top with the loop.
+    const std::vector<std::string> fanErased = {
+        ".......##...", ".......##...", ".......##...", ".......##...", "............", "............", "............",
+        ".........###", "........###.", ".......####.", "....#######.", "..#####..##.", ".........##.", ".........##.",
+        ".........##.", ".........##.", ".........##.", ".........##.", ".........##.", ".........##.", ".#...#...##.",
+        "##..###..##.", "##..###..##.", "##..###..##.", "##..#.#..##.", "##.##.##.##.", "##.#...#.##.", "##.#...#.##.",
+        "####...####.", "####...####.", "###.....###.", "###.....###."};
+    const std::vector<std::string> faErased = {".........#", ".........#", ".........#", ".........#", ".........#",
+                                               ".........#", ".........#", ".........#", "##.......#", "##..##...#",
+                                               "##..###..#", "##.##.#..#", "##.#..##.#", "####...###", "###....###"};
+    const uint16_t kPhung = 0x0E1C, kPhan = 0x0E1E, kFa = 0x0E1D, kFan = 0x0E1F;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<uint16_t> read;  // the first reading's codes
+        uint16_t other;
+        bool high;
+    } cases[] = {
+        {"PHO PHUNG, looped", &phungLooped, {kPhung}, kPhan, false},
+        {"PHO PHAN, looped", &phanLooped, {kPhung}, kPhan, true},
+        {"PHO PHUNG, loopless, curled", &phungCurled, {kPhung}, kPhan, false},
+        {"PHO PHAN, loopless", &phanStraight, {kPhung}, kPhan, true},
+        {"FO FAN, loop erased, marks apart", &fanErased, {kFa, 0x0E31, 0x0E48}, kFan, true},
+        {"FO FA, loop erased", &faErased, {kFa}, kFan, false},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph glyph(*c.rows);
+        std::vector<uint16_t> other = c.read;
+        other[0] = c.other;
+        const int n = static_cast<int>(c.read.size());
+        const uint16_t read = static_cast<uint16_t>(ClassOfSequence(c.read.data(), n));
+        const uint16_t drawn = static_cast<uint16_t>(ClassOfSequence(other.data(), n));
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = read, list.classes[1] = drawn;
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckMiddleStroke(glyph.record(), &list);
+        EXPECT_EQ(list.classes[0], c.high ? drawn : read) << c.what;
+        // Unranked, the other reading is not brought in.
+        list.count = 1;
+        list.classes[0] = read;
+        ThaiModule::CheckMiddleStroke(glyph.record(), &list);
+        EXPECT_EQ(list.classes[0], read) << c.what;
+    }
+}
+
+// YO YAK's left stroke carries a bar to the right half way down, BO
+// BAIMAI's runs plain: a BO BAIMAI reading becomes YO YAK, with the same
+// marks, when YO YAK is ranked. A mark joined to the stem makes the piece
+// taller and brings a filled head loop into the middle rows: left as read.
+TEST(ThaiStages, ABarOnTheLeftStrokeTellsYoYakFromBoBaimai) {
+    const std::vector<std::string> yoYak = {".###....###", "#..#....###", "#..#....###", "####....###",
+                                            "##......###", "###.....###", "####....###", "####....###",
+                                            "##......###", "###########", "###########", "###########"};
+    const std::vector<std::string> yoYakSaraI = {
+        "...#####...", ".########..", ".##....###.", ".#########.", "##########.", "...........", "...........",
+        ".###....###", "#..#....###", "#..#....###", "####....###", "##......###", "###.....###", "####....###",
+        "####....###", "##......###", "###########", "###########", "###########"};
+    const std::vector<std::string> boBaimai = {".##.......###", "#..#......###", "#..##.....###", "#..##.....###",
+                                               "#####.....###", "..###.....###", "..###.....###", "..###.....###",
+                                               "..###.....###", ".############", ".############", ".############"};
+    // MAI HAN-AKAT joined to the stem, MAI EK over it; the head loop filled.
+    const std::vector<std::string> boBaimaiJoined = {
+        ".........##...", ".........##...", ".........##...", ".........##...", ".........##...", "......###...#.",
+        ".....####..###", ".....##.#####.", ".....#######..", "......#####...", ".###.....##...", "####.....##...",
+        "#####....##...", "#####....##...", ".####....##...", "..###....##...", "..###....##...", "..###....##...",
+        "..###....##...", "..###....##...", ".##########...", ".##########..."};
+    const uint16_t kBo = 0x0E1A, kYo = 0x0E22;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<uint16_t> read;  // the first reading's codes, BO BAIMAI first
+        bool bar;
+    } cases[] = {
+        {"YO YAK", &yoYak, {kBo}, true},
+        {"YO YAK, SARA I apart", &yoYakSaraI, {kBo, 0x0E34}, true},
+        {"BO BAIMAI", &boBaimai, {kBo}, false},
+        {"BO BAIMAI, marks joined", &boBaimaiJoined, {kBo, 0x0E31, 0x0E48}, false},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph glyph(*c.rows);
+        std::vector<uint16_t> other = c.read;
+        other[0] = kYo;
+        const int n = static_cast<int>(c.read.size());
+        const uint16_t read = static_cast<uint16_t>(ClassOfSequence(c.read.data(), n));
+        const uint16_t drawn = static_cast<uint16_t>(ClassOfSequence(other.data(), n));
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = read, list.classes[1] = drawn;
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckLeftStrokeBar(glyph.record(), &list);
+        EXPECT_EQ(list.classes[0], c.bar ? drawn : read) << c.what;
+        list.count = 1;
+        list.classes[0] = read;
+        ThaiModule::CheckLeftStrokeBar(glyph.record(), &list);
+        EXPECT_EQ(list.classes[0], read) << c.what;
+    }
+}
+
 // CHO CHAN and O ANG with their head loops erased as the trainer's loop-
 // erased copies are (a face drawn without loops): CHO CHAN's inner stroke
 // then ends free under the head and a CHO CHAN reading stays; O ANG's left

@@ -377,6 +377,38 @@ public:
     // read as SARA II (a small loop filled in shows one tip). The
     // consonants whose stem rises into the vowel are CheckVowelOnStem's.
     static void CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list);
+    // The glyph's largest 8-connected piece of ink, cropped to it (width 0
+    // when the glyph holds none).
+    static PartImage LargestPiece(const modules::GlyphRecord& glyph);
+    // How high the middle stroke of PHO PHUNG's or PHO PHAN's body (FO FA's,
+    // FO FAN's) rises, in percent of the left stroke's height: from the
+    // bottom, the rows holding a run between the first and the last (the
+    // middle stroke's legs, then its apex) followed up while they last, a
+    // row's gap allowed; the left stroke is the first run of the lowest
+    // such row followed up run by run (a pixel's slack), so a mark standing
+    // apart is not counted. -1 when no such row starts in the lowest third
+    // or the body is under 6 x 8. *curled (when given) tells whether the
+    // left stroke's top run starts right of the stroke's leftmost column
+    // by more than a tenth of the width (a pixel at least): a head curled
+    // in where a loop would hang.
+    static int MiddleStrokeReach(const PartImage& body, bool* curled = nullptr);
+    // PHO PHUNG and FO FA read where PHO PHAN or FO FAN (with the same
+    // marks) is ranked: a middle stroke reaching kMiddleStrokeHigh percent
+    // of the left stroke's height (MiddleStrokeReach) is PHO PHAN's and FO
+    // FAN's, PHO PHUNG's stops about half way up, with a head loop or
+    // without. A left stroke curled in at its top keeps the reading: a
+    // loopless face that raises PHO PHUNG's middle stroke as high curls
+    // its head in (a loop erased from a looped one leaves the left stroke
+    // short, under 90 %).
+    static void CheckMiddleStroke(const modules::GlyphRecord& glyph, CandidateList* list);
+    static constexpr int kMiddleStrokeHigh = 90;
+    // BO BAIMAI read where YO YAK (with the same marks) is ranked: a bar
+    // to the right on the left stroke in the middle of the body's rows
+    // (HasMiddleBar, on the largest piece of 12 rows or more) is YO YAK's,
+    // with a head loop or without. Not with a vowel below in the reading,
+    // nor when the left third's ink starts lower than an eighth of the
+    // piece's rows (a mark joined to the stem makes the piece taller).
+    static void CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
     static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49, kMaiTri = 0x0E4A;

@@ -154,6 +154,8 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     CheckLookAlikeShapes(norm, glyph, out);
     if (glyph.hint == 0) CheckClusterParts(context, glyph, features, out);
     if (glyph.hint == 0) CheckConsonantHead(glyph, out);
+    if (glyph.hint == 0) CheckMiddleStroke(glyph, out);
+    if (glyph.hint == 0) CheckLeftStrokeBar(glyph, out);
     if (glyph.hint == 0) CheckArcMark(glyph, out);
     if (glyph.hint == 0) CheckToneOnStem(glyph, out);
     if (glyph.hint == 0) CheckVowelOnStem(glyph, out);
@@ -357,6 +359,160 @@ void ThaiModule::CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphR
         const int at = v.indexOf(static_cast<uint16_t>(cls));
         if (at > 0) v.promote(at);
     }
+}
+
+// ---- Consonant strokes ----------------------------------------------------
+
+ThaiModule::PartImage ThaiModule::LargestPiece(const modules::GlyphRecord& glyph) {
+    const int w = glyph.width, h = glyph.height;
+    PartImage out;
+    if (glyph.bitmap == nullptr || w <= 0 || h <= 0) return out;
+    std::vector<int> label(static_cast<size_t>(w) * h, -1), stack;
+    int best = -1, bestSize = 0, l = 0, r = 0, b = 0, t = 0;
+    for (int start = 0, next = 0; start < w * h; ++start) {
+        if (glyph.bitmap[start] != 0 || label[static_cast<size_t>(start)] >= 0) continue;
+        int size = 0, pl = w, pr = -1, pb = h, pt = -1;
+        label[static_cast<size_t>(start)] = next;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = p % w, y = p / w;
+            pl = std::min(pl, x), pr = std::max(pr, x), pb = std::min(pb, y), pt = std::max(pt, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int qx = x + dx, qy = y + dy;
+                    if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                    const int q = qy * w + qx;
+                    if (glyph.bitmap[q] != 0 || label[static_cast<size_t>(q)] >= 0) continue;
+                    label[static_cast<size_t>(q)] = next;
+                    stack.push_back(q);
+                }
+        }
+        if (size > bestSize) bestSize = size, best = next, l = pl, r = pr, b = pb, t = pt;
+        ++next;
+    }
+    if (best < 0) return out;
+    out.width = static_cast<uint16_t>(r - l + 1);
+    out.height = static_cast<uint16_t>(t - b + 1);
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+    for (int y = b; y <= t; ++y)
+        for (int x = l; x <= r; ++x)
+            if (label[static_cast<size_t>(y) * w + x] == best)
+                out.pixels[static_cast<size_t>(y - b) * out.width + (x - l)] = 0;
+    return out;
+}
+
+namespace {
+
+struct Run {
+    int first, last;
+};
+
+// The ink runs of row y of a part, counted from its top.
+std::vector<Run> RunsFromTop(const ThaiModule::PartImage& image, int y) {
+    std::vector<Run> runs;
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(image.height - 1 - y) * image.width;
+    for (int x = 0; x < image.width; ++x)
+        if (row[x] == 0) {
+            if (x == 0 || row[x - 1] != 0)
+                runs.push_back({x, x});
+            else
+                runs.back().last = x;
+        }
+    return runs;
+}
+
+// Puts the class of `consonant` with the first candidate's marks first
+// when the classifier ranked it.
+void PutRankedConsonantFirst(CandidateList* list, uint16_t consonant) {
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 1 || n > 3) return;
+    uint16_t other[3] = {consonant, 0, 0};
+    for (int i = 1; i < n; ++i) other[i] = codes[i];
+    const int16_t cls = ClassOfSequence(other, n);
+    if (cls < 0) return;
+    for (int i = 1; i < list->count; ++i)
+        if (list->classes[i] == static_cast<uint16_t>(cls)) {
+            modules::PromoteInCandidateList(list, i);
+            return;
+        }
+}
+
+}  // namespace
+
+int ThaiModule::MiddleStrokeReach(const PartImage& body, bool* curled) {
+    if (curled != nullptr) *curled = false;
+    const int w = body.width, h = body.height;
+    if (w < 6 || h < 8) return -1;
+    const int bottom = h - 1;
+    int start = bottom;
+    while (start >= 0 && RunsFromTop(body, start).size() < 3) --start;
+    if (start < 0 || 3 * (bottom - start) > h) return -1;
+    // The middle stroke followed up.
+    int top = start;
+    for (int y = start - 1; y >= 0; --y) {
+        if (RunsFromTop(body, y).size() >= 3)
+            top = y;
+        else if (top - y > 1)
+            break;
+    }
+    // The left stroke followed up from the lowest row of the middle.
+    Run left = RunsFromTop(body, start).front();
+    int leftTop = start, leftmost = left.first;
+    for (int y = start - 1; y >= 0; --y) {
+        bool found = false;
+        for (const Run& run : RunsFromTop(body, y))
+            if (run.first <= left.last + 1 && run.last >= left.first - 1) {
+                left = run, found = true;
+                break;
+            }
+        if (!found) break;
+        leftTop = y, leftmost = std::min(leftmost, left.first);
+    }
+    // A left stroke whose top bends right: a head curled in where a loop
+    // would hang.
+    if (curled != nullptr) *curled = left.first - leftmost > std::max(1, w / 10);
+    return 100 * (bottom - top + 1) / (bottom - leftTop + 1);
+}
+
+void ThaiModule::CheckMiddleStroke(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 1) return;
+    constexpr uint16_t kPhoPhung = 0x0E1C, kFoFa = 0x0E1D, kPhoPhan = 0x0E1E, kFoFan = 0x0E1F;
+    const uint16_t other = codes[0] == kPhoPhung ? kPhoPhan : codes[0] == kFoFa ? kFoFan : 0;
+    if (other == 0) return;
+    bool curled = false;
+    const int reach = MiddleStrokeReach(LargestPiece(glyph), &curled);
+    if (reach >= kMiddleStrokeHigh && !curled) PutRankedConsonantFirst(list, other);
+}
+
+void ThaiModule::CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 2 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    constexpr uint16_t kBoBaimai = 0x0E1A, kYoYak = 0x0E22;
+    if (codes == nullptr || n < 1 || codes[0] != kBoBaimai) return;
+    // A vowel below touching the base would bring the base into the
+    // middle rows.
+    for (int i = 1; i < n; ++i)
+        if (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A) return;
+    const PartImage body = LargestPiece(glyph);
+    if (body.height < 12) return;
+    // A mark above joined to the stem would make the piece taller than
+    // the consonant and bring the head into the middle rows: the left
+    // third's ink must start within an eighth of the rows from the top.
+    int headTop = 0;
+    while (headTop < body.height) {
+        const std::vector<Run> runs = RunsFromTop(body, headTop);
+        if (!runs.empty() && 3 * runs.front().first < body.width) break;
+        ++headTop;
+    }
+    if (8 * headTop <= body.height && HasMiddleBar(body)) PutRankedConsonantFirst(list, kYoYak);
 }
 
 // ---- Line metrics and the re-ranking -----------------------------------------
