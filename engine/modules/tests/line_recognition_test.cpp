@@ -1188,6 +1188,7 @@ TEST(LineWordSpaces, SmallTextFullStopAfterAWordBeforeAFigure) {
         {"Np.48", 22, 6, true},   // any letter before the last
         {"1o.48", 22, 6, false},  // "10.48" with its "0" read "o"
         {"lo.48", 22, 6, false},  // a "1" read "l"
+        {"oz.48", 22, 6, false},  // "of 2.48" with its "2" read "z"
         {"12.48", 22, 6, false},  // a number
         {"(o.48", 22, 6, false},  // no word before the stop
     };
