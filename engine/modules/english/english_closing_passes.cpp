@@ -236,8 +236,8 @@ bool SplitWordsFromNumbers(LineContext& context, const std::vector<CharNode*>& w
 // "Heathrow"). Faces give such stems their widest letter gaps, so a gap
 // there below the character limit tells nothing of a word's end; where a
 // word ends beside a round or open side the ink lies farther apart (small
-// old-style type: "cups|of", "lands|at", "pitch|of" 1.2-5 columns beyond the
-// boxes, the "h|r" of "Heathrow" 0.1-0.9). False without bitmaps.
+// old-style type: "cups|of", "lands|at", "pitch|of" 1.2 columns or more
+// beyond the boxes, the "h|r" of "Heathrow" 0.3-0.9). False without bitmaps.
 bool StemToStemGap(const CharNode* p, const CharNode* q) {
     const int mean = modules::MeanInkGapTenths(p, q);
     return mean >= 0 && mean <= 10 * std::max(0, q->left - p->right);
