@@ -326,6 +326,20 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
     constexpr const char* kDigitLike = "oOQDlIzZsSbBG|";
     if (CodeIn(letter, kDigitLike) && (mark == '.' || !letterBefore || !letterAfter || CodeIn(first, kDigitLike)))
         return false;
+    // A full stop that closes an abbreviation before a number ("No. 48", "p.
+    // 12"): the number stands apart from it, the stop nearer the word than
+    // the figure. Taken at a gap over the mean gap inside words and two
+    // columns wider than the gap before the stop (inside a number the stop
+    // sits evenly between its figures), after a word of two glyphs or more
+    // whose glyph before the last is a letter no figure is read as: "No"
+    // may end in an "o" that could be a "0", "1o.48" is a number. Not after
+    // a letter that stands for a "2", "5", "6" or "8" far more often than it
+    // ends a word before a number ("of 2.5%", its old-style "2" read "z").
+    if (mark == '.' && letterBefore && after == 8) {
+        const bool word = !closedWord && b != nullptr && !b->space && (category(b) & 1) != 0 &&
+                          !CodeIn(code(b), "oOQDlIzZsSbBG|ijt") && !CodeIn(first, "zZsSbBG");
+        return word && inkGap > inWord && inkGap >= std::max(0, p->left - o->right) + 2;
+    }
     // Beside a digit, a letter that may be a misread digit makes a number.
     if ((!letterBefore || !letterAfter) && CodeIn(first, "oOQDlIzZsSbBG|ijt")) return false;
     // After a digit only a capital opens a word: a digit read as a small

@@ -92,7 +92,9 @@ using GlyphCode = std::function<uint16_t(const CharNode*)>;
 // them at a gap `inkGap` wider than the line's mean gap inside words
 // (`inWord`, that mean plus one). Typesetting puts a space there, and
 // hinting at 11-13 px can leave it barely wider than the letter gaps ("Four:
-// A" 6 columns against letter gaps of 2-5, "time: 15", "2024. Terms").
+// A" 6 columns against letter gaps of 2-5, "time: 15", "2024. Terms"). A
+// full stop after a word before a figure ends it at a gap over that mean
+// and two columns wider than the gap before the stop ("No. 48").
 // Never between two digits, nor after a digit before a capital that does not
 // open a word of small letters (touching digits read as one: "8,M49").
 bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int inWord, const GlyphCode& code,

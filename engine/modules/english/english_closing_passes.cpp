@@ -230,6 +230,19 @@ bool SplitWordsFromNumbers(LineContext& context, const std::vector<CharNode*>& w
     return parted;
 }
 
+// Whether the ink of p and q lies on average less than a column farther
+// apart, on the rows they share, than the empty columns between their boxes:
+// an upright stem faces an upright stem across the gap ("h|r" of
+// "Heathrow"). Faces give such stems their widest letter gaps, so a gap
+// there below the character limit tells nothing of a word's end; where a
+// word ends beside a round or open side the ink lies farther apart (small
+// old-style type: "cups|of", "lands|at", "pitch|of" 1.2 columns or more
+// beyond the boxes, the "h|r" of "Heathrow" 0.3-0.9). False without bitmaps.
+bool StemToStemGap(const CharNode* p, const CharNode* q) {
+    const int mean = modules::MeanInkGapTenths(p, q);
+    return mean >= 0 && mean <= 10 * std::max(0, q->left - p->right);
+}
+
 }  // namespace
 
 void EnglishModule::SplitJoinedWords(LineContext& context) {
@@ -273,14 +286,16 @@ void EnglishModule::SplitJoinedWords(LineContext& context) {
             if (gap[i] > G || (gap[i] >= G - 1 && CodeOfNode(word[i + 1]) == 'i' && i >= 2)) m = i, G = gap[i];
         }
         // The widest gap first; where later gaps are as wide, the first of
-        // them that parts two listed words.
+        // them that parts two listed words. Below the character limit not
+        // between two upright stems: an unlisted word ("Heathrow") parts
+        // there into two listed ones.
         for (int i = m; (G >= 2 || (G >= 1 && S)) && i + 1 < n; ++i) {
             if (i != m && gap[i] != G) continue;
             const int h = i + 1;
             if (h <= kMaxPiece && n - h <= kMaxPiece && Valid(context, text.substr(0, h)) &&
                 Valid(context, text.substr(h))) {
                 const bool refused = hyphenEnded || ((firstOfLine || atLineEnd) && h <= 2 && n - h < 3);
-                if (!refused && 10 * G >= 8 * limit) {
+                if (!refused && 10 * G >= 8 * limit && (G >= limit || !StemToStemGap(word[i], word[h]))) {
                     spaceBefore(word[h]);
                     return;
                 }

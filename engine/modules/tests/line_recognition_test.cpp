@@ -1171,6 +1171,42 @@ TEST(LineWordSpaces, SmallTextCommaHuggingItsWordAtTheMeanGap) {
     }
 }
 
+// Small text: a full stop after a word before a figure ends the word ("No.
+// 48") when it stands nearer the word than the figure; inside a number, or
+// after a letter a figure may be read as, it stays.
+TEST(LineWordSpaces, SmallTextFullStopAfterAWordBeforeAFigure) {
+    struct Case {
+        const char* glyphs;  // five glyphs: two before the stop, the stop, two figures
+        int stopLeft;        // the stop's columns: stopLeft to stopLeft + 2; the word ends at 21
+        int gapAfter;        // columns from the stop to the figure
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"No.48", 22, 6, true},   // one column after the "o", six before the "4"
+        {"No.48", 22, 4, false},  // at the mean gap inside words
+        {"No.48", 25, 5, false},  // as far from both: a stop inside a number
+        {"Np.48", 22, 6, true},   // any letter before the last
+        {"1o.48", 22, 6, false},  // "10.48" with its "0" read "o"
+        {"lo.48", 22, 6, false},  // a "1" read "l"
+        {"oz.48", 22, 6, false},  // "of 2.48" with its "2" read "z"
+        {"12.48", 22, 6, false},  // a number
+        {"(o.48", 22, 6, false},  // no word before the stop
+    };
+    for (const Case& c : cases) {
+        const int16_t left = static_cast<int16_t>(c.stopLeft);
+        const int16_t figure = static_cast<int16_t>(left + 2 + c.gapAfter);
+        EXPECT_EQ(GapAfterThirdGlyph(c.glyphs,
+                                     {{0, 24, 9, 5},
+                                      {12, 18, 21, 5},
+                                      {left, 8, static_cast<int16_t>(left + 2), 5},
+                                      {figure, 24, static_cast<int16_t>(figure + 9), 5},
+                                      {static_cast<int16_t>(figure + 12), 24, static_cast<int16_t>(figure + 21), 5}},
+                                     c.gapAfter, 4),
+                  c.ends)
+            << c.glyphs << " at " << c.stopLeft << ", " << c.gapAfter << " before the figure";
+    }
+}
+
 // Small text: a colon after a digit ends the word before it ("Item 3: Any")
 // only before a capital that opens a word of small letters; a time keeps
 // its colon, read right or with its digits read as letters.

@@ -781,6 +781,49 @@ TEST_F(WordCorrection, RunTogetherWordsAtFourFifthsOfTheLimitAndTiedGaps) {
     }
 }
 
+// Below the character limit a gap parts two listed words only where a round
+// or open side leaves the ink farther apart than the boxes: between two
+// upright stems it is the widest letter gap of a word the list may lack
+// ("Heath row" for "Heathrow"). At the limit it parts them either way, and
+// glyphs without bitmaps are judged on their boxes alone.
+TEST_F(WordCorrection, RunTogetherWordsBelowTheLimitNotBetweenTwoStems) {
+    module().charGapLimit = 5;
+    struct Case {
+        const char* name;
+        int gap;           // before the "o"; 1, 2, 1, 1, 1 and 1 elsewhere
+        int roundColumns;  // paper columns on the left of the "o" over its middle rows
+        bool bitmaps;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"stem to stem below the limit", 4, 0, true, "servedon"},
+        {"round side below the limit", 4, 3, true, "served on"},
+        {"a column's rounding is a stem's", 4, 1, true, "servedon"},
+        {"stem to stem at the limit", 5, 0, true, "served on"},
+        {"no bitmaps", 4, 0, false, "served on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> lefts{0};
+        for (int gap : {1, 2, 1, 1, 1, c.gap, 1}) lefts.push_back(lefts.back() + 9 + gap);
+        Glyphs("servedon", lefts);
+        if (c.bitmaps) {
+            CharNode* o = line->firstChild;
+            for (int i = 0; i < 6; ++i) o = o->next;
+            for (CharNode* g = line->firstChild; g; g = g->next) {
+                const size_t w = g->right - g->left + 1, h = g->top - g->bottom + 1;
+                g->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+                std::memset(g->bitmap, 0, w * h);  // ink everywhere
+                if (g != o) continue;
+                for (size_t r = h / 4; r < 3 * h / 4; ++r) std::memset(g->bitmap + r * w, 1, c.roundColumns);
+            }
+        }
+        LineContext context = Context();
+        english::EnglishModule::SplitJoinedWords(context);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // Small text runs three or more words together; they part at every gap at
 // least as wide as the split gaps, and only where every piece is a word.
 TEST_F(WordCorrection, ThreeRunTogetherWordsSplitAtEveryWideGap) {
