@@ -352,6 +352,111 @@ struct WordGroup {
     std::vector<std::pair<size_t, size_t>> words;
 };
 
+// A word group's letters and digits under one reading, a space between
+// its words: its marks left out, as a cut that loses a full stop or grows
+// a comma reads the same word, and its letters bare of accents (the marks
+// over letters are weighed apart, see ChooseLineWords).
+std::vector<uint16_t> LettersOfGroup(const LineRecords& line, size_t first, size_t last, int16_t language) {
+    std::vector<uint16_t> key;
+    for (size_t i = first; i <= last; ++i) {
+        const CharCandidate& r = line.records[i];
+        const uint16_t code = FirstCode(r);
+        if (IsSpace(r))
+            key.push_back(kSpace);
+        else if (r.count > 0 && (IsLanguageLetter(code, language) || IsAsciiDigit(code)))
+            key.push_back(BareLetter(code) != 0 ? BareLetter(code) : code);
+    }
+    return key;
+}
+
+// The marks of a word group glued to the head of a letter or standing
+// between a letter and a letter or digit (not the apostrophe or hyphen that
+// join a word's parts): the word list is asked without them (")\"our" is
+// looked up as "our"), but no word holds them.
+int MarksGluedToLetters(const LineRecords& line, size_t first, size_t last, int16_t language) {
+    const auto letter = [&](size_t i) {
+        return i >= first && i <= last && line.records[i].count > 0 && !IsSpace(line.records[i]) &&
+               IsLanguageLetter(FirstCode(line.records[i]), language);
+    };
+    const auto letterOrDigit = [&](size_t i) {
+        return letter(i) || (i >= first && i <= last && IsAsciiDigit(FirstCode(line.records[i])));
+    };
+    int marks = 0;
+    for (size_t i = first; i <= last; ++i) {
+        const CharCandidate& r = line.records[i];
+        if (IsSpace(r) || r.count == 0 || letterOrDigit(i) || JoinsLetters(FirstCode(r))) continue;
+        if (letter(i + 1) || (i > first && letter(i - 1) && letterOrDigit(i + 1))) ++marks;
+    }
+    return marks;
+}
+
+// A word group's reading is taken from another cut than the chosen one
+// (`chosen`) when the other reads its words as much like words of the
+// language (the same share of listed letters, no more stray marks) but
+// other letters, matched nearly as well on the mean (kAgreementMargin), and
+// more of the readings read those letters: a misread such as "Salts" for
+// "Sales" or "art" for "are" is listed too, so the word list cannot tell
+// them apart, but a cut that closes or opens a gap misreads its own
+// letters, and the letters most cuts agree on are the picture's. With as
+// many cuts for each, the better matched glyphs; not for words with more
+// marks glued to their letters (MarksGluedToLetters), nor for another
+// number of words: where the cuts part the words is the word spaces'
+// business, and a name the list does not know reads as unlisted run
+// together or apart ("ferrycarries"). A group holding a "$"
+// is left: the thinner cuts part the stroke through its S-shape and read a
+// "5", and there are more of them than of the thicker ones; so is a group
+// the word list cannot judge (a single letter: "I" and "i", "J." and "j."
+// differ in size and dot, not in letters a word list knows). `ranges` are
+// the group's words under each reading, `pieces` as for JudgeWord.
+constexpr int64_t kAgreementMargin = 4;
+
+size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::vector<std::vector<WordSpan>>& words,
+                     const std::vector<std::pair<size_t, size_t>>& ranges, size_t chosen, int16_t language,
+                     bool pieces) {
+    const size_t readings = lines.size();
+    const auto present = [&](size_t r) { return ranges[r].first <= ranges[r].second; };
+    if (!present(chosen)) return chosen;
+    std::vector<std::vector<uint16_t>> keys(readings);
+    std::vector<SpanJudgement> judgements(readings);
+    std::vector<int> glued(readings, 0);
+    for (size_t r = 0; r < readings; ++r) {
+        if (!present(r)) continue;
+        const size_t first = words[r][ranges[r].first].first, last = words[r][ranges[r].second].last;
+        keys[r] = LettersOfGroup(*lines[r], first, last, language);
+        judgements[r] = JudgeSpan(*lines[r], first, last, language, pieces);
+        glued[r] = MarksGluedToLetters(*lines[r], first, last, language);
+        if (r != chosen) continue;
+        for (size_t i = first; i <= last; ++i)
+            if (FirstCode(lines[r]->records[i]) == '$') return chosen;
+    }
+    const auto votes = [&](size_t r) {
+        int n = 0;
+        for (size_t o = 0; o < readings; ++o) n += present(o) && keys[o] == keys[r] ? 1 : 0;
+        return n;
+    };
+    const SpanJudgement& current = judgements[chosen];
+    if (current.glyphs == 0 || current.letters == 0) return chosen;
+    size_t best = chosen;
+    int bestVotes = votes(chosen);
+    for (size_t r = 0; r < readings; ++r) {
+        const SpanJudgement& j = judgements[r];
+        if (r == chosen || !present(r) || j.glyphs == 0 || keys[r] == keys[chosen] ||
+            ranges[r].second - ranges[r].first != ranges[chosen].second - ranges[chosen].first)
+            continue;
+        if (CompareKnownShares(j, current) != 0 || j.strayMarks > current.strayMarks || glued[r] > glued[chosen])
+            continue;
+        if (j.confidenceSum * current.glyphs > (current.confidenceSum + kAgreementMargin * current.glyphs) * j.glyphs)
+            continue;
+        const int v = votes(r);
+        const SpanJudgement& b = judgements[best];
+        if (v > bestVotes || (v == bestVotes && j.confidenceSum * b.glyphs < b.confidenceSum * j.glyphs)) {
+            best = r;
+            bestVotes = v;
+        }
+    }
+    return best;
+}
+
 LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_t language, bool mendPieces) {
     const size_t readings = lines.size();
     std::vector<std::vector<WordSpan>> words(readings);
@@ -444,6 +549,13 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         }
         if (marked == 0 || marked < bare) continue;
         chosen[g] = markedReading;
+        changed = true;
+    }
+    // Among words that read alike as words, the one more cuts agree on.
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const size_t r = AgreedReading(lines, words, groups[g].words, chosen[g], language, readAsWords);
+        if (r == chosen[g]) continue;
+        chosen[g] = r;
         changed = true;
     }
     if (!changed) return *lines[0];
@@ -599,6 +711,63 @@ void CommasOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*
         if (anyStop && thinnestComma > thickestStop &&
             (commas >= 2 || (commas == 1 && CommaTailBelowStop(*comma, *thickStop))))
             line->records[i] = *comma;
+    }
+}
+
+// The stroke through the S-shape of a "$" is as thin as a hairline in small
+// blurred or noisy type: a thinner cut loses it, or leaves only its ends
+// on the curves, and the sign reads "5" ("550" for "$50"), while a thicker
+// cut only adds ink. Where the chosen line (`line`) reads "5" at the head
+// of a number (no letter or digit before it, a digit after it) and the
+// other readings (`lines`, read under `cuts`) read the glyph over it "$" or
+// "5", at least one of them "$", every one that reads "$" thicker than every
+// one that reads "5", the sign is a "$".
+void DollarSignsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>& lines,
+                              const std::vector<int>& cuts, int16_t language) {
+    const size_t n = RecordCount(*line);
+    const auto letterOrDigit = [&](const CharCandidate& r) {
+        return !IsSpace(r) && r.count > 0 && (IsLanguageLetter(FirstCode(r), language) || IsAsciiDigit(FirstCode(r)));
+    };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const CharCandidate& glyph = line->records[i];
+        if (glyph.count == 0 || FirstCode(glyph) != '5' || !IsAsciiDigit(FirstCode(line->records[i + 1])) ||
+            (i > 0 && letterOrDigit(line->records[i - 1])))
+            continue;
+        int dollars = 0, thinnestDollar = 0, thickestFive = 0;
+        bool anyFive = false;
+        const CharCandidate* sign = nullptr;
+        uint16_t signConfidence = 0;
+        for (size_t r = 0; r < lines.size(); ++r) {
+            const LineRecords& other = *lines[r];
+            // The other reading's glyph over the chosen one: the most overlap.
+            size_t k = RecordCount(other);
+            int32_t most = 0;
+            for (size_t j = 0; j < RecordCount(other); ++j) {
+                const CharCandidate& o = other.records[j];
+                if (IsSpace(o) || o.count == 0) continue;
+                const int32_t overlap = std::min(o.right, glyph.right) - std::max(o.left, glyph.left) + 1;
+                if (overlap > most) {
+                    most = overlap;
+                    k = j;
+                }
+            }
+            if (k >= RecordCount(other)) continue;
+            const uint16_t code = FirstCode(other.records[k]);
+            if (code == '$') {
+                if (dollars == 0 || cuts[r] < thinnestDollar) thinnestDollar = cuts[r];
+                if (sign == nullptr) {
+                    sign = &other.records[k];
+                    signConfidence = k < other.confidences.size() ? other.confidences[k] : 255;
+                }
+                ++dollars;
+            } else if (code == '5') {
+                if (!anyFive || cuts[r] > thickestFive) thickestFive = cuts[r];
+                anyFive = true;
+            }
+        }
+        if (dollars == 0 || (anyFive && thinnestDollar <= thickestFive)) continue;
+        line->records[i] = *sign;
+        if (i < line->confidences.size()) line->confidences[i] = signConfidence;
     }
 }
 
@@ -1107,6 +1276,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         const int32_t place = base.treeLine;
         LineRecords chosen = ChooseLineWords(lines, language, mendPieces);
         CommasOfThickerCuts(&chosen, byCut, cuts);
+        DollarSignsOfThickerCuts(&chosen, byCut, cuts, language);
         if (crispInk) BarsOfThickerCuts(&chosen, byCut, cuts, language);
         DotsOfOtherCuts(&chosen, byCut, language);
         ClosingStopOfOtherCuts(&chosen, byCut, language);

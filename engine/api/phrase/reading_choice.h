@@ -4,7 +4,8 @@
 // cut thicker or thinner) combined word by word: the words of the readings
 // are lined up by their boxes, and where one reading's words are found in
 // the language's word list and the preferred reading's are not, that
-// reading's words are taken.
+// reading's words are taken; between words the list knows alike, the
+// letters most readings agree on.
 
 #include <cstdint>
 #include <cstdlib>
@@ -220,7 +221,13 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // that line reads more like words of `language`: a larger share of its
 // letters in words of the language's word list or, with the same share,
 // fewer marks inside words where none belongs ("fu.st", "1%2"); among
-// several such lines, the better matched glyphs. May throw std::bad_alloc.
+// several such lines, the better matched glyphs. Where another line reads a
+// group's words as much like words but with other letters, matched nearly
+// as well, and more of the lines read those letters ("Sales" under two cuts
+// against "Salts" under one: the word list knows both), that line's words
+// are taken. A "5" at the head of a number that every cut reading "$"
+// there, each thicker than every cut reading "5", shows with its stroke is
+// a "$". May throw std::bad_alloc.
 // Only the first `preferable` readings may be the preferred line; the others
 // give words alone. A word's full stop that the thicker cuts read as a comma
 // and the thinner ones as a stop is a comma whose tail the thinner cuts lost

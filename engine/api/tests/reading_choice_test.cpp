@@ -197,7 +197,7 @@ TEST_F(ReadingChoiceFrench, AMarkMostCutsShowIsKept) {
         {"the marked letter matched far worse", {"il est o\xF9", "il est o\xF9"}, 32, 70, "il est ou"},
         {"the other glyphs matched far worse", {"il est o\xF9", "il est o\xF9"}, 50, 32, "il est ou"},
         {"an unlisted marked word", {"il est o\xFC", "il est o\xFC"}, 32, 32, "il est ou"},
-        {"another letter, not a mark", {"il est on", "il est on"}, 32, 32, "il est ou"},
+        {"another letter, not a mark", {"il est on", "il est ou"}, 32, 32, "il est ou"},
         {"a mark the language has no letter for", {"il est \xF5u", "il est \xF5u"}, 32, 32, "il est ou"},
     };
     for (const Case& c : cases) {
@@ -701,6 +701,80 @@ TEST_F(ReadingChoice, ClosingStopOfAnotherCutEndsTheLine) {
         other.lines = {LineOf(c.other, 30, 0, 0)};
         other.cut = engine::kOtherCuts[0];
         ExpectOneLine(engine::ChooseWordsOfReadings({present, other}, 5), c.expected, c.reason);
+    }
+}
+
+// Words the list knows under two cuts ("sales", "salts"): the letters more
+// cuts read are taken, where their glyphs matched nearly as well (on the
+// mean no more than 4 worse) as the chosen word's; with as many cuts for
+// each, the better matched. Not for words that read less like words, nor
+// for more marks glued to the letters or another number of words, nor
+// where the words differ in marks alone, nor for a group holding a "$".
+class ReadingChoiceAgreement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        phrase_test::WriteEnglishWords(dir_, {"the sales salts rose to our your cost each"});
+        engine::OcrSetResourcePath(dir_.path().string().c_str());
+        scope_.emplace(0x1005);
+        ASSERT_TRUE(scope_->loaded());
+    }
+    testkit::TempDir dir_;
+    std::optional<engine::RecogLanguageScope> scope_;
+};
+
+TEST_F(ReadingChoiceAgreement, LettersMostCutsReadAreTaken) {
+    struct Case {
+        const char *present, *other1, *other2, *expected, *reason;
+        uint16_t other1Confidence = 33, other2Confidence = 33;
+        uint16_t wordConfidence = 30;  // the present line's second word's glyphs
+    } const cases[] = {
+        {"the salts rose", "the sales rose", "the sales rose", "the sales rose", "two cuts against one"},
+        {"the salts rose", "the sales rose", "the salts rose", "the salts rose", "one cut against two"},
+        {"the salts rose", "the sales rose", "the sales rose", "the salts rose", "matched worse", 35, 35},
+        {"the salts rose", "the sales rose", "the sxles rose", "the sales rose", "one against one, matched better", 32,
+         40, 34},
+        {"the salts rose", "the sales rose", "the sxles rose", "the salts rose", "one against one, matched as well", 32,
+         40, 32},
+        {"the salts rose", "the sabes rose", "the sabes rose", "the salts rose", "no listed word"},
+        {"to your", "to )our", "to )our", "to your", "a mark glued to the letters"},
+        {"the ferry carries", "the ferrycarries", "the ferrycarries", "the ferry carries", "another number of words"},
+        {"the sales.", "the sales,", "the sales,", "the sales.", "marks alone differ"},
+        {"cost $50", "cost 550", "cost 550", "cost $50", "a dollar sign"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other1, other2;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        for (size_t i = 4; i < 9 && i < present.lines[0].confidences.size(); ++i)
+            present.lines[0].confidences[i] = c.wordConfidence;
+        other1.lines = {LineOf(c.other1, c.other1Confidence, 0, 0)};
+        other1.cut = engine::kOtherCuts[0];
+        other2.lines = {LineOf(c.other2, c.other2Confidence, 0, 0)};
+        other2.cut = engine::kOtherCuts[1];
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, other1, other2}, 5), c.expected, c.reason);
+    }
+}
+
+// The thin stroke through a "$" is the first of its ink a thinner cut
+// loses: a "5" at the head of a number is a "$" where every cut that reads
+// "$" there is thicker than every cut that reads "5". Not where a thinner
+// cut reads the "$", nor for a "5" inside a number or a word.
+TEST_F(ReadingChoiceAgreement, DollarSignOfTheThickerCuts) {
+    struct Case {
+        const char *present, *thicker, *thinner, *expected, *reason;
+    } const cases[] = {
+        {"cost 550 each", "cost $50 each", "cost 550 each", "cost $50 each", "the thicker cut reads the stroke"},
+        {"cost 550 each", "cost 550 each", "cost $50 each", "cost 550 each", "a thinner cut reads it"},
+        {"cost (550) each", "cost ($50) each", "cost (550) each", "cost ($50) each", "after a bracket"},
+        {"cost 1550 each", "cost 1$50 each", "cost 1550 each", "cost 1550 each", "inside a number"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, thicker, thinner;
+        present.lines = {LineOf(c.present, 30, 0, 0)};
+        thicker.lines = {LineOf(c.thicker, 40, 0, 0)};
+        thicker.cut = engine::kOtherCuts[0];
+        thinner.lines = {LineOf(c.thinner, 40, 0, 0)};
+        thinner.cut = engine::kOtherCuts[1];
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, thicker, thinner}, 5), c.expected, c.reason);
     }
 }
 
