@@ -148,6 +148,31 @@ bool NarrowOneInANumber(const LangModule& module, const CharNode* node, int zAt)
     return figure || (roundsOnly && rounds > 0);
 }
 
+// A bar: wider than twice its height, and across the middle three quarters
+// of its width every column's ink starts and ends on the same rows, give or
+// take one (a tilde's wave rises and falls by more than that).
+bool IsSolidBar(const CharNode& node) {
+    const int w = node.right - node.left + 1, h = node.top - node.bottom + 1;
+    if (node.bitmap == nullptr || 2 * h > w) return false;
+    int lowTop = h, highTop = -1, lowBottom = h, highBottom = -1;
+    for (int x = w / 8; x < w - w / 8; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < h; ++y) {
+            if (node.bitmap[static_cast<size_t>(y) * w + x] != 0) continue;
+            if (bottom < 0) bottom = y;
+            top = y;
+        }
+        if (top < 0) return false;
+        lowTop = std::min(lowTop, top), highTop = std::max(highTop, top);
+        lowBottom = std::min(lowBottom, bottom), highBottom = std::max(highBottom, bottom);
+    }
+    return highTop - lowTop <= 1 && highBottom - lowBottom <= 1;
+}
+
+bool HangsAcrossBaseline(const CharNode& node, const LineMetrics& rows) {
+    return rows.xHeight > rows.baseline && 2 * node.top < rows.xHeight + rows.baseline && node.bottom < rows.baseline;
+}
+
 }  // namespace
 
 void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows) {
@@ -183,6 +208,17 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
             }
         }
         if ((PropsOf(module, node->classes[i]) & 16) && !(P & 16) && ci != '-') r = ci == ',' ? 12 : 11;
+        // A glyph hanging from below the middle of the small letters' band to
+        // below the baseline holds no figure, capital or tall letter: a comma
+        // read there as "7" or "9" (a heavy head with a long tail) gives way
+        // within 1.5 times the distance.
+        if (ci == ',' && rows != nullptr && (PropsOf(module, node->classes[0]) & 4) &&
+            HangsAcrossBaseline(*node, *rows))
+            r = std::max<uint32_t>(r, 15);
+        // A solid bar at the middle of the small letters is a hyphen however
+        // the classifier takes its proportions: a tilde's wave leaves much of
+        // its box empty.
+        if ((P & 512) && c0 == '~' && ci == '-' && IsSolidBar(*node)) r = 18;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
         if (10u * node->distances[i] < r * d0 && !(ci == 'z' && NarrowOneInANumber(module, node, i))) {
             MoveCandidateToFront(node->classes, node->distances, i);

@@ -90,6 +90,31 @@ TrialRecognizer g_trialRecognizer = nullptr;
 
 }  // namespace
 
+namespace {
+
+// Two strokes side by side read as tall stroke letters ("l", "I") though
+// both stand in the small letters' band, in a word with other letters: the
+// stems of an "n", "u" or "h" whose arch the threshold broke. Read so they
+// may spell a known word ("in" read "ill", "Any" read "Ally"), which must not
+// keep the pieces apart. Strokes read "1" are left alone: an old-style "1"
+// stands in that band, and "11" is a number.
+bool HasShortStrokePair(const LangModule& module, const MergeRules& rules, const CharNode* first) {
+    auto shortStroke = [&](const CharNode* n) {
+        const uint16_t c = Letter(module, n);
+        return n->candidateCount > 0 && (c == 'l' || c == 'I') && (n->positionFlags & 2) &&
+               !(n->positionFlags & (4 | 8));
+    };
+    bool pair = false, otherLetter = false;
+    for (const CharNode* n = first; n != nullptr && !n->space && !IsSeparator(module, rules, n); n = n->next) {
+        const uint16_t c = Letter(module, n);
+        otherLetter = otherLetter || (Lower(c) >= 'a' && Lower(c) <= 'z' && c != 'l' && c != 'I');
+        pair = pair || (n->next != nullptr && !n->next->space && shortStroke(n) && shortStroke(n->next));
+    }
+    return pair && otherLetter;
+}
+
+}  // namespace
+
 int MergeWordFromNode(const LangModule& module, const MergeRules& rules, CharNode* start, CharNode** first,
                       CharNode** after, char* text) {
     const int stored = StoredLetters(rules);
@@ -356,11 +381,12 @@ bool WalkPairsInUnknownWords(LineContext& context, const MergeRules& rules,
             CharNode* first = nullptr;
             word.length = MergeWordFromNode(module, rules, r, &first, &word.after, word.text);
             word.known = word.length >= 2 && word.length <= rules.maxWordLength &&
-                         CheckMergeWord(context, rules, word.text) == 1;
+                         CheckMergeWord(context, rules, word.text) == 1 && !HasShortStrokePair(module, rules, first);
             reset = false;
         }
-        // Pairs are examined inside unknown words only, never across the
-        // border to the next word.
+        // Pairs are examined inside unknown words only (a known word with a
+        // pair of short strokes read as tall ones counts as unknown), never
+        // across the border to the next word.
         // The letters of a cut ligature are whole: they stay apart, and no
         // one of them joins the letter beside it (the i of a cut "fi" and
         // an "l" are no "d"), unless the walk offers the last one.

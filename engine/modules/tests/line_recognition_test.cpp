@@ -1376,6 +1376,65 @@ TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
     }
 }
 
+TEST(LinePositions, CommaAndHyphenTakenFromTheirLookAlikes) {
+    // A comma hanging from below the middle of the small letters' band to
+    // below the baseline holds no figure: one read "7" gives way within 1.5
+    // times the distance. A flat glyph at the middle of the small letters
+    // read "~" is a hyphen when it is a solid bar, a tilde when its ink
+    // rises and falls.
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    LineMetrics rows;
+    rows.top = 30;
+    rows.xHeight = 20;
+    rows.baseline = 6;
+    rows.descender = 0;
+    struct Case {
+        const char* name;
+        char first, fitting;
+        uint16_t fittingDistance, flags;
+        int16_t top, bottom;
+        std::vector<std::string> bitmap;  // first string the top row
+        char expected;
+    } const cases[] = {
+        {"comma read as a figure", '7', ',', 2340, 2048, 12, 2, {}, ','},
+        {"comma read as a figure, too far", '7', ',', 2900, 2048, 12, 2, {}, '7'},
+        {"glyph reaching above the band's middle", '7', ',', 2340, 2048, 16, 2, {}, '7'},
+        {"glyph standing on the baseline", '7', ',', 2340, 2048, 12, 6, {}, '7'},
+        {"solid bar", '~', '-', 2340, 32 | 512, 13, 11, {"########", "########", "########"}, '-'},
+        {"wave", '~', '-', 2340, 32 | 512, 13, 11, {"..####..", "##....##", "......##"}, '~'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharNode node{};
+        node.candidateCount = 2;
+        node.classes[0] = modules::ClassWithCode(english, static_cast<uint8_t>(c.first));
+        node.classes[1] = modules::ClassWithCode(english, static_cast<uint8_t>(c.fitting));
+        node.distances[0] = 1900;
+        node.distances[1] = c.fittingDistance;
+        node.positionFlags = c.flags;
+        node.positionSource = 128;
+        node.top = c.top;
+        node.bottom = c.bottom;
+        node.left = 0;
+        node.right = 5;
+        std::vector<uint8_t> bits;
+        if (!c.bitmap.empty()) {
+            const int w = static_cast<int>(c.bitmap[0].size()), h = static_cast<int>(c.bitmap.size());
+            node.right = static_cast<int16_t>(w - 1);
+            bits.assign(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (c.bitmap[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)] == '#')
+                        bits[static_cast<size_t>(y) * w + x] = 0;
+            node.bitmap = bits.data();
+        }
+        ResolvePositionConflict(module, &node, &rows);
+        EXPECT_EQ(english.alphabet[node.classes[0]], static_cast<uint8_t>(c.expected));
+    }
+}
+
 TEST(LinePositions, NarrowOldStyleOneKeptFromZInANumber) {
     // An old-style "1" stands in the small letters' band, where the stroke
     // letters and the lining "1" do not fit; its "z" is the old-style "2".

@@ -66,8 +66,8 @@ protected:
     void SetUp() override {
         wordlists::WordList8 list;
         for (const char* w :
-             {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax", "free",
-              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down"})
+             {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax",  "free",
+              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down", "ill"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -279,6 +279,33 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
     EXPECT_EQ(Text(), "burn_them");
     EXPECT_EQ(g_trials, 0);
+}
+
+// The stems of an "n" whose arch the threshold broke read as two "l", and
+// "in" reads as the known "ill". Two strokes that stand no taller than the
+// small letters are no "l": the word is examined as an unknown one and the
+// stems are united. Strokes reaching the top line keep the known word.
+TEST_F(RepairPasses, ShortStrokePairInAKnownWordIsTriedAsOneGlyph) {
+    struct Case {
+        const char* name;
+        uint16_t leftFlags, rightFlags;
+        std::string after;
+    } const cases[] = {
+        {"both stems in the small letters' band", 2, 2, "in"},
+        {"both stems reaching the top line", 4, 4, "ill"},
+        {"one stem reaching the top line", 4, 2, "ill"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{'i', 1200}}, 0, 4, 28, 4);
+        CharNode* r = Add({{'l', 930}, {'1', 1250}}, 3, 4, c.leftFlags == 4 ? 28 : 19, c.leftFlags);
+        CharNode* s = Add({{'l', 1820}, {']', 1900}}, 0, 6, c.rightFlags == 4 ? 28 : 19, c.rightFlags);
+        g_read = UnionOf(r, s, {{'n', 1000}, {'h', 2400}});
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+        EXPECT_EQ(Text(), c.after);
+    }
 }
 
 // The arm of an "r" broken off its stem in binarisation: the stem reads
