@@ -80,7 +80,33 @@ struct LookAlikeView {
     bool ink(int x, int y) const { return glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0; }
 };
 
-// "c" or "C" against "e": two ink runs in the lower half of many columns.
+// The right side of an "e" runs down from its top to its bar, past a third
+// of its height, and is open below it down to the foot; the upper terminal
+// of a "c" (a ball in old-style faces) ends well above that, and an "o" is
+// closed below. It shows where the eye of a small "e" has closed up.
+bool RightSideDownToTheBar(const LookAlikeView& v) {
+    const int w = v.glyph.width, h = v.glyph.height;
+    if (w < 6 || h < 9) return false;
+    const int edge = w - 1 - std::max(1, w / 5);
+    const auto reachesEdge = [&](int y) {
+        for (int x = edge; x < w; ++x)
+            if (v.ink(x, y)) return true;
+        return false;
+    };
+    // The rows of the round top may stop short of the side.
+    int y = h - 1;
+    while (y >= 4 * h / 5 && !reachesEdge(y)) --y;
+    while (y >= 0 && reachesEdge(y)) --y;
+    const int rows = h - 1 - y;  // from the top to the side's lowest row
+    if (20 * rows < 7 * h || 5 * rows > 3 * h) return false;
+    // Open below for two rows at least (the lower terminal may rise high).
+    int open = 0;
+    for (; y >= 0 && !reachesEdge(y); --y) ++open;
+    return open >= std::max(2, h / 6);
+}
+
+// "c" or "C" against "e": a small "c" whose right side runs down to a bar,
+// or two ink runs in the lower half of many columns.
 void CheckCorE(const LookAlikeView& v, bool strict) {
     CandidateList* list = v.list;
     auto indexOf = [&](char ch) { return v.indexOf(ch); };
@@ -88,6 +114,10 @@ void CheckCorE(const LookAlikeView& v, bool strict) {
     auto N = [&](int x, int y) { return v.N(x, y); };
     const int e = indexOf('e');
     if (!within(e, strict ? 11 : 13)) return;
+    if (v.code(0) == 'c' && RightSideDownToTheBar(v)) {
+        PromoteInCandidateList(list, e);
+        return;
+    }
     int columns = 0;
     for (int x = 5; x <= 58; ++x) {
         int runs = N(x, 0) ? 1 : 0, lastEnd = 0;
@@ -98,6 +128,26 @@ void CheckCorE(const LookAlikeView& v, bool strict) {
         if (runs >= 2) ++columns;
     }
     if (columns > 10) PromoteInCandidateList(list, e);
+}
+
+// "t" against "c": a small "t" whose ascender barely clears the x-height
+// (old-style faces) or whose light top the cut dropped is as tall as a "c",
+// and its bar and hooked foot make it one. A "c" is round at its upper left:
+// its two top rows begin right of where its side bulges at mid-height. The
+// bar of a "t" reaches as far left as its stem or farther.
+void CheckCorT(const LookAlikeView& v) {
+    const int w = v.glyph.width, h = v.glyph.height;
+    const int t = v.indexOf('t');
+    if (!v.within(t, 18) || h < 7 || 4 * w > 3 * h) return;
+    const auto firstInk = [&](int y) {
+        for (int x = 0; x < w; ++x)
+            if (v.ink(x, y)) return x;
+        return w;
+    };
+    int top = w, middle = w;
+    for (int y = h - 1; y >= h - 2; --y) top = std::min(top, firstInk(y));
+    for (int y = h / 3; y <= 2 * h / 3; ++y) middle = std::min(middle, firstInk(y));
+    if (middle < w && top <= middle) PromoteInCandidateList(v.list, t);
 }
 
 // "G" against "C" or "c": little more ink in the upper right than in the lower right.
@@ -317,9 +367,10 @@ void CheckLookAlikeShapesUnguarded(const LangModule& module, const uint8_t* norm
     if (n < 2) return;
     const LookAlikeView view{module, norm, glyph, list, n};
     const uint16_t c0 = view.code(0);
-    if (c0 == 'c' || c0 == 'C')
+    if (c0 == 'c' || c0 == 'C') {
         CheckCorE(view, strict);
-    else if (c0 == 'G')
+        if (view.code(0) == 'c') CheckCorT(view);
+    } else if (c0 == 'G')
         CheckGorC(view);
     else if (c0 == 'A')
         CheckAorRorH(view);

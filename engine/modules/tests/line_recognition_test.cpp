@@ -1590,6 +1590,77 @@ TEST(LookAlikeShapes, ShortFootReadsSmallL) {
     }
 }
 
+// A glyph drawn as rows from the top ("#" ink), as the classifier's bitmap:
+// 0 ink, row 0 the lowest.
+modules::GlyphRecord DrawnGlyph(const std::vector<std::string>& rows, std::vector<uint8_t>* bitmap) {
+    const int w = static_cast<int>(rows.front().size()), h = static_cast<int>(rows.size());
+    bitmap->assign(static_cast<size_t>(w) * h, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (rows[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)] == '#')
+                (*bitmap)[static_cast<size_t>(y) * w + x] = 0;
+    return {static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, bitmap->data()};
+}
+
+// Small "t" and "e" of old-style faces read "c", drawn as the doubled line
+// shows them, against plain and ball-terminal "c".
+TEST(LookAlikeShapes, SmallTAndEReadAsC) {
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    const std::vector<std::string> shortT = {".#####", "######", "######", "###...", "###...", "###...",
+                                             "###...", "###...", ".####.", "..####", "..####"};
+    const std::vector<std::string> tallT = {
+        "..##......", ".########.", "#########.", ".########.", ".###......", ".###......", ".###......", ".###......",
+        ".###......", ".###......", ".###......", ".###....#.", ".###...###", ".########.", "..######..", "...####..."};
+    const std::vector<std::string> closedE = {"..#####..", "..######.", ".########", "####.####",
+                                              "###..###.", "##.......", "###......", "####...##",
+                                              ".########", ".#######.", "..######."};
+    const std::vector<std::string> ballC = {"...######", "..#######", "..###.###", "###......",
+                                            "###......", "###......", "###......", "####.....",
+                                            "..######.", "..#######", "...######"};
+    const std::vector<std::string> roundC = {"...#####.", "..######.", ".##..###.", "###......",
+                                             "###......", "###......", "###......", "###......",
+                                             "#####.##.", ".########", "..######."};
+    const std::vector<std::string> narrowC = {"..####.", ".######", "##...##", "##.....", "##.....", "##.....",
+                                              "##.....", "##.....", "##...##", ".######", "..####."};
+    const std::vector<std::string> ring = {"..#####..", ".#######.", "###...###", "##.....##", "##.....##", "##.....##",
+                                           "##.....##", "##.....##", "###...###", ".#######.", "..#####.."};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        std::string expected;  // the candidates' order after the tests
+    } const cases[] = {
+        {"t as tall as the small letters", &shortT, {{'c', 1724}, {'t', 2048}, {'r', 2129}}, "tcr"},
+        {"t a row above them", &tallT, {{'c', 1533}, {'C', 1546}, {'t', 2616}}, "tcC"},
+        {"c, its top round", &roundC, {{'c', 1576}, {'t', 2377}}, "ct"},
+        {"c with a ball", &ballC, {{'c', 949}, {'t', 2354}}, "ct"},
+        {"narrow c", &narrowC, {{'c', 1500}, {'t', 1600}}, "ct"},
+        {"t too far", &shortT, {{'c', 1000}, {'t', 1900}}, "ct"},
+        {"e whose eye closed", &closedE, {{'c', 1481}, {'C', 1681}, {'e', 1718}}, "ecC"},
+        {"c with a ball, e near", &ballC, {{'c', 949}, {'e', 1100}}, "ce"},
+        {"e too far", &closedE, {{'c', 1000}, {'e', 1400}}, "ce"},
+        {"a ring is no e", &ring, {{'c', 1400}, {'e', 1500}}, "ce"},
+    };
+    const std::vector<uint8_t> norm(64 * 64, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bitmap;
+        const modules::GlyphRecord glyph = DrawnGlyph(*c.rows, &bitmap);
+        modules::CandidateList list;
+        list.count = static_cast<uint16_t>(c.candidates.size());
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            list.classes[i] = modules::ClassWithCode(english, static_cast<uint8_t>(c.candidates[i].first));
+            list.distances[i] = c.candidates[i].second;
+        }
+        modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
+        std::string order;
+        for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
 // Type of one pitch: a line drawn from a pattern, one cell of 12 columns a
 // character ("m" 11 wide, "l", "i", "-" 5, "." 3, "r" 7, other letters 9, in the
 // middle of its cell); "_" an empty cell with a space in it, "^" a space put
