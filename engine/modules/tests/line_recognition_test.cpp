@@ -1279,15 +1279,22 @@ TEST(LineWordSpaces, InkWordGapOfTheLine) {
     for (const auto& c : cases) EXPECT_EQ(MeanInkWordGap(c.widths), c.wordGap) << c.name;
 }
 
+// The rows of the line these position tests measure against: capitals and
+// ascenders at 30, the x-height at 20, the baseline at 6, descenders at 0.
+LineMetrics TestLineRows() {
+    LineMetrics rows;
+    rows.top = 30;
+    rows.xHeight = 20;
+    rows.baseline = 6;
+    rows.descender = 0;
+    return rows;
+}
+
 TEST(LinePositions, MarksAndConflicts) {
     // The English module's shape props of the class with this code.
     const ModuleDescription& english = english::EnglishModule::Description();
     auto ShapePropsOfCode = [&](uint16_t code) { return ClassShapeProps(english, ClassWithCode(english, code)); };
-    LineMetrics rows;
-    rows.top = 30;       // capitals and ascenders
-    rows.xHeight = 20;   // top of the x-height
-    rows.baseline = 6;   // baseline
-    rows.descender = 0;  // descenders
+    const LineMetrics rows = TestLineRows();
     // A comma at the baseline and an apostrophe at the top line.
     const uint16_t comma = ClassifyBoxPosition(10, 7, 12, 3, rows, 14, 24, false);
     EXPECT_EQ(comma & (16 | 256), 16 | 256);
@@ -1335,11 +1342,7 @@ TEST(LinePositions, CapitalMeasuredWithinTheXHeightBand) {
     const ModuleDescription& english = english::EnglishModule::Description();
     LangModule& module = english::EnglishModule::State();
     ASSERT_TRUE(module.InitClassTables());
-    LineMetrics rows;
-    rows.top = 30;
-    rows.xHeight = 20;
-    rows.baseline = 6;
-    rows.descender = 0;
+    LineMetrics rows = TestLineRows();
     rows.smallLetterTop = 20;  // the small letters' top: at the x-height line
     struct Case {
         char first;
@@ -1385,11 +1388,7 @@ TEST(LinePositions, CommaAndHyphenTakenFromTheirLookAlikes) {
     const ModuleDescription& english = english::EnglishModule::Description();
     LangModule& module = english::EnglishModule::State();
     ASSERT_TRUE(module.InitClassTables());
-    LineMetrics rows;
-    rows.top = 30;
-    rows.xHeight = 20;
-    rows.baseline = 6;
-    rows.descender = 0;
+    const LineMetrics rows = TestLineRows();
     struct Case {
         const char* name;
         char first, fitting;

@@ -1765,6 +1765,31 @@ TEST(ThaiStages, AFlatFootTellsYoYingFromChoChoe) {
     }
 }
 
+// Runs a consonant check on a glyph read as `read` (consonant first, then
+// its marks) with the same marks on `otherConsonant` ranked second: the
+// other reading comes first only where `takesOther`, and an unranked other
+// reading is never brought in.
+void ExpectConsonantCheck(void (*check)(const modules::GlyphRecord&, modules::CandidateList*),
+                          const std::vector<std::string>& rows, const std::vector<uint16_t>& read,
+                          uint16_t otherConsonant, bool takesOther, const char* what) {
+    const DrawnGlyph glyph(rows);
+    std::vector<uint16_t> other = read;
+    other[0] = otherConsonant;
+    const int n = static_cast<int>(read.size());
+    const uint16_t readClass = static_cast<uint16_t>(ClassOfSequence(read.data(), n));
+    const uint16_t otherClass = static_cast<uint16_t>(ClassOfSequence(other.data(), n));
+    modules::CandidateList list;
+    list.count = 2;
+    list.classes[0] = readClass, list.classes[1] = otherClass;
+    list.distances[0] = 900, list.distances[1] = 950;
+    check(glyph.record(), &list);
+    EXPECT_EQ(list.classes[0], takesOther ? otherClass : readClass) << what;
+    list.count = 1;
+    list.classes[0] = readClass;
+    check(glyph.record(), &list);
+    EXPECT_EQ(list.classes[0], readClass) << what;
+}
+
 // PHO PHAN's (FO FAN's) middle stroke rises to the left stroke's top,
 // PHO PHUNG's (FO FA's) stops about half way, with or without a head loop:
 // a PHO PHUNG or FO FA reading becomes PHO PHAN or FO FAN, with the same
@@ -1815,23 +1840,7 @@ TEST(ThaiStages, TheMiddleStrokeTellsPhoPhanFromPhoPhung) {
         {"FO FA, loop erased", &faErased, {kFa}, kFan, false},
     };
     for (const auto& c : cases) {
-        const DrawnGlyph glyph(*c.rows);
-        std::vector<uint16_t> other = c.read;
-        other[0] = c.other;
-        const int n = static_cast<int>(c.read.size());
-        const uint16_t read = static_cast<uint16_t>(ClassOfSequence(c.read.data(), n));
-        const uint16_t drawn = static_cast<uint16_t>(ClassOfSequence(other.data(), n));
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = read, list.classes[1] = drawn;
-        list.distances[0] = 900, list.distances[1] = 950;
-        ThaiModule::CheckMiddleStroke(glyph.record(), &list);
-        EXPECT_EQ(list.classes[0], c.high ? drawn : read) << c.what;
-        // Unranked, the other reading is not brought in.
-        list.count = 1;
-        list.classes[0] = read;
-        ThaiModule::CheckMiddleStroke(glyph.record(), &list);
-        EXPECT_EQ(list.classes[0], read) << c.what;
+        ExpectConsonantCheck(ThaiModule::CheckMiddleStroke, *c.rows, c.read, c.other, c.high, c.what);
     }
 }
 
@@ -1869,22 +1878,7 @@ TEST(ThaiStages, ABarOnTheLeftStrokeTellsYoYakFromBoBaimai) {
         {"BO BAIMAI, marks joined", &boBaimaiJoined, {kBo, 0x0E31, 0x0E48}, false},
     };
     for (const auto& c : cases) {
-        const DrawnGlyph glyph(*c.rows);
-        std::vector<uint16_t> other = c.read;
-        other[0] = kYo;
-        const int n = static_cast<int>(c.read.size());
-        const uint16_t read = static_cast<uint16_t>(ClassOfSequence(c.read.data(), n));
-        const uint16_t drawn = static_cast<uint16_t>(ClassOfSequence(other.data(), n));
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = read, list.classes[1] = drawn;
-        list.distances[0] = 900, list.distances[1] = 950;
-        ThaiModule::CheckLeftStrokeBar(glyph.record(), &list);
-        EXPECT_EQ(list.classes[0], c.bar ? drawn : read) << c.what;
-        list.count = 1;
-        list.classes[0] = read;
-        ThaiModule::CheckLeftStrokeBar(glyph.record(), &list);
-        EXPECT_EQ(list.classes[0], read) << c.what;
+        ExpectConsonantCheck(ThaiModule::CheckLeftStrokeBar, *c.rows, c.read, kYo, c.bar, c.what);
     }
 }
 
