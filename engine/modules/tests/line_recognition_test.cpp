@@ -1506,10 +1506,27 @@ std::vector<uint8_t> RoundGlyph(bool spur) {
     return bitmap;
 }
 
-TEST(LookAlikeShapes, SpurAtTheLowerRightReadsA) {
+// The English candidates (code, distance) of a glyph in the order the
+// look-alike shape tests leave them, as their codes.
+std::string LookAlikeOrder(const modules::GlyphRecord& glyph,
+                           const std::vector<std::pair<char, uint16_t>>& candidates) {
     const ModuleDescription& english = english::EnglishModule::Description();
     LangModule& module = english::EnglishModule::State();
-    ASSERT_TRUE(module.InitClassTables());
+    const std::vector<uint8_t> norm(64 * 64, 0);
+    modules::CandidateList list;
+    list.count = static_cast<uint16_t>(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        list.classes[i] = modules::ClassWithCode(english, static_cast<uint8_t>(candidates[i].first));
+        list.distances[i] = candidates[i].second;
+    }
+    modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
+    std::string order;
+    for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
+    return order;
+}
+
+TEST(LookAlikeShapes, SpurAtTheLowerRightReadsA) {
+    ASSERT_TRUE(english::EnglishModule::State().InitClassTables());
     struct Case {
         bool spur;
         std::vector<std::pair<char, uint16_t>> candidates;
@@ -1523,23 +1540,13 @@ TEST(LookAlikeShapes, SpurAtTheLowerRightReadsA) {
         {false, {{'Q', 1000}, {'o', 1300}, {'c', 1400}, {'a', 1500}}, "Qoca"},
         {true, {{'Q', 1000}, {'o', 1300}, {'c', 1400}, {'a', 1700}}, "Qoca"},
     };
-    const std::vector<uint8_t> norm(64 * 64, 0);
     for (const Case& c : cases) {
         std::string given;
         for (const auto& [code, distance] : c.candidates) given += code;
         SCOPED_TRACE(given + (c.spur ? " with a spur" : " round"));
         const std::vector<uint8_t> bitmap = RoundGlyph(c.spur);
         const modules::GlyphRecord glyph{20, 20, 0, bitmap.data()};
-        modules::CandidateList list;
-        list.count = static_cast<uint16_t>(c.candidates.size());
-        for (size_t i = 0; i < c.candidates.size(); ++i) {
-            list.classes[i] = modules::ClassWithCode(english, static_cast<uint8_t>(c.candidates[i].first));
-            list.distances[i] = c.candidates[i].second;
-        }
-        modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
-        std::string order;
-        for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
-        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(LookAlikeOrder(glyph, c.candidates), c.expected);
     }
 }
 
@@ -1604,9 +1611,7 @@ modules::GlyphRecord DrawnGlyph(const std::vector<std::string>& rows, std::vecto
 // Small "t" and "e" of old-style faces read "c", drawn as the doubled line
 // shows them, against plain and ball-terminal "c".
 TEST(LookAlikeShapes, SmallTAndEReadAsC) {
-    const ModuleDescription& english = english::EnglishModule::Description();
-    LangModule& module = english::EnglishModule::State();
-    ASSERT_TRUE(module.InitClassTables());
+    ASSERT_TRUE(english::EnglishModule::State().InitClassTables());
     const std::vector<std::string> shortT = {".#####", "######", "######", "###...", "###...", "###...",
                                              "###...", "###...", ".####.", "..####", "..####"};
     const std::vector<std::string> tallT = {
@@ -1642,21 +1647,11 @@ TEST(LookAlikeShapes, SmallTAndEReadAsC) {
         {"e too far", &closedE, {{'c', 1000}, {'e', 1400}}, "ce"},
         {"a ring is no e", &ring, {{'c', 1400}, {'e', 1500}}, "ce"},
     };
-    const std::vector<uint8_t> norm(64 * 64, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bitmap;
         const modules::GlyphRecord glyph = DrawnGlyph(*c.rows, &bitmap);
-        modules::CandidateList list;
-        list.count = static_cast<uint16_t>(c.candidates.size());
-        for (size_t i = 0; i < c.candidates.size(); ++i) {
-            list.classes[i] = modules::ClassWithCode(english, static_cast<uint8_t>(c.candidates[i].first));
-            list.distances[i] = c.candidates[i].second;
-        }
-        modules::CheckLookAlikeShapes(module, norm.data(), glyph, &list, false);
-        std::string order;
-        for (int i = 0; i < list.count; ++i) order += static_cast<char>(english.alphabet[list.classes[i]]);
-        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(LookAlikeOrder(glyph, c.candidates), c.expected);
     }
 }
 
