@@ -147,10 +147,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
-    static constexpr const char* kCheckNames[] = {"look-alike shapes", "cluster parts",   "consonant head",
-                                                  "middle stroke",     "left-stroke bar", "arc mark",
-                                                  "tone on a stem",    "vowel on a stem", "vowel apart"};
-    constexpr int kChecks = 9;
+    static constexpr const char* kCheckNames[] = {
+        "look-alike shapes", "cluster parts",  "consonant head", "middle stroke",   "left-stroke bar",
+        "arc mark",          "tone on a stem", "tone apart",     "vowel on a stem", "vowel apart"};
+    constexpr int kChecks = 10;
     int checkGains[kChecks] = {}, checkLosses[kChecks] = {};
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
@@ -197,8 +197,9 @@ Readings Read(const std::vector<Sample>& samples, int set) {
                     if (check == 4) ThaiModule::CheckLeftStrokeBar(glyph, &list);
                     if (check == 5) ThaiModule::CheckArcMark(glyph, &list);
                     if (check == 6) ThaiModule::CheckToneOnStem(glyph, &list);
-                    if (check == 7) ThaiModule::CheckVowelOnStem(glyph, &list);
-                    if (check == 8) ThaiModule::CheckVowelApart(glyph, &list);
+                    if (check == 7) ThaiModule::CheckToneApart(glyph, &list);
+                    if (check == 8) ThaiModule::CheckVowelOnStem(glyph, &list);
+                    if (check == 9) ThaiModule::CheckVowelApart(glyph, &list);
                     const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
                     checkGains[check] += now && !was;
                     checkLosses[check] += was && !now;

@@ -1100,6 +1100,60 @@ TEST(ThaiStages, MaiEkJoinedToARisingStemIsRead) {
     }
 }
 
+// A tone mark standing apart as the highest part and drawn as an upright
+// bar is MAI EK, however the glyph was read (MAI CHATTAWA over MAI HAN-AKAT
+// in bold faces), also where MAI HAN-AKAT touches the stem; a cross or a
+// hook standing there, or a vowel's tip standing apart beside the tone mark
+// joined to its other tip, leaves the reading.
+TEST(ThaiStages, AnUprightBarApartIsMaiEk) {
+    const std::vector<std::string> head = {"...........###.", "...........###.", ".####......###.", "#####......###.",
+                                           "##.###.....###.", "##..##.....###.", "##.###.....###.", "######.....###.",
+                                           ".#####.....###.", "...###.....###.", "...###.....###.", "...###.....###.",
+                                           "...###.....###.", "...###########.", "...###########."};
+    const std::vector<std::string> bar = {"........##.....", "........##.....", "........##.....", "........##.....",
+                                          "..............."};
+    const std::vector<std::string> cross = {"........##.....", "......######...", "........##.....", "........##.....",
+                                            "..............."};
+    const std::vector<std::string> hook = {"......###......", ".....#...#.....", "........#......",
+                                           ".......#.......", "......####.....", "..............."};
+    const std::vector<std::string> hanAkat = {"......##..##...", ".....#..#####..", ".....#######..."};
+    const std::vector<std::string> tipBeside = {"......#...##...", ".....##...##...", "....#.#...##...",
+                                                "....#####.##...", "....#####......", "..............."};
+    const std::vector<std::string> gap = {"..............."};
+    const std::vector<std::string> none;
+    const struct {
+        const std::vector<std::string>* tone;
+        const std::vector<std::string>* vowel;
+        bool touching;       // the vowel joined to the stem's top
+        uint16_t vowelCode;  // the vowel above in the reading, 0 for none
+        uint16_t read, put;
+    } cases[] = {
+        {&bar, &hanAkat, false, 0x0E31, 0x0E4B, 0x0E48},   {&bar, &hanAkat, true, 0x0E31, 0x0E4B, 0x0E48},
+        {&cross, &hanAkat, false, 0x0E31, 0x0E4B, 0x0E4B}, {&bar, &none, false, 0, 0x0E49, 0x0E48},
+        {&hook, &none, false, 0, 0x0E49, 0x0E49},          {&tipBeside, &none, false, 0x0E37, 0x0E49, 0x0E49},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = *c.tone;
+        rows.insert(rows.end(), c.vowel->begin(), c.vowel->end());
+        if (!c.vowel->empty() && !c.touching) rows.insert(rows.end(), gap.begin(), gap.end());
+        rows.insert(rows.end(), head.begin(), head.end());
+        const bool withVowel = c.vowelCode != 0;
+        const uint16_t read[3] = {0x0E1B, withVowel ? c.vowelCode : c.read, c.read};
+        const uint16_t put[3] = {0x0E1B, withVowel ? c.vowelCode : c.put, c.put};
+        const int16_t readClass = ClassOfSequence(read, withVowel ? 3 : 2);
+        const int16_t putClass = ClassOfSequence(put, withVowel ? 3 : 2);
+        ASSERT_GE(readClass, 0);
+        ASSERT_GE(putClass, 0);
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = static_cast<uint16_t>(readClass);
+        list.distances[0] = 1200;
+        ThaiModule::CheckToneApart(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(putClass))
+            << (*c.tone)[1] << (c.vowel->empty() ? "" : " over MAI HAN-AKAT") << (c.touching ? " touching" : "");
+    }
+}
+
 // An upper vowel standing apart from an ordinary consonant is read by what
 // stands at its arc's end when the classifier ranked that reading; a vowel
 // with a tone mark touching it (one part above, taller than half the body)

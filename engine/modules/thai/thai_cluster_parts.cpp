@@ -1748,6 +1748,43 @@ void ThaiModule::CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateLis
     PromoteSequence(list, sequence, n, true);
 }
 
+void ThaiModule::CheckToneApart(const modules::GlyphRecord& glyph, CandidateList* list) {
+    if (list->count < 1 || glyph.bitmap == nullptr) return;
+    int n = 0;
+    const uint16_t* codes = ClassCodes(list->classes[0], &n);
+    if (codes == nullptr || n < 2) return;
+    const uint16_t tone = codes[n - 1];
+    if (tone != kMaiTho && tone != kMaiTri && tone != kMaiChattawa) return;
+    // The marks above in the reading (the tone mark and any vowel above):
+    // no more parts stand above than that (a vowel may touch the consonant).
+    int above = 0;
+    for (int i = 1; i < n; ++i) above += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+    std::vector<PartImage> images;
+    if (!CutClusterParts(glyph, false, &images, nullptr)) return;
+    int apart = 0;
+    for (const PartImage& image : images) apart += image.place == 1;
+    // The tone mark is the highest part, the last one above.
+    if (apart < 1 || apart > above || images.back().place != 1 || !IsUprightBar(images.back())) return;
+    // The bar stands wholly above the rest of the glyph: its rows hold no
+    // other ink (not a tip of SARA UEE standing apart beside a tone mark
+    // joined to the other tip).
+    const PartImage& bar = images.back();
+    size_t barInk = 0, rowsInk = 0;
+    for (uint8_t p : bar.pixels) barInk += p == 0;
+    int top = glyph.height - 1;
+    auto rowInk = [&](int y) {
+        size_t ink = 0;
+        for (int x = 0; x < glyph.width; ++x) ink += glyph.bitmap[static_cast<size_t>(y) * glyph.width + x] == 0;
+        return ink;
+    };
+    while (top >= 0 && rowInk(top) == 0) --top;
+    for (int y = top; y > top - bar.height && y >= 0; --y) rowsInk += rowInk(y);
+    if (rowsInk != barInk) return;
+    uint16_t sequence[3] = {codes[0], n > 2 ? codes[1] : uint16_t{0}, 0};
+    sequence[n - 1] = 0x0E48;
+    PromoteSequence(list, sequence, n, true);
+}
+
 uint16_t ThaiModule::ReadRingBody(LineContext& context, const modules::GlyphRecord& glyph) {
     if (context.first == nullptr) return 0;
     std::vector<PartImage> images;

@@ -342,6 +342,16 @@ public:
     // reading with MAI EK first. A mark standing apart is left to the
     // classifier.
     static void CheckToneOnStem(const modules::GlyphRecord& glyph, CandidateList* list);
+    // A consonant read with MAI THO, MAI TRI or MAI CHATTAWA (alone or over
+    // another mark) whose tone mark stands apart as the highest part, no
+    // more parts above than the reading's marks above (a vowel may touch
+    // the consonant), and wholly above the rest of the glyph (no other ink
+    // in its rows): a tone mark drawn as an upright bar (IsUprightBar) puts
+    // the reading with MAI EK first, added when not ranked. In bold faces
+    // the whole glyph's distances hardly weigh a small mark's shape, and
+    // the parts' reading (ClassOfImages) may lose to a class whose body
+    // lies nearer.
+    static void CheckToneApart(const modules::GlyphRecord& glyph, CandidateList* list);
     // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
     // the consonant's stem rising at its right (PO PLA, FO FA, FO FAN), so
     // that no cut into parts reads it: the vowel is cut from the body's top

@@ -158,6 +158,7 @@ int16_t ThaiModule::ClassifyGlyph(LineContext& context, const modules::GlyphReco
     if (glyph.hint == 0) CheckLeftStrokeBar(glyph, out);
     if (glyph.hint == 0) CheckArcMark(glyph, out);
     if (glyph.hint == 0) CheckToneOnStem(glyph, out);
+    if (glyph.hint == 0) CheckToneApart(glyph, out);
     if (glyph.hint == 0) CheckVowelOnStem(glyph, out);
     if (glyph.hint == 0) CheckVowelApart(glyph, out);
     return count;
