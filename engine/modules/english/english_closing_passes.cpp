@@ -964,7 +964,9 @@ const char* OrdinalEnding(const std::string& digits) {
 // - a word of such letters with a "z" or "g", which reads as no figure of
 //   lining type, that the word list does not know without its closing
 //   marks, on a line that holds a figure ("Iz", "zo", "zozo", "Igg8", a
-//   lone "z"); a "g" after a number is its unit ("250g", "5 g").
+//   lone "z"); a "g" after a number is its unit ("250g", "5 g");
+// - a stroke and rounds ("Io", "lo", "IOO") on a line that holds a figure,
+//   but not right after a number.
 void OldStyleFiguresInNumberContext(LineContext& context) {
     CharNode* line = context.line;
     bool lineHasFigure = false;
@@ -1077,6 +1079,22 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
                 return;
             }
 
+            // A stroke and rounds on a line of figures ("until Io", "lo
+            // or zoo"): an old-style "10", "100" or "1000". Two glyphs are
+            // taken even where the word list knows them ("lo"); a longer
+            // known word ("loo") stays, and so does a word right after a
+            // number, where a small "t" read "l" is the "to" of a range
+            // ("25 lo 30").
+            const CharNode* before = word.front()->prev;
+            const bool afterNumber =
+                before != nullptr && before->space && before->prev != nullptr && IsDigitCode(CodeOfNode(before->prev));
+            if (lineHasFigure && !afterNumber && bare.size() >= 2 && bare.size() <= 4 &&
+                CodeIn(static_cast<uint8_t>(bare[0]), "lI") && bare.find_first_not_of("oO", 1) == std::string::npos &&
+                (bare.size() == 2 || !Valid(context, bare))) {
+                WriteFigures(word, 0, end);
+                return;
+            }
+
             // Words with a "z" or "g" on a line of figures.
             if (!lineHasFigure || bare.find_first_of("zg") == std::string::npos) return;
             for (char c : bare)
@@ -1085,10 +1103,7 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
             if (bare.back() == 'g') {
                 // A unit after its number.
                 if (end >= 2 && IsDigitChar(bare[end - 2])) return;
-                const CharNode* before = word.front()->prev;
-                if (end == 1 && before != nullptr && before->space && before->prev != nullptr &&
-                    IsDigitCode(CodeOfNode(before->prev)))
-                    return;
+                if (end == 1 && afterNumber) return;
             }
             WriteFigures(word, 0, end);
         });

@@ -75,7 +75,7 @@ protected:
                               "where", "don't", "hasn't", "we'll", "well", "water", "rood"})
             list.Add(w, 0x1);
         // Words of old-style figure look-alikes that stay words.
-        for (const char* w : {"zoo", "logo", "hours", "off", "on"}) list.Add(w, 0x1);
+        for (const char* w : {"zoo", "logo", "hours", "off", "on", "loo"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -1016,7 +1016,7 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
 
 // Old-style figures read as letters where the line makes them a number:
 // an hour, a part beside figures, an ordinal, a word with a "z" or "g" that
-// is no word on a line with figures.
+// is no word on a line with figures, a stroke and rounds on such a line.
 TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"II_a.m.", "11_a.m."},
@@ -1047,6 +1047,11 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         {"IS_minutes;", "15_minutes;"},
         {"So_many_minutes", "So_many_minutes"},
         {"I_V", "I_V"},  // a lone stroke letter before a unit stays
+        {"from_7_until_Io.", "from_7_until_10."},
+        {"lo_or_IOOO_by_5", "10_or_1000_by_5"},
+        {"the_loo_on_floor_2", "the_loo_on_floor_2"},  // a longer listed word stays
+        {"until_Io.", "until_Io."},                    // no figure on the line
+        {"25_lo_30", "25_lo_30"},                      // after a number: a range's "to"
     };
     std::vector<std::pair<std::string, std::string>> spaced;
     for (auto [input, expected] : cases) {
