@@ -32,6 +32,29 @@ size_t RecordCount(const LineRecords& line) {
     return line.records.empty() ? 0 : line.records.size() - 1;
 }
 
+// A record's confidence; 255, the worst, where the line keeps none for it.
+uint16_t ConfidenceAt(const LineRecords& line, size_t i) {
+    return i < line.confidences.size() ? line.confidences[i] : uint16_t{255};
+}
+
+// The glyph of `line` over `glyph` along the line: the one that overlaps it
+// most; RecordCount(line) where none does.
+size_t GlyphOver(const LineRecords& line, const CharCandidate& glyph) {
+    const size_t m = RecordCount(line);
+    size_t k = m;
+    int32_t most = 0;
+    for (size_t j = 0; j < m; ++j) {
+        const CharCandidate& o = line.records[j];
+        if (IsSpace(o) || o.count == 0) continue;
+        const int32_t overlap = std::min(o.right, glyph.right) - std::max(o.left, glyph.left) + 1;
+        if (overlap > most) {
+            most = overlap;
+            k = j;
+        }
+    }
+    return k;
+}
+
 // A run of records between spaces, and its extent along the line.
 struct WordSpan {
     size_t first = 0, last = 0;
@@ -238,7 +261,7 @@ SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int1
         const bool space = i > last || IsSpace(line.records[i]);
         if (i <= last && !space) {
             ++judgement.glyphs;
-            judgement.confidenceSum += i < line.confidences.size() ? line.confidences[i] : 255;
+            judgement.confidenceSum += ConfidenceAt(line, i);
         }
         if (space) {
             if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement, pieces);
@@ -313,20 +336,17 @@ bool AddsMarks(const LineRecords& marked, size_t first, size_t last, const LineR
 // distance), and the others nearly as well on the mean as `bare`'s.
 bool MarkedGlyphsMatchWell(const LineRecords& marked, size_t first, const LineRecords& bare, size_t bareFirst,
                            size_t bareLast) {
-    auto confidence = [](const LineRecords& line, size_t i) -> int64_t {
-        return i < line.confidences.size() ? line.confidences[i] : 255;
-    };
     int64_t sumMarked = 0, sumBare = 0, same = 0;
     for (size_t i = 0; bareFirst + i <= bareLast; ++i) {
         const CharCandidate& b = bare.records[bareFirst + i];
         if (IsSpace(b)) continue;
-        const int64_t m = confidence(marked, first + i);
+        const int64_t m = ConfidenceAt(marked, first + i);
         if (marked.records[first + i].codes[0] != b.codes[0]) {
             if (m >= kDoubtfulGlyph + kMostWorseConfidence) return false;
             continue;
         }
         sumMarked += m;
-        sumBare += confidence(bare, bareFirst + i);
+        sumBare += ConfidenceAt(bare, bareFirst + i);
         ++same;
     }
     return sumMarked <= sumBare + kMostWorseConfidence * same;
@@ -576,7 +596,7 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         }
         for (size_t i = first; i <= last; ++i) {
             out.records.push_back(line.records[i]);
-            out.confidences.push_back(i < line.confidences.size() ? line.confidences[i] : 255);
+            out.confidences.push_back(ConfidenceAt(line, i));
         }
     }
     out.records.push_back(lines[0]->records.back());
@@ -739,25 +759,14 @@ void DollarSignsOfThickerCuts(LineRecords* line, const std::vector<const LineRec
         uint16_t signConfidence = 0;
         for (size_t r = 0; r < lines.size(); ++r) {
             const LineRecords& other = *lines[r];
-            // The other reading's glyph over the chosen one: the most overlap.
-            size_t k = RecordCount(other);
-            int32_t most = 0;
-            for (size_t j = 0; j < RecordCount(other); ++j) {
-                const CharCandidate& o = other.records[j];
-                if (IsSpace(o) || o.count == 0) continue;
-                const int32_t overlap = std::min(o.right, glyph.right) - std::max(o.left, glyph.left) + 1;
-                if (overlap > most) {
-                    most = overlap;
-                    k = j;
-                }
-            }
+            const size_t k = GlyphOver(other, glyph);
             if (k >= RecordCount(other)) continue;
             const uint16_t code = FirstCode(other.records[k]);
             if (code == '$') {
                 if (dollars == 0 || cuts[r] < thinnestDollar) thinnestDollar = cuts[r];
                 if (sign == nullptr) {
                     sign = &other.records[k];
-                    signConfidence = k < other.confidences.size() ? other.confidences[k] : 255;
+                    signConfidence = ConfidenceAt(other, k);
                 }
                 ++dollars;
             } else if (code == '5') {
@@ -897,18 +906,7 @@ void DotsOfOtherCuts(LineRecords* line, const std::vector<const LineRecords*>& l
         size_t dotAt = 0;
         for (const LineRecords* other : lines) {
             const size_t m = RecordCount(*other);
-            // The other reading's glyph over the chosen one: the most overlap.
-            size_t k = m;
-            int32_t most = 0;
-            for (size_t j = 0; j < m; ++j) {
-                const CharCandidate& o = other->records[j];
-                if (IsSpace(o) || o.count == 0) continue;
-                const int32_t overlap = std::min(o.right, glyph.right) - std::max(o.left, glyph.left) + 1;
-                if (overlap > most) {
-                    most = overlap;
-                    k = j;
-                }
-            }
+            const size_t k = GlyphOver(*other, glyph);
             if (k >= m) continue;
             const CharCandidate* otherBefore = k > 0 ? &other->records[k - 1] : nullptr;
             const CharCandidate* otherAfter = k + 1 < m ? &other->records[k + 1] : nullptr;
@@ -917,10 +915,7 @@ void DotsOfOtherCuts(LineRecords* line, const std::vector<const LineRecords*>& l
             if (otherCode == code) {
                 ++strokes;
             } else if (otherCode == 'i') {
-                const auto confidence = [](const LineRecords* l, size_t at) -> int {
-                    return at < l->confidences.size() ? l->confidences[at] : 255;
-                };
-                if (dotLine == nullptr || confidence(other, k) < confidence(dotLine, dotAt)) {
+                if (dotLine == nullptr || ConfidenceAt(*other, k) < ConfidenceAt(*dotLine, dotAt)) {
                     dotLine = other;
                     dotAt = k;
                 }

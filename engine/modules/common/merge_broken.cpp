@@ -88,10 +88,6 @@ bool HasCandidate(const LangModule& module, const CharNode* n, const char* codes
 
 TrialRecognizer g_trialRecognizer = nullptr;
 
-}  // namespace
-
-namespace {
-
 // Two strokes side by side read as tall stroke letters ("l", "I") though
 // both stand in the small letters' band, in a word with other letters: the
 // stems of an "n", "u" or "h" whose arch the threshold broke. Read so they
