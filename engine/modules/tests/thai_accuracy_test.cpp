@@ -35,6 +35,9 @@ struct Readings {
     uint32_t medianWrong = 0;     // median distance to the nearest class that is no look-alike
     double correctConfident = 0;  // percent of right-class distances within 1,699
     size_t samples = 0;
+    // Of the right ones, those read as the class the look-alike check writes
+    // for them by rule (an obsolete consonant as its modern look-alike).
+    size_t rightByRule = 0;
     // Right (or a look-alike) first, and samples, by group of classes.
     std::vector<size_t> groupRight, groupSamples;
 };
@@ -141,9 +144,6 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // reading went wrong: the whole glyph right but its parts put first, the
     // parts right but not put first, neither (or no parts to read).
     int singleMisses = 0, sequenceMisses = 0, wholeRight = 0, partsRight = 0, neither = 0;
-    // Misses that are the look-alike check's rewrites by rule: no glyph of
-    // those classes can come back as itself.
-    int ruleRewrites = 0;
     // What each check after the classifier does to the first reading: put
     // the right class (or a look-alike) first where it was not, or take it
     // away.
@@ -216,7 +216,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         }
         correct.push_back(own);
         wrong.push_back(other);
-        const bool ok = alphabet.sameOrLookAlike(first, s.cls);
+        // No glyph of a class the look-alike check rewrites by rule can come
+        // back as itself: the module is meant to read it as the rewrite.
+        const int byRule = RewrittenByRule(s.cls);
+        const bool asRewritten = byRule >= 0 && first == byRule;
+        const bool ok = alphabet.sameOrLookAlike(first, s.cls) || asRewritten;
+        r.rightByRule += asRewritten;
         if (!ok && listConfusions && !s.pixels.empty()) {
             int codes = 0;
             ClassCodes(static_cast<uint16_t>(s.cls), &codes);
@@ -235,7 +240,6 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         }
         if (!ok && listConfusions) {
             ++confusions[{s.cls, first}];
-            ruleRewrites += first == RewrittenByRule(s.cls);
             // The same errors by first code (the consonant or sign carrying
             // the marks), or counted as the marks' alone.
             const std::u32string want = glyphsamples::ThaiClassText(s.cls), got = glyphsamples::ThaiClassText(first);
@@ -257,10 +261,6 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         std::printf(
             "  errors: single codes %d, sequences %d; the whole glyph right %d, its parts right %d, neither %d\n",
             singleMisses, sequenceMisses, wholeRight, partsRight, neither);
-        std::printf(
-            "  errors the look-alike check's rewrites by rule (obsolete consonants, YO YING + SARA UU, "
-            "RO RUA + THANTHAKHAT + MAI EK): %d\n",
-            ruleRewrites);
         std::printf("  checks (right first gained / lost):");
         for (int check = 0; check < kChecks; ++check)
             std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
@@ -396,18 +396,22 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
             partRight += part.groupRight[g];
         }
         r.samples += part.samples;
+        r.rightByRule += part.rightByRule;
         right += partRight;
         if (p < faces.size())
             std::printf("face %s: %zu Thai glyphs, top-1 %.2f %%\n", faces[p].c_str(), part.samples, part.top1);
     }
     r.top1 = 100.0 * static_cast<double>(right) / static_cast<double>(std::max<size_t>(1, r.samples));
-    std::printf("%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%\n", chosen ? "chosen faces" : "held-out faces",
-                r.samples, r.top1);
+    std::printf(
+        "%s: %zu glyphs, top-1 (right or a look-alike) %.2f %%, of them %zu read as the look-alike check's rewrite "
+        "by rule (obsolete consonants, YO YING + SARA UU, RO RUA + THANTHAKHAT + MAI EK)\n",
+        chosen ? "chosen faces" : "held-out faces", r.samples, r.top1, r.rightByRule);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 92.7 % (91.0 % before the
-    // tables learnt consonants with their head loops erased, 91.6 % while
-    // those loops were placed by the whole glyph's box), held as a floor
-    // (see the calibration test).
+    // The aim is 95 %; the module reaches 94.0 % (93.6 % with the
+    // rewrites by rule counted wrong; 91.0 % before the tables learnt
+    // consonants with their head loops erased, 91.6 % while those loops
+    // were placed by the whole glyph's box), held as a floor (see the
+    // calibration test).
     if (chosen == nullptr) {
         EXPECT_GE(r.top1, 89.5);
     }
@@ -418,9 +422,9 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
 // right, a mark's own ring and a counter wider than the limit stay.
 TEST(ThaiTraining, HeadLoopsAreErasedFromTheBodyOnly) {
     // Rows top-down, '#' ink.
-    const std::vector<std::string> headLoop = {
-        "####......", "#..#......", "#..#......", "####......", "...#......", "...#......", "...#......", "...#......",
-        "...#......", "...#......", "...#......", "...#......", "...#.....#", "...#.....#", "...#######"};
+    const std::vector<std::string> headLoop = {"####......", "#..#......", "#..#......", "####......", "...#......",
+                                               "...#......", "...#......", "...#......", "...#......", "...#......",
+                                               "...#......", "...#......", "...#.....#", "...#.....#", "...#######"};
     std::vector<std::string> loopless = headLoop;
     for (int y = 0; y < 4; ++y) loopless[static_cast<size_t>(y)] = "..........";
     const std::vector<std::string> footLoop(headLoop.rbegin(), headLoop.rend());
@@ -431,8 +435,8 @@ TEST(ThaiTraining, HeadLoopsAreErasedFromTheBodyOnly) {
     // A mark below (SARA U) makes the glyph taller: the body's foot loop then
     // lies above the glyph's lowest third, yet still at the body's foot.
     std::vector<std::string> footLoopOverMark = footLoop;
-    for (const char* row : {"..........", "..........", "......###.", "......#.#.", "......###.", ".......##.",
-                            "........#."})
+    for (const char* row :
+         {"..........", "..........", "......###.", "......#.#.", "......###.", ".......##.", "........#."})
         footLoopOverMark.push_back(row);
     const struct {
         const char* what;
@@ -654,12 +658,18 @@ TEST(ThaiLines, LeadingVowelStemsAreNotReadAsLatinStrokes) {
     };
     const Case cases[] = {
         {"Kinnari.ttf", 17,  // the hook off the stem
-         "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35\u0E2D\u0E22\u0E39\u0E48"},
-        {"Purisa-BoldOblique.ttf", 33, "\u0E23\u0E2B\u0E31\u0E2A\u0E1C\u0E48\u0E32\u0E19\u0E44\u0E21\u0E48\u0E16\u0E39\u0E01\u0E15\u0E49\u0E2D\u0E07"},
+         "\u0E2A\u0E23\u0E49\u0E32\u0E07\u0E40\u0E21\u0E37\u0E48\u0E2D\u0E44\u0E21\u0E48\u0E21\u0E35\u0E2D\u0E22\u0E39"
+         "\u0E48"},
+        {"Purisa-BoldOblique.ttf", 33,
+         "\u0E23\u0E2B\u0E31\u0E2A\u0E1C\u0E48\u0E32\u0E19\u0E44\u0E21\u0E48\u0E16\u0E39\u0E01\u0E15\u0E49\u0E2D"
+         "\u0E07"},
         {"Umpush-LightOblique.ttf", 30, "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38"},
         {"Kinnari-Italic.ttf", 27,
-         "\u0E41\u0E15\u0E48\u0E44\u0E21\u0E48\u0E2A\u0E32\u0E21\u0E32\u0E23\u0E16\u0E15\u0E34\u0E14\u0E15\u0E31\u0E49\u0E07\u0E44\u0E14\u0E49"},
-        {"Laksaman-Italic.ttf", 36, "\u0E14\u0E32\u0E27\u0E19\u0E4C\u0E42\u0E2B\u0E25\u0E14\u0E44\u0E21\u0E48\u0E2A\u0E33\u0E40\u0E23\u0E47\u0E08"},
+         "\u0E41\u0E15\u0E48\u0E44\u0E21\u0E48\u0E2A\u0E32\u0E21\u0E32\u0E23\u0E16\u0E15\u0E34\u0E14\u0E15\u0E31\u0E49"
+         "\u0E07\u0E44\u0E14\u0E49"},
+        {"Laksaman-Italic.ttf", 36,
+         "\u0E14\u0E32\u0E27\u0E19\u0E4C\u0E42\u0E2B\u0E25\u0E14\u0E44\u0E21\u0E48\u0E2A\u0E33\u0E40\u0E23\u0E47"
+         "\u0E08"},
     };
     auto vowels = [](const std::u32string& t) {
         return std::count(t.begin(), t.end(), U'\u0E43') + std::count(t.begin(), t.end(), U'\u0E44');
@@ -692,9 +702,11 @@ TEST(ThaiLines, ThaiWordsHoldNoLatinReadings) {
         {"Sawasdee-Oblique.ttf", 24,
          "\u0E0A\u0E37\u0E48\u0E2D\u0E41\u0E1F\u0E49\u0E21\u0E44\u0E21\u0E48\u0E04\u0E27\u0E23\u0E02\u0E36\u0E49\u0E19"
          "\u0E15\u0E49\u0E19\u0E14\u0E49\u0E27\u0E22"},
-        {"Sawasdee-Oblique.ttf", 30, "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38\u0E15\u0E33\u0E41\u0E2B\u0E19\u0E48\u0E07"},
+        {"Sawasdee-Oblique.ttf", 30,
+         "\u0E44\u0E21\u0E48\u0E44\u0E14\u0E49\u0E23\u0E30\u0E1A\u0E38\u0E15\u0E33\u0E41\u0E2B\u0E19\u0E48\u0E07"},
         {"Sawasdee-Oblique.ttf", 32, "\u0E40\u0E1B\u0E34\u0E14\u0E41\u0E1F\u0E49\u0E21\u0E14\u0E49\u0E27\u0E22"},
-        {"Purisa-BoldOblique.ttf", 24, "\u0E08\u0E30\u0E25\u0E30\u0E40\u0E25\u0E22\u0E41\u0E1F\u0E49\u0E21\u0E19\u0E35\u0E49"},
+        {"Purisa-BoldOblique.ttf", 24,
+         "\u0E08\u0E30\u0E25\u0E30\u0E40\u0E25\u0E22\u0E41\u0E1F\u0E49\u0E21\u0E19\u0E35\u0E49"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(testkit::FindFont(c.face).empty()) << c.face << " missing: run scripts/install-deps";
