@@ -1917,6 +1917,44 @@ TEST(ThaiStages, ThoThanWithoutItsTailIsToldByItsHookedHeadAndLoop) {
         ExpectConsonantCheck(ThaiModule::CheckConsonantHead, *c.rows, {c.read, kSaraU}, kThoThan, c.thoThan, c.what);
 }
 
+// LO CHULA's right stem carries a loop at its top; PHO PHAN, FO FAN and NO
+// NU (its loop at the foot) do not. A PHO PHAN or NO NU reading becomes LO
+// CHULA where that loop shows and LO CHULA is ranked.
+TEST(ThaiStages, ALoopAtTheStemsTopTellsLoChula) {
+    const uint16_t kPhoPhan = 0x0E1E, kNoNu = 0x0E19, kLoChula = 0x0E2C, kSaraU = 0x0E38;
+    const std::vector<std::string> loChulaSerif = {
+        "..###........#####.##", ".##.##......##...####", "##...##.....##...###.", "##...##......#######.",
+        ".##.###..........###.", "..#####..........###.", "....###..........###.", "....###....##....###.",
+        "....###...####...###.", "....###...#.##...###.", "....###..#...##..###.", "....###..#...##..###.",
+        "....###.#.....##.###.", "....###.#.....##.###.", "....####.......#####.", "....####.......#####.",
+        "....###.........####."};
+    const std::vector<std::string> loChulaBoldOverU = {
+        ".................##", "..###........######", ".#####......######.", ".##..##....##..##..",
+        "##...##....##...##.", ".##..##....##..###.", ".######.....######.", "..#####......#####.",
+        "....###........###.", "....###...##...###.", "....###..####..###.", "....###..####..###.",
+        "....###.##..##.###.", "....######..######.", "....#####....#####.", "....####.....#####.",
+        "....####......####.", "....###........###.", "...................", "...................",
+        "..............###..", ".............#..##.", ".............#..##.", ".............#..##.",
+        "..............####.", "...............###.", "...............###.", "...............###."};
+    const std::vector<std::string> phoPhanSerif = {
+        "..####.............#", ".##..##....##.....##", "##...##....###...###", "##...##...####...###",
+        ".##..##...#.##...###", "..#####...#..#...###", ".....##...#..##..###", ".....##..#...##..###",
+        ".....##..#...##..###", ".....##..#....##.###", ".....##.##....##.###", ".....##.#.....##.###",
+        ".....####......#####", ".....####......#####", ".....###.......#####", ".....###........####",
+        ".....###........####"};
+    const std::vector<std::string> noNuBold = {
+        ".###........###.", "#####.......###.", "#...##......###.", "#...##......###.", "######......###.",
+        ".#####......###.", "...###......###.", "...###......###.", "...###......###.", "...###......###.",
+        "...###......###.", "...###....#####.", "...###..####.###", "...########...##", "...######.##..##",
+        "...####...#####.", "...###.....###.."};
+    ExpectConsonantCheck(ThaiModule::CheckConsonantHead, loChulaSerif, {kPhoPhan}, kLoChula, true,
+                         "LO CHULA read PHO PHAN");
+    ExpectConsonantCheck(ThaiModule::CheckConsonantHead, loChulaBoldOverU, {kNoNu, kSaraU}, kLoChula, true,
+                         "LO CHULA over SARA U read NO NU");
+    ExpectConsonantCheck(ThaiModule::CheckConsonantHead, phoPhanSerif, {kPhoPhan}, kLoChula, false, "PHO PHAN");
+    ExpectConsonantCheck(ThaiModule::CheckConsonantHead, noNuBold, {kNoNu}, kLoChula, false, "NO NU");
+}
+
 // PHO PHAN's (FO FAN's) middle stroke rises to the left stroke's top,
 // PHO PHUNG's (FO FA's) stops about half way, with or without a head loop:
 // a PHO PHUNG or FO FA reading becomes PHO PHAN or FO FAN, with the same

@@ -1016,6 +1016,14 @@ bool ThaiModule::HasStemsJoinedByFlatFoot(const PartImage& image) {
     return true;
 }
 
+bool ThaiModule::HasLoopAtTopRight(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    for (const Hole& hole : FindHoles(image))
+        if (2 * hole.left >= w && 2 * hole.bottom < h) return true;
+    return false;
+}
+
 bool ThaiModule::HasHookedHeadOverLeftLoop(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
@@ -1350,6 +1358,21 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
                 PutConsonantFirst(list, kThoThan);
                 return;
             }
+        }
+    }
+    constexpr uint16_t kNoNu = 0x0E19, kLoChula = 0x0E2C;
+    if ((first == 0x0E1E || first == 0x0E1F || first == kNoNu) && ranked(kLoChula)) {
+        // LO CHULA's right stem carries a loop at its top, which PHO PHAN,
+        // FO FAN and NO NU lack (NO NU's loop hangs at its foot); the marks
+        // above must stand apart (a mark touching the stem's top may close
+        // a hole there).
+        int marks = 0, apart = 0;
+        for (int i = 1; i < n; ++i) marks += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        bool unusedBelow = false;
+        const PartImage body = BodyImage(glyph, &unusedBelow, &apart);
+        if (apart >= marks && HasLoopAtTopRight(body)) {
+            PutConsonantFirst(list, kLoChula);
+            return;
         }
     }
     // PO PLA, FO FA and FO FAN raise their stem over the head of BO BAIMAI

@@ -260,6 +260,9 @@ public:
     // foot loop hangs on its stem, THO THONG's counter runs down to its
     // base, CHO CHAN's arch has no bar under it.
     static bool HasHookedHeadOverLeftLoop(const PartImage& image);
+    // LO CHULA's loop at the top of its right stem: a hole starting in the
+    // right half and ending in the upper half.
+    static bool HasLoopAtTopRight(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
@@ -285,7 +288,9 @@ public:
     // TO PATAK whose tail has one peak becomes DO CHADA when that is
     // ranked. RO RUA, CHO CHAN or THO THONG over a vowel below standing
     // apart becomes THO THAN, when that is ranked, on a body drawn as
-    // HasHookedHeadOverLeftLoop.
+    // HasHookedHeadOverLeftLoop. PHO PHAN, FO FAN or NO NU with the marks
+    // above apart becomes LO CHULA, when that is ranked, on a body with a
+    // loop at its top right (HasLoopAtTopRight).
     // NO NEN (no vowel below) with a part standing apart under its body, a
     // quarter of its width or wider, becomes YO YING when that is ranked;
     // so does CHO CHOE whose body's middle stem runs plain into a flat foot
