@@ -1016,6 +1016,54 @@ bool ThaiModule::HasStemsJoinedByFlatFoot(const PartImage& image) {
     return true;
 }
 
+bool ThaiModule::HasLoopAtTopRight(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    for (const Hole& hole : FindHoles(image))
+        if (2 * hole.left >= w && 2 * hole.bottom < h) return true;
+    return false;
+}
+
+bool ThaiModule::HasHookedHeadOverLeftLoop(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The bar under the hook: a row of the upper third whose first run
+    // starts at the left edge (a pixel's slack) and reaches a third of the
+    // width, with paper over it under the hook in one of its columns at
+    // least (the top row of a plain arch has none; a head loop of CHO
+    // CHAN's starts further in or lower).
+    int bar = -1;
+    for (int y = 1; 3 * y < h && bar < 0; ++y) {
+        int left = 0;
+        while (left < w && !InkFromTop(image, left, y)) ++left;
+        if (left > 1) continue;
+        int right = left;
+        while (right + 1 < w && InkFromTop(image, right + 1, y)) ++right;
+        if (3 * right < w) continue;
+        for (int x = left; x <= right && bar < 0; ++x) {
+            int above = y - 1;
+            while (above >= 0 && !InkFromTop(image, x, above)) --above;
+            if (above >= 0 && above < y - 1) bar = y;
+        }
+    }
+    if (bar < 0) return false;
+    // The loop: a hole under the bar, reaching into the lower half, that
+    // starts left of the middle and is under a third of the rows tall
+    // (THO THONG's counter runs from the bar down to its base), with the
+    // loop's right side and the stem standing apart right of it in one of
+    // its rows (RO RUA's loop hangs on the stem's foot).
+    for (const Hole& hole : FindHoles(image)) {
+        if (hole.top <= bar || 2 * hole.bottom < h || 2 * hole.left >= w || 3 * (hole.bottom - hole.top + 1) >= h)
+            continue;
+        for (int y = hole.top; y <= hole.bottom; ++y) {
+            int runs = 0;
+            for (int x = hole.right + 1; x < w; ++x) runs += InkFromTop(image, x, y) && !InkFromTop(image, x - 1, y);
+            if (runs >= 2) return true;
+        }
+    }
+    return false;
+}
+
 ThaiModule::PartImage ThaiModule::CutMarkAtNeck(const PartImage& image, int* neckRows) {
     *neckRows = 0;
     PartImage body;
@@ -1295,6 +1343,37 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             if (2 * hole.left >= body.width && 2 * hole.top >= body.height) return;
         PutConsonantFirst(list, kYoYing);
         return;
+    }
+    constexpr uint16_t kRoRua = 0x0E23, kThoThan = 0x0E10, kThoThong = 0x0E18;
+    if (first == kRoRua || first == kChoChan || first == kThoThong) {
+        // THO THAN drops its tail for a vowel below: RO RUA's hooked head
+        // over a loop on the left joined to the right stem.
+        bool vowelBelow = false;
+        for (int i = 1; i < n; ++i) vowelBelow = vowelBelow || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        if (vowelBelow && ranked(kThoThan)) {
+            // The vowel must stand apart, out of the body's holes.
+            bool apartBelow = false;
+            const PartImage body = BodyImage(glyph, &apartBelow);
+            if (apartBelow && HasHookedHeadOverLeftLoop(body)) {
+                PutConsonantFirst(list, kThoThan);
+                return;
+            }
+        }
+    }
+    constexpr uint16_t kNoNu = 0x0E19, kLoChula = 0x0E2C;
+    if ((first == 0x0E1E || first == 0x0E1F || first == kNoNu) && ranked(kLoChula)) {
+        // LO CHULA's right stem carries a loop at its top, which PHO PHAN,
+        // FO FAN and NO NU lack (NO NU's loop hangs at its foot); the marks
+        // above must stand apart (a mark touching the stem's top may close
+        // a hole there).
+        int marks = 0, apart = 0;
+        for (int i = 1; i < n; ++i) marks += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        bool unusedBelow = false;
+        const PartImage body = BodyImage(glyph, &unusedBelow, &apart);
+        if (apart >= marks && HasLoopAtTopRight(body)) {
+            PutConsonantFirst(list, kLoChula);
+            return;
+        }
     }
     // PO PLA, FO FA and FO FAN raise their stem over the head of BO BAIMAI
     // (NGO NGU), PHO PHUNG and PHO PHAN; a mark touching the stem's top

@@ -251,6 +251,18 @@ public:
     // middle stem (the left stroke's foot loop lies left of it). CHO
     // CHOE's middle stroke ends in a loop of its own there.
     static bool HasStemsJoinedByFlatFoot(const PartImage& image);
+    // THO THAN without its tail (dropped for a vowel below): a bar under
+    // the head's hook (a row of the upper third starting at the left edge,
+    // a third of the width long, with paper over it in one of its
+    // columns), and under it a loop (a hole reaching into the lower half,
+    // starting left of the middle, under a third of the rows tall) with
+    // its right side and the stem standing apart right of it. RO RUA's
+    // foot loop hangs on its stem, THO THONG's counter runs down to its
+    // base, CHO CHAN's arch has no bar under it.
+    static bool HasHookedHeadOverLeftLoop(const PartImage& image);
+    // LO CHULA's loop at the top of its right stem: a hole starting in the
+    // right half and ending in the upper half.
+    static bool HasLoopAtTopRight(const PartImage& image);
     // A body with a mark above joined to it by a neck: the highest row of
     // the upper half that is one run no wider than the stroke (the median
     // run of the lower half, plus one) with ink above it reaching past it
@@ -274,7 +286,11 @@ public:
     // SO SO. For these three a mark above joined to the stem's top by a
     // thin stroke is first cut off at that stroke.
     // TO PATAK whose tail has one peak becomes DO CHADA when that is
-    // ranked.
+    // ranked. RO RUA, CHO CHAN or THO THONG over a vowel below standing
+    // apart becomes THO THAN, when that is ranked, on a body drawn as
+    // HasHookedHeadOverLeftLoop. PHO PHAN, FO FAN or NO NU with the marks
+    // above apart becomes LO CHULA, when that is ranked, on a body with a
+    // loop at its top right (HasLoopAtTopRight).
     // NO NEN (no vowel below) with a part standing apart under its body, a
     // quarter of its width or wider, becomes YO YING when that is ranked;
     // so does CHO CHOE whose body's middle stem runs plain into a flat foot
