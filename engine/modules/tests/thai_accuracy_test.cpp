@@ -361,6 +361,41 @@ TEST(ThaiClassifier, DistanceScaleHoldsOnCalibrationFaces) {
     EXPECT_GE(r.top1, 57.5);
 }
 
+// The consonant glyphs among `samples` (rendered at `size` px) with their
+// head loops erased as the trainer erases them for its loop-erased copies,
+// only the glyphs the erasure changes.
+std::vector<Sample> LoopErasedConsonants(const std::vector<Sample>& samples, int size) {
+    std::vector<Sample> erased;
+    for (const Sample& s : samples) {
+        const std::u32string text = glyphsamples::ThaiClassText(s.cls);
+        if (text.empty() || text[0] < 0x0E01 || text[0] > 0x0E2E) continue;
+        const int w = s.width, h = s.height;
+        std::vector<uint8_t> ink(s.pixels.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ink[static_cast<size_t>(y) * w + x] = s.pixels[static_cast<size_t>(h - 1 - y) * w + x] == 0;
+        const std::vector<uint8_t> out = glyphsamples::EraseHeadLoops(ink, w, h, std::max(2, size / 6));
+        if (out == ink) continue;
+        int l = w, r = -1, t = h, b = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (out[static_cast<size_t>(y) * w + x])
+                    l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+        if (r < 0) continue;
+        Sample e{s.cls, {}, {}, r - l + 1, b - t + 1};
+        e.pixels.assign(static_cast<size_t>(e.width) * e.height, 255);
+        for (int y = t; y <= b; ++y)
+            for (int x = l; x <= r; ++x)
+                if (out[static_cast<size_t>(y) * w + x]) e.pixels[static_cast<size_t>(b - y) * e.width + (x - l)] = 0;
+        uint8_t norm[modules::kNormPixels];
+        if (!modules::NormalizeGlyph64(e.width, e.height, e.pixels.data(), norm)) continue;
+        e.features.resize(modules::kFeatureLength);
+        modules::ComputeGlyphFeatures(norm, e.width, e.height, e.features.data());
+        erased.push_back(std::move(e));
+    }
+    return erased;
+}
+
 // Every class in the faces kept out of training and calibration.
 TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     std::vector<std::string> missing;
@@ -377,8 +412,21 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
             if (!face.empty()) faces.push_back(face);
     }
     std::vector<std::vector<Sample>> parts;
-    for (const std::string& face : faces)
-        parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
+    // THAI_LOOPS_ERASED=1 reads instead the consonant glyphs of those faces
+    // with their head loops erased as the trainer's loop-erased copies are:
+    // a stand-in for a face drawn without head loops.
+    const bool erased = chosen != nullptr && std::getenv("THAI_LOOPS_ERASED") != nullptr;
+    for (const std::string& face : faces) {
+        if (!erased) {
+            parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
+            continue;
+        }
+        parts.emplace_back();
+        for (int size : {28, 40})
+            for (Sample& s :
+                 LoopErasedConsonants(glyphsamples::RenderThaiGlyphs({face}, {}, {size}, 11, &missing, true), size))
+                parts.back().push_back(std::move(s));
+    }
     if (chosen == nullptr)
         parts.push_back(
             glyphsamples::RenderThaiGlyphs({}, glyphsamples::EvaluationFaces(), {28, 40}, 11, &missing, true));
