@@ -661,10 +661,29 @@ TEST_F(RepairPasses, LettersSharingColumnsCutAlongABentPath) {
     }
 }
 
+// A short block (8 columns, rows 10-29) and a tall one (rows 0-29) 4
+// columns right of it, a "c" and an "l" of a glyph reaching the ascender
+// line, joined by full rows: at their feet only (a pair set foot to foot),
+// at their feet and higher up as well (the bowl of a "d" meeting its stem),
+// not at all (a union of two pieces), and by a foot taller than a quarter
+// of the glyph.
+std::vector<std::string> PairBlocksJoinedAt(std::initializer_list<int> fullRows) {
+    std::vector<std::string> rows(30, "########....########");
+    for (int y = 0; y < 10; ++y) rows[static_cast<size_t>(y)] = "............########";
+    for (int y : fullRows) rows[static_cast<size_t>(y)] = std::string(20, '#');
+    return rows;
+}
+const std::vector<std::string> kFootJoinedPair = PairBlocksJoinedAt({28, 29});
+const std::vector<std::string> kBowlJoinedPair = PairBlocksJoinedAt({12, 28, 29});
+const std::vector<std::string> kApartPair = PairBlocksJoinedAt({});
+const std::vector<std::string> kTallFootPair = PairBlocksJoinedAt({21, 22, 23, 24, 25, 26, 27, 28, 29});
+
 // A touching pair read as one letter can make another listed word ("cl"
 // read "d": "down" for "clown"): the glyph is cut when it reads only
 // fairly, its pieces read clearly better and make a listed word, and the
 // line holds no clearly better read glyph of that letter as wide as it.
+// A small letter whose two parts meet only in its lowest rows is cut so
+// however well it reads, where both pieces read well.
 TEST_F(RepairPasses, KnownWordsJoinedPairCutForAnotherKnownWord) {
     struct Case {
         const char* name;
@@ -674,6 +693,7 @@ TEST_F(RepairPasses, KnownWordsJoinedPairCutForAnotherKnownWord) {
         int otherWidth;     // of that "d" (the glyph is 20 wide)
         bool merged;        // the glyph is a union the merge passes made
         std::string read;
+        const std::vector<std::string>* rows = &kTwoBlocks;  // the glyph's ink
     };
     const std::vector<Case> cases = {
         {"the glyph read well", {{'d', 1400}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, false, "down"},
@@ -681,12 +701,17 @@ TEST_F(RepairPasses, KnownWordsJoinedPairCutForAnotherKnownWord) {
         {"the cut makes no known word", {{'d', 1700}}, {{'c', 1200}}, {{'x', 1200}}, 16, "own", 0, false, "down"},
         {"large type", {{'d', 1700}}, {{'c', 1200}}, {{'l', 1200}}, 28, "own", 0, false, "down"},
         {"the line's own d as wide", {{'d', 1700}}, {{'c', 1200}}, {{'l', 1200}}, 16, "own_d", 20, false, "down_d"},
+        {"foot join", {{'d', 1100}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, false, "clown", &kFootJoinedPair},
+        {"a piece fair", {{'d', 1100}}, {{'c', 1600}}, {{'l', 1000}}, 16, "own", 0, false, "down", &kFootJoinedPair},
+        {"bowl joined too", {{'d', 1100}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, false, "down", &kBowlJoinedPair},
+        {"parts apart", {{'d', 1100}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, true, "down", &kApartPair},
+        {"a tall foot", {{'d', 1100}}, {{'c', 1000}}, {{'l', 1000}}, 16, "own", 0, false, "down", &kTallFootPair},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord("ox_");
-        CharNode* node = Add(c.whole, 3, 20, 20, 2, kTwoBlocks);
+        CharNode* node = Add(c.whole, 3, 20, static_cast<int>(c.rows->size()), 2, *c.rows);
         node->merged = c.merged;
         const int nodeLeft = node->left;
         bool spaced = false;  // the word after the space holds the line's own "d"
