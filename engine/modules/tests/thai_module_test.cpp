@@ -690,6 +690,39 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         EXPECT_EQ(ThaiModule::UpperVowelOfShape(c.first, c.shape), c.put) << std::hex << c.first << " " << c.shape;
 }
 
+// A hole at the arc's end overturns a first reading of SARA UEE only under
+// a thin top: SARA UE's loop rests on the arc, while a bold face's SARA UEE
+// fills its two tips into one block over the bowl of the arc, whose foot is
+// thin.
+TEST(ThaiStages, ALoopOverturnsSaraUeeOnlyUnderAThinTop) {
+    const struct {
+        std::vector<std::string> rows;
+        bool thin;
+        uint16_t put;
+    } cases[] = {
+        // SARA UE: a loop one stroke thick at the top.
+        {{"...####..###", "..##...###.#", ".##.....##.#", "#######..###", ".......####."}, true, 0x0E36},
+        {{"......##.", ".....#.#.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, true, 0x0E36},
+        // SARA UEE in bold faces: the tips' block over the bowl.
+        {{"......######", "....########", "..##########", ".####...####", ".#####...###", "############",
+          "......######"},
+         false,
+         0},
+        {{".........#######", "....############", "...#############", "..##############", ".#######..######",
+          "################", "################", ".........#######", ".............###"},
+         false,
+         0},
+    };
+    for (const auto& c : cases) {
+        const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
+        bool thin = !c.thin;
+        const uint16_t shape = ThaiModule::ReadUpperVowelShape(image, &thin);
+        EXPECT_EQ(shape, 0x0E36) << c.rows[0];
+        EXPECT_EQ(thin, c.thin) << c.rows[0];
+        EXPECT_EQ(ThaiModule::UpperVowelOfShape(0x0E37, shape, thin), c.put) << c.rows[0];
+    }
+}
+
 // MAI EK is one upright bar, bold or thin, its ends cut on a slant; the
 // other tone marks bend, cross or loop, and a mark no taller than wide or
 // of fewer than four rows is left to the classifier.

@@ -298,7 +298,32 @@ std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
 
 }  // namespace
 
-uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
+namespace {
+
+// Whether the ink over a hole is no thicker than the ink under it, summed
+// over the hole's columns: a loop's top is one stroke resting on the arc,
+// while the bowl of a bold arc lies under the tips' filled block and over
+// the arc's thin foot.
+bool LoopTopIsThin(const ThaiModule::PartImage& image, const Hole& hole) {
+    int over = 0, under = 0;
+    for (int x = hole.left; x <= hole.right; ++x) {
+        int first = -1, last = -1;
+        for (int y = hole.top; y <= hole.bottom; ++y)
+            if (!InkFromTop(image, x, y)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        if (first < 0) continue;
+        for (int y = first - 1; y >= 0 && InkFromTop(image, x, y); --y) ++over;
+        for (int y = last + 1; y < image.height && InkFromTop(image, x, y); ++y) ++under;
+    }
+    return over <= under;
+}
+
+}  // namespace
+
+uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop) {
+    if (thinLoopTop != nullptr) *thinLoopTop = false;
     const int w = image.width, h = image.height;
     // A piece taller than wide is no vowel of one arc alone (a tone mark
     // touching it, say).
@@ -330,8 +355,10 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
     // reaches into the left half): the loop of SARA UE.
     for (const Hole& hole : FindHoles(image))
         if (2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
-            (hole.left >= end.first - 1 || 2 * hole.left >= w))
+            (hole.left >= end.first - 1 || 2 * hole.left >= w)) {
+            if (thinLoopTop != nullptr) *thinLoopTop = LoopTopIsThin(image, hole);
             return 0x0E36;
+        }
     // A stroke is narrow; a wider top at the end is a loop drawn shut or two
     // strokes run together: not plain.
     const int stroke = std::max(2, w / 4);
@@ -346,11 +373,13 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image) {
     return 0x0E35;
 }
 
-uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape) {
-    // SARA UEE's two tips joined at the top enclose a small hole, and so
-    // does a bold face's bowl under the arc: a hole does not overturn a
-    // first reading of SARA UEE.
-    if (shape == 0x0E36 && first == 0x0E37) return 0;
+uint16_t ThaiModule::UpperVowelOfShape(uint16_t first, uint16_t shape, bool thinLoopTop) {
+    // A bold face's bowl under the arc is a hole too, under the filled
+    // block of SARA UEE's tips: a hole overturns a first reading of SARA
+    // UEE only under a top no thicker than the ink under it (a loop resting
+    // on the arc). A tone mark's foot closing the gap between the tips
+    // leaves such a thin top too, and is taken for the loop.
+    if (shape == 0x0E36 && first == 0x0E37 && !thinLoopTop) return 0;
     return shape;
 }
 
@@ -410,8 +439,9 @@ int16_t ClassOfImages(LineContext& context, const std::vector<ThaiModule::PartIm
         if (images[i].place != 1) continue;
         const uint16_t code = kMarkAlphabet[ranked[i].cls[0]];
         if (code >= 0x0E34 && code <= 0x0E37) {
-            const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[i]);
-            const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape);
+            bool thin = false;
+            const uint16_t shape = ThaiModule::ReadUpperVowelShape(images[i], &thin);
+            const uint16_t put = ThaiModule::UpperVowelOfShape(code, shape, thin);
             if (put != 0) PutMarkFirst(&ranked[i], MarkClassOfCode(put));
         }
         // A tone mark drawn as an upright bar is MAI EK, however the mark
@@ -1998,7 +2028,9 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
             for (int x = 0; x < stem; ++x)
                 if (InkFromTop(body, x, y)) top = y;
         top += toneRows;
-        const uint16_t shape = UpperVowelOfShape(codes[1], ReadUpperVowelShape(vowel));
+        bool thin = false;
+        const uint16_t read = ReadUpperVowelShape(vowel, &thin);
+        const uint16_t shape = UpperVowelOfShape(codes[1], read, thin);
         if (shape != 0x0E35 && shape != 0x0E37) return shape;
         // The stem reaching up into the vowel's upper half may hold the
         // vowel's right end (a loop drawn against it), which the cut leaves
@@ -2039,7 +2071,9 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
         }
     const int tones = codes[n - 1] >= 0x0E48 && codes[n - 1] <= 0x0E4B ? 1 : 0;
     if (vowel == nullptr || above != 1 + tones || 2 * vowel->height > images[0].height) return;
-    const uint16_t put = UpperVowelOfShape(codes[1], ReadUpperVowelShape(*vowel));
+    bool thin = false;
+    const uint16_t read = ReadUpperVowelShape(*vowel, &thin);
+    const uint16_t put = UpperVowelOfShape(codes[1], read, thin);
     // A small loop filled in (a rounded face at a small size) stands as one
     // tip: SARA UE is not taken for SARA II's stroke.
     if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;

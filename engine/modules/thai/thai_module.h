@@ -153,11 +153,14 @@ public:
     // there, SARA II's stroke, with a second narrow one close left of it,
     // SARA UEE's two tips. The code, or 0 when the shape is not plain (a
     // piece under 5 columns, a wide top at the end without a hole).
-    static uint16_t ReadUpperVowelShape(const PartImage& image);
+    // *thinLoopTop (when given) tells whether the loop's top is no thicker
+    // than the ink under its hole.
+    static uint16_t ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop = nullptr);
     // The upper vowel put first for a mark read `first` (a code) whose
     // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
-    // over SARA UEE; 0 keeps the reading.
-    static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape);
+    // over SARA UEE unless its top is thin (`thinLoopTop`); 0 keeps the
+    // reading.
+    static uint16_t UpperVowelOfShape(uint16_t first, uint16_t shape, bool thinLoopTop = false);
     // A mark drawn as one upright bar: taller than wide (four rows at
     // least), every row one run of about the same width and place. That is
     // MAI EK; MAI THO, MAI TRI and MAI CHATTAWA bend, cross or loop. A small
