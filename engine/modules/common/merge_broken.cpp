@@ -178,13 +178,13 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
 }
 
 // A mark standing apart beside a glyph, no piece of it: an apostrophe, a
-// small mark at the line's top above the small letters, beside a letter
+// small mark at the line's top above the small letters, before a letter
 // that reads better alone than with it ("I'll": the mark and the "l" read
-// "1"), and a short hyphen at the middle of the small letters beside a
-// figure ("3-1": a short thick hyphen and the "3" read "y"). Neither is
-// where a broken letter leaves a piece: an arm breaks off at the stem's top
-// within the small letters (UniteArmPieces), a bar's pieces are flat.
-bool MarkApartFromGlyph(const LineContext& context, const CharNode* r, const CharNode* s, int J, int K, int p) {
+// "1"; an arm or a hook breaks off after its stem, never before), and a
+// short hyphen at the middle of the small letters beside a figure ("3-1": a
+// short thick hyphen and the "3" read "y"), where a broken letter leaves no
+// piece: a bar's pieces are flat.
+bool MarkApartFromGlyph(const LineContext& context, const CharNode* r, const CharNode* s, int K, int p) {
     if (s->left <= r->right) return false;
     const LineMetrics& rows = context.metrics;
     const int smallLetters = rows.xHeight - rows.baseline;
@@ -192,17 +192,11 @@ bool MarkApartFromGlyph(const LineContext& context, const CharNode* r, const Cha
         const uint16_t c = Letter(*context.module, n);
         return c >= '0' && c <= '9';
     };
-    for (int side = 0; side < 2; ++side) {
-        const CharNode* mark = side == 0 ? r : s;
-        const CharNode* glyph = side == 0 ? s : r;
-        const int alone = side == 0 ? K : J;
-        if ((glyph->positionFlags & (16 | 32)) != 0) continue;
-        const bool apostrophe = (mark->positionFlags & (16 | 32 | 128)) == (16 | 128) && smallLetters > 0 &&
-                                4 * (mark->bottom - rows.xHeight) >= -smallLetters && 2 * Height(mark) <= Height(glyph);
-        if (apostrophe && p > alone) return true;
-        if (SmallMarkAtMidLine(*mark, rows) && figure(glyph)) return true;
-    }
-    return false;
+    const bool apostrophe = (r->positionFlags & (16 | 32 | 128)) == (16 | 128) && (s->positionFlags & (16 | 32)) == 0 &&
+                            smallLetters > 0 && 4 * (r->bottom - rows.xHeight) >= -smallLetters &&
+                            2 * Height(r) <= Height(s);
+    if (apostrophe && p > K) return true;
+    return (SmallMarkAtMidLine(*r, rows) && figure(s)) || (SmallMarkAtMidLine(*s, rows) && figure(r));
 }
 
 // A union of an "r" and an "n" read as "m" but clearly wider than the
@@ -884,7 +878,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 }
             }
             if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
-                MarkApartFromGlyph(context, r, s, J, K, p))
+                MarkApartFromGlyph(context, r, s, K, p))
                 return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);

@@ -794,10 +794,11 @@ void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNod
 // A small mark inside a word or number at the middle of the small letters,
 // where of the marks only a hyphen stands, is one: a short, thick or
 // slanted hyphen the classifier took for the comma, apostrophe or backquote
-// its shape recalls.
+// its shape recalls. Not one level with the top of the glyph before it: the
+// arm of an "r" broken off its stem.
 void MidLineMarkIsHyphen(const LangModule& module, const LineMetrics& rows, CharNode* n) {
     if (!CodeIn(NodeCode(module, n), ",'`") || n->prev == nullptr || n->prev->space || n->next == nullptr ||
-        n->next->space || !SmallMarkAtMidLine(*n, rows))
+        n->next->space || n->top >= n->prev->top - 1 || !SmallMarkAtMidLine(*n, rows))
         return;
     ForceCode(module, n, '-', 1);
 }
