@@ -599,6 +599,19 @@ TEST(ShapeRules, MarksTakenForTheirPlaceOnTheLine) {
         line.Rules();
         EXPECT_EQ(line.Text(), c.expected);
     }
+    // The arm of an "r" broken off its stem stands level with the stem's
+    // top, a hyphen below the top of the glyph before it.
+    for (const int stemHeight : {8, 12}) {
+        SCOPED_TRACE(stemHeight);
+        RuleLine line;
+        line.SetRows(12, 0);
+        line.AddText("He");
+        line.Add({"t", {1500}, 3, stemHeight});
+        line.Add({"`'", {2500, 2700}, 5, 4, 16 | 512, 50, 4}, 0);
+        line.AddText("ow");
+        line.Rules();
+        EXPECT_EQ(line.Text(), stemHeight == 8 ? "Het`ow" : "Het-ow");
+    }
 }
 
 TEST(ShapeRules, ParenthesisAfterTe) {
