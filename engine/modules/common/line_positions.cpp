@@ -83,6 +83,12 @@ bool InLowXHeightBand(const CharNode& node, const LineMetrics& rows) {
     return InXHeightBand(node.positionFlags) && AtSmallLetterSize(node.top, rows);
 }
 
+bool SmallMarkAtMidLine(const CharNode& node, const LineMetrics& rows) {
+    const int smallLetters = rows.xHeight - rows.baseline;
+    return (node.positionFlags & (16 | 32 | 512)) == (16 | 512) && smallLetters > 0 &&
+           4 * (node.bottom - rows.baseline) >= smallLetters && 8 * (rows.xHeight - node.top) >= smallLetters;
+}
+
 int16_t SmallLetterTop(const LangModule& module, const CharNode* line) {
     std::vector<int16_t> tops;
     for (const CharNode* c = line->firstChild; c; c = c->next) {

@@ -175,6 +175,11 @@ bool InXHeightBand(uint16_t flags);
 bool AtSmallLetterSize(int top, const LineMetrics& rows);
 // A glyph measured within the x-height band at a small letter's size.
 bool InLowXHeightBand(const CharNode& node, const LineMetrics& rows);
+// A small mark at the middle of the small letters: judged so by its
+// position flags, clear of the baseline by a quarter of the small letters'
+// height and below their top by an eighth, where of the marks only a hyphen
+// stands.
+bool SmallMarkAtMidLine(const CharNode& node, const LineMetrics& rows);
 // The middle top of the line's glyphs read confidently as small letters of
 // the x-height (LineMetrics::smallLetterTop); 0 when fewer than two are.
 int16_t SmallLetterTop(const LangModule& module, const CharNode* line);

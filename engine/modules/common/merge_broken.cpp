@@ -177,6 +177,28 @@ bool RecogniseUnion(LineContext& context, const BoxRect& a, const BoxRect& b, co
     return true;
 }
 
+// A mark standing apart beside a glyph, no piece of it: an apostrophe, a
+// small mark at the line's top above the small letters, before a letter
+// that reads better alone than with it ("I'll": the mark and the "l" read
+// "1"; an arm or a hook breaks off after its stem, never before), and a
+// short hyphen at the middle of the small letters beside a figure ("3-1": a
+// short thick hyphen and the "3" read "y"), where a broken letter leaves no
+// piece: a bar's pieces are flat.
+bool MarkApartFromGlyph(const LineContext& context, const CharNode* r, const CharNode* s, int K, int p) {
+    if (s->left <= r->right) return false;
+    const LineMetrics& rows = context.metrics;
+    const int smallLetters = rows.xHeight - rows.baseline;
+    const auto figure = [&](const CharNode* n) {
+        const uint16_t c = Letter(*context.module, n);
+        return c >= '0' && c <= '9';
+    };
+    const bool apostrophe = (r->positionFlags & (16 | 32 | 128)) == (16 | 128) && (s->positionFlags & (16 | 32)) == 0 &&
+                            smallLetters > 0 && 4 * (r->bottom - rows.xHeight) >= -smallLetters &&
+                            2 * Height(r) <= Height(s);
+    if (apostrophe && p > K) return true;
+    return (SmallMarkAtMidLine(*r, rows) && figure(s)) || (SmallMarkAtMidLine(*s, rows) && figure(r));
+}
+
 // A union of an "r" and an "n" read as "m" but clearly wider than the
 // line's other "m": a touching "r" and "n" that must stay apart.
 bool WideRnAsM(const LineContext& context, const CharNode* r, const CharNode* s, const GlyphUnion& u) {
@@ -855,7 +877,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                     keep = true;
                 }
             }
-            if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s))
+            if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
+                MarkApartFromGlyph(context, r, s, K, p))
                 return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);

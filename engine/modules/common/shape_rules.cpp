@@ -391,16 +391,15 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 return c >= '0' && c <= '9';
             };
             if (w * 10 / h > 11) break;
-            // Between small letters read well it joins a compound
-            // ("user-serviceable"); a poor scan's speck has poorly read
+            // Between letters read well it joins a compound or a range
+            // ("user-serviceable", "Mon-Fri", "AX-207", and an old-style "1"
+            // read "I": "48-1190"); a poor scan's speck has poorly read
             // letters about it.
-            const auto sureSmallLetter = [&](const CharNode* m) {
+            const auto sureLetter = [&](const CharNode* m) {
                 if (m == nullptr || m->space || m->candidateCount == 0 || m->distances[0] >= 1200) return false;
-                const uint16_t c = NodeCode(module, m);
-                return c >= 'a' && c <= 'z';
+                return IsLetterClass(module.description, m->classes[0]);
             };
-            const bool between =
-                (figure(n->prev) && figure(n->next)) || (sureSmallLetter(n->prev) && sureSmallLetter(n->next));
+            const bool between = (figure(n->prev) || sureLetter(n->prev)) && (figure(n->next) || sureLetter(n->next));
             // Its foot must stand clear of the line's baseline, by a quarter
             // of the small letters at least: a full stop's dot sits on it,
             // and a decimal point between old-style figures, whose rows the
@@ -418,7 +417,14 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             break;
         }
         case '/':
-            if (context.slant) SlashRule(module, n, p);
+            // A solidus reaches from the baseline to the capitals' top; a
+            // stroke at the line's top only, its foot at the small letters'
+            // top or above, is an apostrophe drawn as a straight wedge.
+            if ((n->positionFlags & 128) != 0 && context.metrics.xHeight > context.metrics.baseline &&
+                8 * (n->bottom - context.metrics.xHeight) >= context.metrics.baseline - context.metrics.xHeight)
+                ForceCode(module, n, '\'', 1);
+            else if (context.slant)
+                SlashRule(module, n, p);
             break;
         case ')':
             // A bracket reaches at least the small letters' top; a curved
@@ -785,6 +791,18 @@ void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNod
     ForceCode(module, n, ',', 1);
 }
 
+// A small mark inside a word or number at the middle of the small letters,
+// where of the marks only a hyphen stands, is one: a short, thick or
+// slanted hyphen the classifier took for the comma, apostrophe or backquote
+// its shape recalls. Not one level with the top of the glyph before it: the
+// arm of an "r" broken off its stem.
+void MidLineMarkIsHyphen(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    if (!CodeIn(NodeCode(module, n), ",'`") || n->prev == nullptr || n->prev->space || n->next == nullptr ||
+        n->next->space || n->top >= n->prev->top - 1 || !SmallMarkAtMidLine(*n, rows))
+        return;
+    ForceCode(module, n, '-', 1);
+}
+
 // A backquote stands as high as the capitals. A mark read as one whose top
 // stays in the lower half of the small letters and whose foot stands on the
 // baseline is a full stop, and one whose foot reaches below it a comma (a
@@ -978,6 +996,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         DotlessJIsSmall(*this, context.metrics, n);
         FigureInTheSmallLettersBandIsALetter(*this, context.metrics, n);
         AscenderFIsSmall(*this, context.metrics, capitalTop, n);
+        MidLineMarkIsHyphen(*this, context.metrics, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
         LowBackquoteIsCommaOrStop(*this, context.metrics, n);
         for (;;) {

@@ -1186,6 +1186,19 @@ CharNode* ReleaseGlyph(LayoutTree* tree, CharNode* c) {
     return after;
 }
 
+// The dot of a "?" or "!" that was not grouped with it: a glyph read "."
+// right after the mark, within its columns and below its foot. Read apart
+// it would close the sentence a second time ("it?.").
+void DropDotsOfClosingMarks(const LangModule& module, LayoutTree* tree, CharNode* line) {
+    for (CharNode* c = line->firstChild; c != nullptr;) {
+        const CharNode* p = c->prev;
+        const bool dot = !c->space && c->candidateCount > 0 && p != nullptr && !p->space && p->candidateCount > 0 &&
+                         CodeOf(module, c->classes[0]) == '.' && CodeIn(CodeOf(module, p->classes[0]), "?!") &&
+                         c->left >= p->left && c->right <= p->right && c->top < p->bottom;
+        c = dot ? ReleaseGlyph(tree, c) : c->next;
+    }
+}
+
 // A poorly recognised mark between two glyphs, other than the stops,
 // apostrophes and hyphens that small text gives poor distances ("a.m.",
 // "don't", "3-1").
@@ -1315,6 +1328,7 @@ void RemoveNoiseNodes(LineContext& context) {
     CharNode* line = context.line;
     const int He = context.glyphHeight;
     DropUnsureGlyphs(context);
+    DropDotsOfClosingMarks(module, tree, line);
     DropNoiseAtLineStart(module, tree, line);
     DropNoiseAtLineEnd(module, tree, line);
     DropStrayApostrophes(context, tree, line, He);

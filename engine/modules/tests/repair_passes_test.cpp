@@ -308,6 +308,46 @@ TEST_F(RepairPasses, ShortStrokePairInAKnownWordIsTriedAsOneGlyph) {
     }
 }
 
+// A mark standing apart beside a glyph is no piece of it: an apostrophe
+// above the small letters before a letter that reads better alone ("I'll",
+// the mark and the "l" read "1"). A piece whose union with the letter reads
+// better than the letter alone is still taken.
+TEST_F(RepairPasses, MarkApartIsNoPieceOfTheGlyphBesideIt) {
+    struct Case {
+        const char* name;
+        char before;
+        uint16_t beforeDistance;
+        int lift;  // the mark's foot above the baseline (x-height 19)
+        uint16_t flags;
+        char after;
+        uint16_t afterDistance;
+        Reading union_;
+        std::string expected;
+    } const cases[] = {
+        {"apostrophe before a letter read well", 'I', 800, 21, 16 | 128, 'l', 700, {{'1', 2300}}, "I,l"},
+        {"piece whose union reads better", 'I', 800, 21, 16 | 128, 'l', 1700, {{'b', 1200}}, "Ib"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* glyph = Add({{c.before, c.beforeDistance}}, 0, 6, 29, 4);
+        CharNode* mark = Add({{',', 3100}, {'\'', 3200}}, 2, 4, 5, c.flags);
+        mark->bottom = static_cast<int16_t>(c.lift);
+        mark->top = static_cast<int16_t>(c.lift + 4);
+        CharNode* letter = Add({{c.after, c.afterDistance}}, 2, 6, 29, 4);
+        // The mark's union with either neighbour reads as the case says.
+        const int left = glyph->left, middle = mark->left, right = letter->right, markRight = mark->right;
+        g_read = [=](const BoxRect& box) {
+            const bool pair =
+                (box.left == left && box.right == markRight) || (box.left == middle && box.right == right);
+            return pair ? c.union_ : Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
 // The arm of an "r" broken off its stem in binarisation: the stem reads
 // "t", the arm a small mark at its top right read as a quote, which ends the
 // word for the other trials. Each "T" of a word is such a stem (3 x 20) and

@@ -527,8 +527,8 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     EXPECT_EQ(longer->distances[0], 900);
     EXPECT_EQ(empty->distances[0], 900);
     // A squat hyphen placed at the small letters' middle between figures or
-    // surely read small letters (old-style faces draw it short and thick)
-    // stays a hyphen; low, or between poorly read letters (a poor scan's
+    // surely read letters (old-style faces draw it short and thick, and
+    // their "1" reads "I") stays a hyphen; low, or between poorly read letters (a poor scan's
     // speck), it is the dot. So is one judged raised whose foot sits near
     // the line's baseline (a decimal point between old-style figures, whose
     // rows the figures moved), or on a line whose rows are unknown.
@@ -548,6 +548,9 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
                                                {"14", "18", 16 | 512, 800, 3, 12, "14-18"},
                                                {"14", "18", 16 | 512, 800, 5, 0, "14.18"},
                                                {"ab", "cd", 16 | 512, 800, 5, 12, "ab-cd"},
+                                               {"48", "I", 16 | 512, 800, 5, 12, "48-I"},
+                                               {"Mon", "Fri", 16 | 512, 800, 5, 12, "Mon-Fri"},
+                                               {"Mon", "Fri", 16 | 512, 1500, 5, 12, "Mon.Fri"},
                                                {"ab", "cd", 16 | 512, 800, 0, 12, "ab.cd"},
                                                {"ab", "cd", 16 | 512, 1500, 5, 12, "ab.cd"}}) {
         RuleLine raised;
@@ -559,6 +562,55 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
         for (const char* k = c.after; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
         raised.Rules();
         EXPECT_EQ(raised.Text(), c.expected) << c.before << " " << c.flags << " " << c.distance << " " << c.lift;
+    }
+}
+
+TEST(ShapeRules, MarksTakenForTheirPlaceOnTheLine) {
+    // Old-style faces draw the hyphen short, thick or slanted and the
+    // apostrophe as a straight wedge; the classifier reads them as the
+    // comma, apostrophe or backquote and the solidus their shapes recall.
+    // Inside a word or number, at the middle of the small letters (x-height
+    // 12 here), a small mark is a hyphen; a stroke whose foot stands at the
+    // small letters' top or above is an apostrophe.
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph mark;
+        const char* after;
+        const char* expected;
+    } const cases[] = {
+        {"slanted hyphen read as a comma", "3", {",'", {2500, 2700}, 5, 4, 16 | 512, 50, 4}, "1", "3-1"},
+        {"thick hyphen read as an apostrophe", "ab", {"'`", {2500, 2700}, 5, 4, 16 | 512, 50, 4}, "cd", "ab-cd"},
+        {"hyphen read as a backquote", "ab", {"`'", {2500, 2700}, 5, 4, 16 | 512, 50, 5}, "cd", "ab-cd"},
+        {"mark low in the band", "ab", {"'`", {2500, 2700}, 5, 4, 16 | 512, 50, 2}, "cd", "ab'cd"},
+        {"mark up to the small letters' top", "ab", {"'`", {2500, 2700}, 5, 4, 16 | 512, 50, 8}, "cd", "ab'cd"},
+        {"mark after a space", "ab ", {"'`", {2500, 2700}, 5, 4, 16 | 512, 50, 4}, "cd", "ab 'cd"},
+        {"wedge read as a solidus", "don", {"/I", {1300, 1400}, 3, 7, 2048 | 128, 50, 13}, "t", "don't"},
+        {"solidus from the baseline", "HR", {"/I", {1300, 1400}, 5, 20, 4, 50, 0}, "2", "HR/2"},
+        {"stroke reaching into the small letters", "don", {"/I", {1300, 1400}, 3, 7, 2048 | 128, 50, 9}, "t", "don/t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.SetRows(12, 0);
+        line.AddText(c.before);
+        line.Add(c.mark);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    // The arm of an "r" broken off its stem stands level with the stem's
+    // top, a hyphen below the top of the glyph before it.
+    for (const int stemHeight : {8, 12}) {
+        SCOPED_TRACE(stemHeight);
+        RuleLine line;
+        line.SetRows(12, 0);
+        line.AddText("He");
+        line.Add({"t", {1500}, 3, stemHeight});
+        line.Add({"`'", {2500, 2700}, 5, 4, 16 | 512, 50, 4}, 0);
+        line.AddText("ow");
+        line.Rules();
+        EXPECT_EQ(line.Text(), stemHeight == 8 ? "Het`ow" : "Het-ow");
     }
 }
 
