@@ -191,6 +191,19 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"EI where ei is a word too", kFinnish, "EI ja", "EI ja"},
         {"EI with a tall stroke where ei is a word too", kFinnish, "EI ja", "El ja", -1, 1},
         {"no reading of the strokes is a word", kGerman, "Ih das", "Ih das"},
+        // A word of one accented letter that is no word alone takes the
+        // one accented form of its letter, in its case, that is one; a
+        // letter without such a form, or beside another glyph, or with no
+        // accent to begin with, stays.
+        {"Italian e acute alone", kItalian, "das \xE9 das", "das \xE8 das"},
+        {"the capital too", kItalian, "\xC9 das", "\xC8 das"},
+        {"a closing mark after it", kItalian, "das \xE9, das", "das \xE8, das"},
+        {"French a acute alone", kFrench, "les \xE1 les", "les \xE0 les"},
+        {"Swedish a umlaut alone", kSwedish, "ja \xE4 ja", "ja \xE5 ja"},
+        {"a word alone as read", kItalian, "das \xE8 das", "das \xE8 das"},
+        {"a language without such words", kSpanish, "das \xE9 das", "das \xE9 das"},
+        {"a letter beside a mark", kFrench, "les }\xE1 les", "les }\xE1 les"},
+        {"a plain letter gains no accent", kItalian, "das e das", "das e das"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -499,6 +499,41 @@ TEST(WestShapeRules, TallStemIsL) {
     }
 }
 
+// "\xF8" and "\xD8" take their case from where the glyph's top stands
+// between the x-height and the tallest letters, the stroke through the bowl
+// overshooting it in either case. Rows: baseline 0, x-height 14, the
+// tallest letters' top 24, unless the case says.
+TEST(WestShapeRules, CaseOfSlashedOByItsTop) {
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
+    const auto o = [](const char* candidates, int height) { return Glyph{candidates, {1000, 1100}, 12, height}; };
+    const struct {
+        const char* what;
+        std::vector<Glyph> glyphs;
+        int top;
+        std::string expected;
+    } cases[] = {
+        {"a small letter read as the capital", {o("\xD8\xF8", 17), small('n'), small('s')}, 24, "\xF8ns"},
+        {"a capital read as the small letter", {o("\xF8\xD8", 24), small('n'), small('s')}, 24, "\xD8ns"},
+        {"the small letter missing among the candidates", {Glyph{"\xD8", {1000}, 12, 17}, small('n')}, 24, "\xF8n"},
+        {"halfway between the two it stays", {o("\xD8\xF8", 20), small('n'), small('s')}, 24, "\xD8ns"},
+        {"a glyph read as another letter is left alone",
+         {Glyph{"o\xD8\xF8", {1000, 1050, 1100}, 12, 17}, small('m')},
+         24,
+         "om"},
+        {"a band too narrow to tell", {o("\xD8\xF8", 16), small('n'), small('s')}, 18, "\xD8ns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleLine l;
+        l.context.metrics.baseline = 0;
+        l.context.metrics.xHeight = 14;
+        l.context.metrics.top = static_cast<int16_t>(c.top);
+        l.AddAll(c.glyphs);
+        EXPECT_TRUE(l.Apply());
+        EXPECT_EQ(l.Text(), c.expected);
+    }
+}
+
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {
     const Glyph period{".", {1000}, 4, 4};
     RunLineCases({

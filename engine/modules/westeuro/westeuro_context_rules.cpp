@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/memory_shortage.h"
@@ -508,6 +509,60 @@ bool ReadShortWordStrokes(int16_t languageIndex, const std::vector<CharNode*>& w
     return true;
 }
 
+// The accented letters that are words on their own, by language index
+// (French 2 to Finnish 11), in both cases: "\xE0" in French, "\xE8" in
+// Italian, "\xE0" and "\xE9" in Portuguese, "\xE5" and "\xF6" in Swedish,
+// "\xE5" in Norwegian, "\xE5" and "\xF8" in Danish. The word list holds no
+// word of one letter.
+constexpr const char* kLoneAccentedWords[] = {
+    "",                  // 0
+    "",                  // 1
+    "\xE0\xC0",          // French
+    "",                  // German
+    "",                  // Dutch
+    "\xE8\xC8",          // Italian
+    "",                  // Spanish
+    "\xE5\xF6\xC5\xD6",  // Swedish
+    "\xE0\xE9\xC0\xC9",  // Portuguese
+    "\xE5\xC5",          // Norwegian
+    "\xE5\xF8\xC5\xD8",  // Danish
+    "",                  // Finnish
+};
+
+// A word of one accented letter that is no word on its own in the language
+// ("\xE9" in Italian, "\xE1" in French) is read as the one accented form
+// of its letter, in the same case, that is ("\xE8", "\xE0"): which mark
+// stands over a small letter is the classifier's weakest call, and no edit
+// search looks at words this short. The letter stands between spaces (or
+// the line's ends), a closing mark allowed after it: one beside another
+// glyph is more likely a piece of a misread word ("}\xE1" for "J\xE1"). A
+// letter with no such form stays as read; the accent is never taken away.
+// True when the glyph changed.
+bool ReadLoneAccentedLetter(int16_t languageIndex, const std::vector<CharNode*>& word) {
+    if (word.size() != 1 || languageIndex < 0 || languageIndex >= static_cast<int16_t>(std::size(kLoneAccentedWords)))
+        return false;
+    const CharNode* before = word[0]->prev;
+    const CharNode* after = word[0]->next;
+    if (before != nullptr && !before->space) return false;
+    if (after != nullptr && !after->space && std::strchr(",.;:!?", static_cast<char>(CodeOfGlyph(after))) == nullptr)
+        return false;
+    const uint16_t code = CodeOfGlyph(word[0]);
+    const uint8_t base = BaseOfAccented(code, BaseCase::kOwn);
+    const std::string_view words = kLoneAccentedWords[languageIndex];
+    if (base == 0 || words.find(static_cast<char>(code)) != std::string_view::npos) return false;
+    uint16_t other = 0;
+    int others = 0;
+    for (const char w : words) {
+        const auto c = static_cast<uint8_t>(w);
+        if (BaseOfAccented(c, BaseCase::kOwn) != base) continue;
+        other = c;
+        ++others;
+    }
+    if (others != 1) return false;
+    SetGlyphCode(word[0], other);
+    return true;
+}
+
 }  // namespace
 
 int WestEuropeanModule::IsWordBreak(int16_t languageIndex, uint16_t previous, uint16_t code, uint16_t next) {
@@ -624,6 +679,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
     };
     ForEachWord(line, languageIndex, false, [&](const std::vector<CharNode*>& strokeWord, CharNode*) {
         ReadShortWordStrokes(languageIndex, strokeWord);
+        ReadLoneAccentedLetter(languageIndex, strokeWord);
         return true;
     });
     for (CharNode* n = line->firstChild; n;) {

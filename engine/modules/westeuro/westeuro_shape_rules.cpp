@@ -165,6 +165,32 @@ void TallStemIsL(const CharNode* line, const modules::LineMetrics& rows, CharNod
     if (otherTall) modules::PromoteCandidate(g, k);
 }
 
+// "\xF8" and "\xD8" differ in size alone, but the stroke through the bowl rises
+// above the small letter's bowl, so the glyph's height against the small
+// letters (as for "o" and "O") calls many a small one the capital. The
+// bowl's top stands where the letter's case puts it, the stroke overshooting
+// it by a little in either: at most two fifths of the way from the x-height
+// to the line's tallest letters is the small letter, from three fifths on
+// the capital. A glyph read as one of the two takes the one of its size,
+// first; one read as another letter is left alone. A band under six rows
+// is too narrow to tell.
+void CaseOfSlashedOByTop(const modules::LineMetrics& rows, CharNode* g) {
+    if (CandidateCount(g) == 0 || (g->classes[0] != C('\xF8') && g->classes[0] != C('\xD8'))) return;
+    const int band = rows.top - rows.xHeight;
+    if (rows.xHeight <= rows.baseline || band < 6) return;
+    const int rise = g->top - rows.xHeight;
+    const bool small = 5 * rise <= 2 * band, capital = 5 * rise >= 3 * band;
+    if (!small && !capital) return;
+    const int i = FindClass(g, C('\xF8'), 0), j = FindClass(g, C('\xD8'), 0);
+    const int wrong = capital ? i : j, right = capital ? j : i;
+    if (wrong != 0) return;
+    if (right > 0) {
+        std::swap(g->classes[0], g->classes[right]);
+    } else {
+        g->classes[0] = C(capital ? '\xD8' : '\xF8');
+    }
+}
+
 int InkSum(const std::vector<uint16_t>& rows, int from, int to) {
     int sum = 0;
     for (int r = from; r < to; ++r) sum += rows[r];
@@ -604,6 +630,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         const int beforeWidth = Width(g);
         CaseOfLookAlikesBySize(g, smallHeight);
         CapitalAccentedIByStem(g, smallHeight);
+        CaseOfSlashedOByTop(context.metrics, g);
         TallStemIsL(line, context.metrics, g);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
