@@ -799,10 +799,11 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // and a digit, neither narrow: the boxes hide a word gap there. Not
         // where they come as close above those rows: the bar of a "T" over
         // the letter after it ("Tr") is kerning inside the word; nor where
-        // they come as close within them, on rows of their own: the foot of
-        // an "A" under the top of a "v" or "w" ("Avenue" set unkerned).
+        // they come as close within them, on rows of their own, at a gap
+        // no wider than the line's letter gaps: the foot of an "A" under the
+        // top of a "v" or "w" ("Avenue" set unkerned).
         const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A &&
-                                SharedRowsBoxGap(p, q) > A && letterOrDigit(p) && letterOrDigit(q) &&
+                                (A > top || SharedRowsBoxGap(p, q) > A) && letterOrDigit(p) && letterOrDigit(q) &&
                                 3 * std::min(Width(p), Width(q)) >= W && !(category(p) == 8 && category(q) == 8) &&
                                 !stroke(p) && !stroke(q);
         // Small text: a gap as wide as the line's word gaps (LineInkWordGap),

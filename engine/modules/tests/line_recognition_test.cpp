@@ -740,9 +740,9 @@ TEST(LineWordSpaces, ColonBeforeAHookedLetterEndsTheWord) {
 // A descender reaching back under the letter before ("ry packages") brings
 // the boxes closer than their ink: a gap whose ink lies the word limit apart
 // in the rows both hold separates words; the same box gap with ink up to the
-// box's edge stays inside the word, and so does one whose glyphs reach that
-// close within those rows on rows of their own (the foot of an "A" under the
-// top of a "v", set without kerning).
+// box's edge stays inside the word, and so does a letter gap whose glyphs
+// reach that close within those rows on rows of their own (the foot of an
+// "A" under the top of a "v", set without kerning).
 TEST(LineWordSpaces, InkApartBehindADescender) {
     using modules::line_support::NewNodeBitmap;
     using modules::line_support::SetNodeBitmap;
@@ -761,15 +761,20 @@ TEST(LineWordSpaces, InkApartBehindADescender) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Six words of five letters (gaps of 2 inside, 12 between); the
-        // fourth word's "p" stands 6 columns after the third's last letter.
+        // fourth word's "p" stands 6 columns after the third's last letter
+        // (2, a letter gap, where a foot reaches under its top).
         std::vector<BoxRect> boxes;
         int16_t left = 0;
         for (int word = 0; word < 6; ++word) {
             for (int letter = 0; letter < 5; ++letter) {
                 const bool p = word == 3 && letter == 0;
-                const int16_t width = p ? 16 : 10;
+                // Where a foot reaches under the next glyph's top, the letter
+                // with the foot is as wide as the "p".
+                const bool foot = c.shape == Shape::kFootUnderTop && word == 2 && letter == 4;
+                const int16_t width = p || foot ? 16 : 10;
                 boxes.push_back({left, 24, static_cast<int16_t>(left + width - 1), static_cast<int16_t>(p ? 1 : 5)});
-                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : word == 2 ? 6 : 12));
+                const int closeGap = c.shape == Shape::kFootUnderTop ? 2 : 6;
+                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : word == 2 ? closeGap : 12));
             }
         }
         LineFixture fixture(boxes);
@@ -784,13 +789,13 @@ TEST(LineWordSpaces, InkApartBehindADescender) {
                     // The body in the last ten columns above the tail's rows.
                     for (int r = 4; r < h; ++r) std::memset(bitmap.get() + r * w, 255, 6);
                 } else if (c.shape == Shape::kFootUnderTop) {
-                    // Ink in the first six columns only in the top three rows.
-                    for (int r = 0; r < h - 3; ++r) std::memset(bitmap.get() + r * w, 255, 6);
+                    // Ink in the first twelve columns only in the top three rows.
+                    for (int r = 0; r < h - 3; ++r) std::memset(bitmap.get() + r * w, 255, 12);
                 }
             } else if (c.shape == Shape::kFootUnderTop && index == 14) {
-                // The letter before: ink in its last five columns only in its
+                // The letter before: ink in its last twelve columns only in its
                 // three lowest rows.
-                for (int r = 3; r < h; ++r) std::memset(bitmap.get() + r * w + w - 5, 255, 5);
+                for (int r = 3; r < h; ++r) std::memset(bitmap.get() + r * w + w - 12, 255, 12);
             }
             SetNodeBitmap(n, std::move(bitmap));
             n->distances[0] = 1000;
