@@ -175,6 +175,23 @@ bool IsSolidBar(const CharNode& node) {
     return highTop - lowTop <= 1 && highBottom - lowBottom <= 1;
 }
 
+// A round glyph with a stem or spur at its lower right and its lower left
+// open: ink in most of the lower right corner (a fifth of the glyph's
+// smaller side square, at least three pixels), hardly any in the lower left.
+bool HasLowerRightStem(const CharNode& node) {
+    const int w = node.right - node.left + 1, h = node.top - node.bottom + 1;
+    // Smaller, a blurred "o" may show as much.
+    if (node.bitmap == nullptr || w < 16 || h < 16) return false;
+    const int k = std::max(3, std::min(w, h) / 5);
+    int lowerRight = 0, lowerLeft = 0;
+    for (int y = 0; y < k; ++y)
+        for (int x = 0; x < k; ++x) {
+            lowerLeft += node.bitmap[static_cast<size_t>(y) * w + x] == 0;
+            lowerRight += node.bitmap[static_cast<size_t>(y) * w + (w - 1 - x)] == 0;
+        }
+    return 2 * lowerRight >= k * k && 4 * lowerLeft <= lowerRight;
+}
+
 bool HangsAcrossBaseline(const CharNode& node, const LineMetrics& rows) {
     return rows.xHeight > rows.baseline && 2 * node.top < rows.xHeight + rows.baseline && node.bottom < rows.baseline;
 }
@@ -226,6 +243,21 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
         // its box empty.
         if ((P & 512) && c0 == '~' && ci == '-' && IsSolidBar(*node)) r = 18;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
+        // A "Q" at a small letter's place whose first fitting reading is "o"
+        // but which stands on a stem at its lower right is the one-storey
+        // "a" of geometric faces (the classifier puts the "Q" of its tail
+        // first, the "a" behind the "o"): the "a" within 1.8 times the
+        // distance.
+        if (c0 == 'Q' && ci == 'o' && HasLowerRightStem(*node)) {
+            for (int j = i + 1; j < n; ++j) {
+                if (CodeOf(module, node->classes[j]) != 'a' || !fits(j)) continue;
+                if (10u * node->distances[j] < 18u * d0) {
+                    MoveCandidateToFront(node->classes, node->distances, j);
+                    return;
+                }
+                break;
+            }
+        }
         if (10u * node->distances[i] < r * d0 && !(ci == 'z' && NarrowOneInANumber(module, node, i))) {
             MoveCandidateToFront(node->classes, node->distances, i);
             return;

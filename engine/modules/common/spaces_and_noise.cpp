@@ -260,6 +260,31 @@ int InkGap(const CharNode* p, const CharNode* q) {
     return narrowest;
 }
 
+// The empty columns between p's rightmost ink and q's leftmost ink over the
+// rows both have ink in, each taken on its own row; -1 without a shared row
+// or a bitmap. As narrow as the box gap where the glyphs come that close
+// within those rows (the right foot of an "A" on the baseline under the
+// top of a "v"); wider where only a part below or above them reaches out
+// (a descender under the letter before).
+int SharedRowsBoxGap(const CharNode* p, const CharNode* q) {
+    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
+    const int pw = Width(p), qw = Width(q);
+    int pRight = -1, qLeft = qw;
+    bool shared = false;
+    for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
+        const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
+        const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
+        int pr = pw - 1, ql = 0;
+        while (pr >= 0 && pRow[pr] != 0) --pr;
+        while (ql < qw && qRow[ql] != 0) ++ql;
+        if (pr < 0 || ql == qw) continue;
+        shared = true;
+        pRight = std::max(pRight, pr);
+        qLeft = std::min(qLeft, ql);
+    }
+    return shared ? (q->left + qLeft) - (p->left + pRight) - 1 : -1;
+}
+
 // The narrowest gap, in the rows above the rows p and q share, between the
 // taller glyph's ink and the other's box edge; a large value without such
 // rows or a bitmap.
@@ -773,10 +798,14 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // packages", an italic "est per"), between two letters or a letter
         // and a digit, neither narrow: the boxes hide a word gap there. Not
         // where they come as close above those rows: the bar of a "T" over
-        // the letter after it ("Tr") is kerning inside the word.
-        const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A && letterOrDigit(p) &&
-                                letterOrDigit(q) && 3 * std::min(Width(p), Width(q)) >= W &&
-                                !(category(p) == 8 && category(q) == 8) && !stroke(p) && !stroke(q);
+        // the letter after it ("Tr") is kerning inside the word; nor where
+        // they come as close within them, on rows of their own, at a gap
+        // no wider than the line's letter gaps: the foot of an "A" under the
+        // top of a "v" or "w" ("Avenue" set unkerned).
+        const bool inkWordGap = top > 0 && ink > A && inkA >= g && GapAboveSharedRows(p, q) > A &&
+                                (A > top || SharedRowsBoxGap(p, q) > A) && letterOrDigit(p) && letterOrDigit(q) &&
+                                3 * std::min(Width(p), Width(q)) >= W && !(category(p) == 8 && category(q) == 8) &&
+                                !stroke(p) && !stroke(q);
         // Small text: a gap as wide as the line's word gaps (LineInkWordGap),
         // its boxes at least the mean gap inside words and a column apart
         // (tight 11 px type: "lands at" 4 columns, the mean 3), after a

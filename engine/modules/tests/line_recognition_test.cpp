@@ -740,64 +740,41 @@ TEST(LineWordSpaces, ColonBeforeAHookedLetterEndsTheWord) {
 // A descender reaching back under the letter before ("ry packages") brings
 // the boxes closer than their ink: a gap whose ink lies the word limit apart
 // in the rows both hold separates words; the same box gap with ink up to the
-// box's edge stays inside the word.
+// box's edge stays inside the word, and so does a letter gap whose glyphs
+// reach that close within those rows on rows of their own (the foot of an
+// "A" under the top of a "v", set without kerning).
 TEST(LineWordSpaces, InkApartBehindADescender) {
     using modules::line_support::NewNodeBitmap;
     using modules::line_support::SetNodeBitmap;
     LangModule& module = english::EnglishModule::State();
     const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kP = ClassWithCode(module.description, 'p');
-    for (const bool tail : {true, false}) {
-        SCOPED_TRACE(tail ? "descender reaching back" : "ink at the box edge");
+    enum class Shape { kTail, kInkAtEdge, kFootUnderTop };
+    struct Case {
+        const char* name;
+        Shape shape;
+        const char* kept;
+    } const cases[] = {
+        {"descender reaching back", Shape::kTail, "gggggsgggggsgggggsgggggsgggggsggggg"},
+        {"ink at the box edge", Shape::kInkAtEdge, "gggggsgggggsggggggggggsgggggsggggg"},
+        {"foot under the next glyph's top", Shape::kFootUnderTop, "gggggsgggggsggggggggggsgggggsggggg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         // Six words of five letters (gaps of 2 inside, 12 between); the
-        // fourth word's "p" stands 6 columns after the third's last letter.
+        // fourth word's "p" stands 6 columns after the third's last letter
+        // (2, a letter gap, where a foot reaches under its top).
         std::vector<BoxRect> boxes;
         int16_t left = 0;
         for (int word = 0; word < 6; ++word) {
             for (int letter = 0; letter < 5; ++letter) {
                 const bool p = word == 3 && letter == 0;
-                const int16_t width = p ? 16 : 10;
+                // Where a foot reaches under the next glyph's top, the letter
+                // with the foot is as wide as the "p".
+                const bool foot = c.shape == Shape::kFootUnderTop && word == 2 && letter == 4;
+                const int16_t width = p || foot ? 16 : 10;
                 boxes.push_back({left, 24, static_cast<int16_t>(left + width - 1), static_cast<int16_t>(p ? 1 : 5)});
-                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : word == 2 ? 6 : 12));
-            }
-        }
-        LineFixture fixture(boxes);
-        for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
-            const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
-            auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
-            n->classes[0] = kSmallA;
-            if (h > 20) {
-                // The body in the last ten columns above the tail's rows.
-                n->classes[0] = kP;
-                for (int r = 4; tail && r < h; ++r) std::memset(bitmap.get() + r * w, 255, 6);
-            }
-            SetNodeBitmap(n, std::move(bitmap));
-            n->distances[0] = 1000;
-            n->candidateCount = 1;
-        }
-        const std::string kept = fixture.InsertSpaces(module);
-        EXPECT_EQ(kept, tail ? "gggggsgggggsgggggsgggggsgggggsggggg" : "gggggsgggggsggggggggggsgggggsggggg");
-    }
-}
-
-// Small text: a word gap after a letter whose ink reaches its box's right
-// edge only in its top rows (an "r") is as narrow between the boxes as the
-// letter gaps, but its ink lies as far apart on average as the line's word
-// gaps; the same box gap with ink up to the box's edge stays inside the word.
-TEST(LineWordSpaces, SmallTextInkApartOnMostRows) {
-    using modules::line_support::NewNodeBitmap;
-    using modules::line_support::SetNodeBitmap;
-    LangModule& module = english::EnglishModule::State();
-    const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kSmallR = ClassWithCode(module.description, 'r');
-    for (const bool arm : {true, false}) {
-        SCOPED_TRACE(arm ? "ink at the edge in the top rows only" : "ink at the box edge");
-        // Six words of five letters 8 columns wide: 1 empty column inside
-        // words, 6 between them, and 3 after the third word.
-        std::vector<BoxRect> boxes;
-        int16_t left = 0;
-        for (int word = 0; word < 6; ++word) {
-            for (int letter = 0; letter < 5; ++letter) {
-                boxes.push_back({left, 14, static_cast<int16_t>(left + 7), 1});
-                left = static_cast<int16_t>(left + 8 + (letter < 4 ? 1 : word == 2 ? 3 : 6));
+                const int closeGap = c.shape == Shape::kFootUnderTop ? 2 : 6;
+                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : word == 2 ? closeGap : 12));
             }
         }
         LineFixture fixture(boxes);
@@ -806,18 +783,30 @@ TEST(LineWordSpaces, SmallTextInkApartOnMostRows) {
             const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
             auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
             n->classes[0] = kSmallA;
-            if (index == 14) {
-                // The stem in the first three columns, the arm across the
-                // top two rows.
-                n->classes[0] = kSmallR;
-                for (int r = 0; arm && r < h - 2; ++r) std::memset(bitmap.get() + r * w + 3, 255, 5);
+            if (h > 20) {
+                n->classes[0] = kP;
+                if (c.shape == Shape::kTail) {
+                    // The body in the last ten columns above the tail's rows.
+                    for (int r = 4; r < h; ++r) std::memset(bitmap.get() + r * w, 255, 6);
+                } else if (c.shape == Shape::kFootUnderTop) {
+                    // Ink in the first twelve columns only in the top three rows.
+                    for (int r = 0; r < h - 3; ++r) std::memset(bitmap.get() + r * w, 255, 12);
+                }
+            } else if (c.shape == Shape::kFootUnderTop && index == 14) {
+                // The letter before: ink in its last twelve columns only in its
+                // three lowest rows.
+                for (int r = 3; r < h; ++r) std::memset(bitmap.get() + r * w + w - 12, 255, 12);
             }
             SetNodeBitmap(n, std::move(bitmap));
             n->distances[0] = 1000;
             n->candidateCount = 1;
         }
-        const std::string kept = fixture.InsertSpaces(module);
-        EXPECT_EQ(kept, arm ? "gggggsgggggsgggggsgggggsgggggsggggg" : "gggggsgggggsggggggggggsgggggsggggg");
+        // Glyphs of large text: the small-text ink measures stay out.
+        LineContext context = fixture.Context(&module, kSmallTextWidth, 20);
+        ASSERT_TRUE(module.InsertWordSpaces(context));
+        std::string kept;
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) kept += n->space ? 's' : 'g';
+        EXPECT_EQ(kept, c.kept);
     }
 }
 
@@ -1429,6 +1418,57 @@ TEST(LinePositions, CommaAndHyphenTakenFromTheirLookAlikes) {
                         bits[static_cast<size_t>(y) * w + x] = 0;
             node.bitmap = bits.data();
         }
+        ResolvePositionConflict(module, &node, &rows);
+        EXPECT_EQ(english.alphabet[node.classes[0]], static_cast<uint8_t>(c.expected));
+    }
+}
+
+TEST(LinePositions, RoundOnAStemAtSmallLetterSizeIsA) {
+    // The one-storey "a" of geometric faces (a ring with a stem down its
+    // right side) is read "Q" for its tail; at a small letter's place the
+    // "Q" gives way, and the "a" behind the "o" is taken where the glyph
+    // stands on a stem at its lower right, within 1.8 times the distance.
+    const ModuleDescription& english = english::EnglishModule::Description();
+    LangModule& module = english::EnglishModule::State();
+    ASSERT_TRUE(module.InitClassTables());
+    const LineMetrics rows = TestLineRows();
+    const uint16_t small = ClassShapeProps(english, ClassWithCode(english, 'o'));
+    ASSERT_FALSE(FitsPosition(ClassShapeProps(english, ClassWithCode(english, 'Q')), 'Q', small));
+    // A ring 16 pixels across, with a stem at its right from top to foot.
+    const auto draw = [](bool stem) {
+        std::vector<uint8_t> bits(16 * 16, 255);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
+                if ((r2 <= 225 && r2 >= 100) || (stem && x >= 13)) bits[static_cast<size_t>(y) * 16 + x] = 0;
+            }
+        return bits;
+    };
+    struct Case {
+        const char* name;
+        bool stem;
+        uint16_t aDistance;
+        char expected;
+    } const cases[] = {
+        {"ring on a stem", true, 1801, 'a'},
+        {"ring on a stem, the a too far", true, 2000, 'o'},
+        {"plain ring", false, 1801, 'o'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bits = draw(c.stem);
+        CharNode node{};
+        node.candidateCount = 3;
+        const char codes[] = {'Q', 'o', 'a'};
+        const uint16_t distances[] = {1060, 1200, c.aDistance};
+        for (int i = 0; i < 3; ++i) {
+            node.classes[i] = ClassWithCode(english, static_cast<uint8_t>(codes[i]));
+            node.distances[i] = distances[i];
+        }
+        node.positionFlags = small;
+        node.positionSource = 128;
+        node.left = 0, node.right = 15, node.bottom = 5, node.top = 20;
+        node.bitmap = bits.data();
         ResolvePositionConflict(module, &node, &rows);
         EXPECT_EQ(english.alphabet[node.classes[0]], static_cast<uint8_t>(c.expected));
     }
