@@ -204,6 +204,10 @@ bool StandsOnBaseBar(const CharNode* node);
 // stroke beside a glyph on a base bar (an old-style "1" set close to a
 // "2") rather than an "n", "m" or "h" broken at its arch.
 bool ArchOverBaseBar(uint16_t unionCode, const CharNode* s);
+// Whether the union of r to `last`, at least half as wide as tall, is much
+// wider than the line's other glyphs of its reading (the module's
+// `widerThanItsReading` hook): no letter made whole.
+bool UnionWiderThanItsReading(const LineContext& context, const CharNode* r, const CharNode* last, const GlyphUnion& u);
 // Splits such an "m" at its ink valley, but only into an "r" and an "n"
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);

@@ -68,6 +68,10 @@ struct LineHooks {
     // clearly, the union reading far worse).
     bool (*keepsApartForWord)(const LangModule& module, const CharNode* r, const CharNode* s,
                               int unionDistance) = nullptr;
+    // True when a glyph of `line` is much wider than the line's other glyphs
+    // of its reading: the merge passes keep apart pieces whose union would
+    // be such a glyph.
+    bool (*widerThanItsReading)(const LangModule& module, const CharNode* line, const CharNode* node) = nullptr;
 };
 
 // Roles a class plays in the shared line stages: bits of

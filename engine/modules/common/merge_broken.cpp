@@ -217,6 +217,26 @@ bool WideUnionAsM(const LineContext& context, const CharNode* r, const CharNode*
     return WiderThanLineM(BreadthOfM(u.bits.get(), u.box), NarrowestLineM(module, context.line, r, s));
 }
 
+// A union that the module finds much wider than the line's other glyphs
+// of its reading is no letter made whole: the stroke and round "2" of an
+// old-style "12", side by side at the small letters' height, read as one
+// "n" half again as wide as the line's other "n". A stroke put together
+// from its pieces is judged by no letter's width.
+bool UnionWiderThanItsReading(const LineContext& context, const CharNode* r, const CharNode* last,
+                              const GlyphUnion& u) {
+    const LangModule& module = *context.module;
+    const LineHooks* hooks = module.description.lineHooks;
+    if (hooks == nullptr || hooks->widerThanItsReading == nullptr || u.list.count == 0) return false;
+    if (2 * BoxWidth(u.box) < u.box.top - u.box.bottom + 1) return false;
+    CharNode standIn = *r;
+    standIn.left = u.box.left, standIn.top = u.box.top, standIn.right = u.box.right, standIn.bottom = u.box.bottom;
+    standIn.candidateCount = u.list.count;
+    std::memcpy(standIn.classes, u.list.classes, sizeof standIn.classes);
+    std::memcpy(standIn.distances, u.list.distances, sizeof standIn.distances);
+    standIn.next = last->next;
+    return hooks->widerThanItsReading(module, context.line, &standIn);
+}
+
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {
     r->left = u.box.left, r->top = u.box.top, r->right = u.box.right, r->bottom = u.box.bottom;
     r->joined = keepJoined ? static_cast<uint8_t>(r->joined || s->joined) : 0;
@@ -880,7 +900,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
             if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
                 MarkApartFromGlyph(context, r, s, K, p))
                 return PairStep::kAdvance;
-            if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p) {
+            if (UnionWiderThanItsReading(context, r, s, pair)) return PairStep::kAdvance;
+            if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p &&
+                !UnionWiderThanItsReading(context, r, t, triple)) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;
             }
@@ -903,7 +925,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
         if (33 * l >= 10 * sum3 && (3 * l >= sum3 || 15 * H < 10 * BoxWidth(triple.box)) &&
             13 * l >= 10 * std::max({J, K, v}))
             refused = true;
-        if (refused || !tripleMade) return PairStep::kAdvance;
+        if (refused || !tripleMade || UnionWiderThanItsReading(context, r, t, triple)) return PairStep::kAdvance;
         TakeUnion(context.tree, r, std::move(triple), false, s, t);
         return PairStep::kAdvance;
     });

@@ -922,6 +922,16 @@ bool FiguresAndLookAlikes(const std::string& text) {
     return lookAlike;
 }
 
+// An old-style "1" as narrow as the short "t" of its face reads "t": a "t"
+// and nothing but rounds after it ("too", "to").
+bool ShortTAndRounds(const std::string& text) {
+    return text.size() >= 2 && text[0] == 't' && text.find_first_not_of("oO0", 1) == std::string::npos;
+}
+
+void WriteOneAndZeros(const std::vector<CharNode*>& glyphs, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) glyphs[i]->classes[0] = i == from ? '1' : '0';
+}
+
 void WriteFigures(const std::vector<CharNode*>& glyphs, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
         const char digit = OldStyleDigitFor(CodeOfNode(glyphs[i]));
@@ -966,7 +976,9 @@ const char* OrdinalEnding(const std::string& digits) {
 //   marks, on a line that holds a figure ("Iz", "zo", "zozo", "Igg8", a
 //   lone "z"); a "g" after a number is its unit ("250g", "5 g");
 // - a stroke and rounds ("Io", "lo", "IOO") on a line that holds a figure,
-//   but not right after a number.
+//   but not right after a number;
+// - a "t" and rounds, the old-style "1" read as a short "t", as the hour of
+//   a time ("to:oo") or before a percent sign ("too%").
 void OldStyleFiguresInNumberContext(LineContext& context) {
     CharNode* line = context.line;
     bool lineHasFigure = false;
@@ -1035,6 +1047,19 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
                 }
                 for (size_t k : change) WriteFigures(word, parts[k].first, parts[k].second);
                 if (!change.empty()) return;
+                // A time whose hour is an old-style "10" read "to" ("to:oo"):
+                // two parts across a colon, one a "t" and rounds, the other
+                // figures or rounds.
+                if (parts.size() == 2 && text[parts[0].second] == ':') {
+                    const std::string hour = text.substr(parts[0].first, parts[0].second - parts[0].first);
+                    const std::string minutes = text.substr(parts[1].first, parts[1].second - parts[1].first);
+                    if (ShortTAndRounds(hour) && minutes.size() == 2 &&
+                        minutes.find_first_not_of("oO0123456789") == std::string::npos) {
+                        WriteOneAndZeros(word, parts[0].first, parts[0].second);
+                        WriteFigures(word, parts[1].first, parts[1].second);
+                        return;
+                    }
+                }
             }
 
             // A decade whose "s" read "5" ("1970s" read "19705"): the "s"
@@ -1076,6 +1101,13 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
             if (longEnough && FiguresAndLookAlikes(figures) &&
                 (figures.size() < bare.size() || (end == text.size() && BeforeAUnit(word.back())))) {
                 WriteFigures(word, 0, figures.size());
+                return;
+            }
+
+            // A "t" and rounds before a percent sign ("too%"): the old-style
+            // "100" whose "1" reads as the short "t".
+            if (bare.size() >= 3 && bare.back() == '%' && ShortTAndRounds(bare.substr(0, end - 1))) {
+                WriteOneAndZeros(word, 0, end - 1);
                 return;
             }
 

@@ -124,6 +124,7 @@ const modules::LineHooks kLineHooks = {
     .searchWordLattice = EnglishModule::SearchWordLattice,
     .triesAsPair = EnglishModule::TriesAsPair,
     .keepsApartForWord = modules::ClearPiecesOutweighWord,
+    .widerThanItsReading = EnglishModule::ArchWiderThanTheLines,
 };
 
 // What the recogniser reads for glyphs that were cut or joined wrongly, and

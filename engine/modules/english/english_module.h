@@ -68,6 +68,16 @@ public:
     // as a touching pair (stroke_pairs.cpp).
     static bool TriesAsPair(const modules::LangModule& module, const modules::CharNode* line,
                             const modules::CharNode* node);
+    // A glyph a third wider and two columns more than the line's other
+    // glyphs of its reading or breadth (an "n" beside the line's "n", "h"
+    // and "u"): part of TriesAsPair.
+    static bool WiderThanItsReading(const modules::LangModule& module, const modules::CharNode* line,
+                                    const modules::CharNode* node);
+    // Such a glyph read "n", "h" or "u", whose breadth the line's arches
+    // measure well: what the merge passes keep apart (the
+    // `widerThanItsReading` hook).
+    static bool ArchWiderThanTheLines(const modules::LangModule& module, const modules::CharNode* line,
+                                      const modules::CharNode* node);
     // Closing passes of a recognised line (candidates hold codes).
     static void SplitAtCaseChange(modules::LineContext& context);
     static void SplitJoinedWords(modules::LineContext& context);

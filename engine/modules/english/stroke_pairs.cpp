@@ -80,6 +80,10 @@ bool EnglishModule::MergeStrokePairs(LineContext& context) {
         if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u))
             return PairStep::kFail;
         if (u.list.count == 0 || CodeOf(*context.module, u.list.classes[0]) != expected) return PairStep::kAdvance;
+        // Strokes that make an "n" or "h" no wider than the line's others:
+        // an old-style "11" or "12" (a stroke and a stroke or round "2")
+        // reads as one "n" half again as wide.
+        if (expected != 'm' && UnionWiderThanItsReading(context, r, s, u)) return PairStep::kAdvance;
         // An "m" clearly wider than the line's other "m" is rather an "r"
         // touching an "n" whose last stem broke off: split again.
         const bool rn = expected == 'm' && WiderThanLineM(BreadthOfM(u.bits.get(), u.box),
@@ -158,6 +162,18 @@ bool EnglishModule::TriesAsPair(const LangModule& module, const CharNode* line, 
     if (QuoteAsTallAsLetters(module, line, node, code)) return true;
     if (!IsPairWidthLetter(code)) return false;
     if (TallerThanItsReading(module, line, node, code)) return true;
+    return WiderThanItsReading(module, line, node);
+}
+
+bool EnglishModule::ArchWiderThanTheLines(const LangModule& module, const CharNode* line, const CharNode* node) {
+    const uint16_t code = CodeOf(module, node->classes[0]);
+    return code != 0 && code < 0x80 && std::strchr(kPairWidthFamilies[0], code) != nullptr &&
+           WiderThanItsReading(module, line, node);
+}
+
+bool EnglishModule::WiderThanItsReading(const LangModule& module, const CharNode* line, const CharNode* node) {
+    const uint16_t code = CodeOf(module, node->classes[0]);
+    if (!IsPairWidthLetter(code)) return false;
     // The widths of the line's other glyphs of the same reading (or breadth).
     std::array<int, 32> widths{};
     size_t count = 0;

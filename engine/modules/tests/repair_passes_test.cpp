@@ -249,6 +249,45 @@ TEST_F(RepairPasses, StrokePairsSplitAnMWiderThanTheLinesM) {
     }
 }
 
+// A stroke and a round "2" of old-style figures ("12") or two strokes
+// ("11") side by side read together as one "n" far wider than the line's
+// own: neither the merge pass nor the stroke pairs unite them. As wide as
+// the line's "n", the union is a broken "n" and is taken.
+TEST_F(RepairPasses, UnionFarWiderThanTheLinesNStaysApart) {
+    using Pass = bool (*)(LineContext&);
+    struct Case {
+        const char* name;
+        Pass pass;
+        Reading left, right;
+    } const cases[] = {
+        {"merge pass, a stroke and a poor 3",
+         [](LineContext& c) { return EnglishModule::State().MergeBrokenGlyphsPass(c); },
+         {{'I', 2400}},
+         {{'3', 3000}}},
+        {"stroke pairs, two strokes",
+         [](LineContext& c) { return EnglishModule::MergeStrokePairs(c); },
+         {{'i', 1500}},
+         {{'l', 1500}}},
+    };
+    for (const Case& c : cases) {
+        for (int pieceWidth : {4, 8}) {  // the union 10 or 18 wide, the line's "n" 10
+            SCOPED_TRACE(std::string(c.name) + (pieceWidth > 4 ? ", wide" : ", narrow"));
+            while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+            Add({{'n', 900}}, 0, 10, 14);
+            Add({}, 4);
+            CharNode* r = Add(c.left, 2, pieceWidth, 14);
+            CharNode* s = Add(c.right, 2, pieceWidth, 14);
+            AddWord("xxd");
+            g_read = UnionOf(r, s, {{'n', 1900}});
+            LineContext context = Context();
+            EXPECT_TRUE(c.pass(context));
+            const std::string apart =
+                std::string("n_") + static_cast<char>(c.left[0].first) + static_cast<char>(c.right[0].first) + "xxd";
+            EXPECT_EQ(Text(), pieceWidth > 4 ? apart : "n_nxxd");
+        }
+    }
+}
+
 TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     // "r" and "n" read together as "m" only a little worse than apart: kept
     // when the boxes touch, refused when a column lies between them.

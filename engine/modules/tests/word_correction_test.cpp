@@ -1016,7 +1016,8 @@ TEST_F(WordCorrection, BracketsDigitsAndQuotes) {
 
 // Old-style figures read as letters where the line makes them a number:
 // an hour, a part beside figures, an ordinal, a word with a "z" or "g" that
-// is no word on a line with figures, a stroke and rounds on such a line.
+// is no word on a line with figures, a stroke and rounds on such a line, a
+// "t" and rounds in a time or before a percent sign.
 TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"II_a.m.", "11_a.m."},
@@ -1052,6 +1053,12 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         {"the_loo_on_floor_2", "the_loo_on_floor_2"},  // a longer listed word stays
         {"until_Io.", "until_Io."},                    // no figure on the line
         {"25_lo_30", "25_lo_30"},                      // after a number: a range's "to"
+        // The old-style "1" read as the short "t": a time, a percentage.
+        {"from_to:oo_to_5", "from_10:00_to_5"},
+        {"to:3o", "10:30"},
+        {"too%_recycled", "100%_recycled"},
+        {"to-do:_5", "to-do:_5"},  // no colon between the parts
+        {"to:do", "to:do"},        // no rounds after the colon
     };
     std::vector<std::pair<std::string, std::string>> spaced;
     for (auto [input, expected] : cases) {
