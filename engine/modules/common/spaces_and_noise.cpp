@@ -229,11 +229,10 @@ GapLimits MeasureGapLimits(const CharNode* line, int W, bool slant) {
     return limits;
 }
 
-// Calls `row` with the columns between p's last ink and q's first ink
-// (empty ones, negative where the ink overlaps) in each row where both have
-// ink; nothing without a bitmap.
-template <typename RowGap>
-void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowGap&& row) {
+// Calls `row` with p's last ink column and q's first (line columns) in each
+// row where both have ink; nothing without a bitmap.
+template <typename RowInk>
+void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowInk&& row) {
     if (p->bitmap == nullptr || q->bitmap == nullptr) return;
     const int pw = Width(p), qw = Width(q);
     for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
@@ -243,7 +242,7 @@ void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowGap&& row) {
         while (pr >= 0 && pRow[pr] != 0) --pr;
         while (ql < qw && qRow[ql] != 0) ++ql;
         if (pr < 0 || ql == qw) continue;
-        row((q->left + ql) - (p->left + pr) - 1);
+        row(p->left + pr, q->left + ql);
     }
 }
 
@@ -254,7 +253,8 @@ void ForEachSharedInkRow(const CharNode* p, const CharNode* q, RowGap&& row) {
 // above a digit's.
 int InkGap(const CharNode* p, const CharNode* q) {
     int narrowest = -1;
-    ForEachSharedInkRow(p, q, [&](int gap) {
+    ForEachSharedInkRow(p, q, [&](int pInk, int qInk) {
+        const int gap = qInk - pInk - 1;
         if (narrowest < 0 || gap < narrowest) narrowest = gap;
     });
     return narrowest;
@@ -267,22 +267,14 @@ int InkGap(const CharNode* p, const CharNode* q) {
 // top of a "v"); wider where only a part below or above them reaches out
 // (a descender under the letter before).
 int SharedRowsBoxGap(const CharNode* p, const CharNode* q) {
-    if (p->bitmap == nullptr || q->bitmap == nullptr) return -1;
-    const int pw = Width(p), qw = Width(q);
-    int pRight = -1, qLeft = qw;
+    int pRight = -1, qLeft = 0;
     bool shared = false;
-    for (int r = std::max<int>(p->bottom, q->bottom); r <= std::min<int>(p->top, q->top); ++r) {
-        const uint8_t* pRow = p->bitmap + static_cast<size_t>(r - p->bottom) * pw;
-        const uint8_t* qRow = q->bitmap + static_cast<size_t>(r - q->bottom) * qw;
-        int pr = pw - 1, ql = 0;
-        while (pr >= 0 && pRow[pr] != 0) --pr;
-        while (ql < qw && qRow[ql] != 0) ++ql;
-        if (pr < 0 || ql == qw) continue;
+    ForEachSharedInkRow(p, q, [&](int pInk, int qInk) {
+        pRight = shared ? std::max(pRight, pInk) : pInk;
+        qLeft = shared ? std::min(qLeft, qInk) : qInk;
         shared = true;
-        pRight = std::max(pRight, pr);
-        qLeft = std::min(qLeft, ql);
-    }
-    return shared ? (q->left + qLeft) - (p->left + pRight) - 1 : -1;
+    });
+    return shared ? qLeft - pRight - 1 : -1;
 }
 
 // The narrowest gap, in the rows above the rows p and q share, between the
@@ -385,8 +377,8 @@ bool SmallTextGapAfterStop(const CharNode* p, const CharNode* q, int inkGap, int
 int MeanInkGapTenths(const CharNode* p, const CharNode* q) {
     int rows = 0;
     int64_t sum = 0;
-    ForEachSharedInkRow(p, q, [&](int gap) {
-        sum += std::max(0, gap);
+    ForEachSharedInkRow(p, q, [&](int pInk, int qInk) {
+        sum += std::max(0, qInk - pInk - 1);
         ++rows;
     });
     return rows == 0 ? -1 : static_cast<int>((10 * sum + rows / 2) / rows);

@@ -468,6 +468,22 @@ TEST(WestShapeRules, AccentTheGlyphShowsStays) {
 // A stem read "t" that stands as tall as the line's ascenders is an "l"
 // (noise beside it at the x-height passed for the bar); a "t" stops well
 // below them. Rows: baseline 0, x-height 14, the tallest letters' top 20.
+// Each case's glyphs through the rules on a line of baseline 0, x-height 14
+// and the case's top of the tallest letters.
+template <typename Cases>
+void ExpectRulesRead(const Cases& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleLine l;
+        l.context.metrics.baseline = 0;
+        l.context.metrics.xHeight = 14;
+        l.context.metrics.top = static_cast<int16_t>(c.top);
+        l.AddAll(c.glyphs);
+        EXPECT_TRUE(l.Apply());
+        EXPECT_EQ(l.Text(), c.expected);
+    }
+}
+
 TEST(WestShapeRules, TallStemIsL) {
     const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
     const auto tall = [](char code) { return Glyph{std::string(1, code), {1000}, 4, 21}; };
@@ -487,16 +503,7 @@ TEST(WestShapeRules, TallStemIsL) {
         {"the l far behind", {small('a'), stem(21, 1800), tall('l'), small('e')}, 20, "atle"},
         {"a band too narrow to tell", {small('a'), stem(19, 1512), Glyph{"l", {1000}, 4, 19}, small('e')}, 18, "atle"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RuleLine l;
-        l.context.metrics.baseline = 0;
-        l.context.metrics.xHeight = 14;
-        l.context.metrics.top = static_cast<int16_t>(c.top);
-        l.AddAll(c.glyphs);
-        EXPECT_TRUE(l.Apply());
-        EXPECT_EQ(l.Text(), c.expected);
-    }
+    ExpectRulesRead(cases);
 }
 
 // "\xF8" and "\xD8" take their case from where the glyph's top stands
@@ -522,16 +529,7 @@ TEST(WestShapeRules, CaseOfSlashedOByItsTop) {
          "om"},
         {"a band too narrow to tell", {o("\xD8\xF8", 16), small('n'), small('s')}, 18, "\xD8ns"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RuleLine l;
-        l.context.metrics.baseline = 0;
-        l.context.metrics.xHeight = 14;
-        l.context.metrics.top = static_cast<int16_t>(c.top);
-        l.AddAll(c.glyphs);
-        EXPECT_TRUE(l.Apply());
-        EXPECT_EQ(l.Text(), c.expected);
-    }
+    ExpectRulesRead(cases);
 }
 
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {
