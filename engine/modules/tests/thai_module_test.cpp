@@ -1240,8 +1240,9 @@ TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
 
 // An upper vowel joined to the tip of a flag consonant's flag is parted from
 // it at the flag's narrowest row and read by its end; a flag curling up
-// beside the vowel's end keeps its tip over that row and leaves a first
-// reading of SARA UE; a consonant with no flag is not cut.
+// under the vowel's end keeps its hook over that row and leaves a first
+// reading of SARA UE (one over the arc's base is overturned); a consonant
+// with no flag is not cut.
 TEST(ThaiStages, AVowelOnAFlagsTipIsPartedFromIt) {
     // SARA UEE resting on SO SO's flag (a typewriter face at 28 px).
     const std::vector<std::string> soSoUee = {
@@ -1261,9 +1262,8 @@ TEST(ThaiStages, AVowelOnAFlagsTipIsPartedFromIt) {
         const std::vector<std::string>* rows;
         uint16_t consonant, read, other, want;
     } cases[] = {
-        {&soSoUee, 0x0E0B, 0x0E35, 0x0E37, 0x0E37},
-        {&soSoUee, 0x0E0B, 0x0E37, 0x0E35, 0x0E37},
-        {&soSoUee, 0x0E02, 0x0E35, 0x0E37, 0x0E35},
+        {&soSoUee, 0x0E0B, 0x0E35, 0x0E37, 0x0E37},    {&soSoUee, 0x0E0B, 0x0E37, 0x0E35, 0x0E37},
+        {&soSoUee, 0x0E0B, 0x0E36, 0x0E37, 0x0E37},    {&soSoUee, 0x0E02, 0x0E35, 0x0E37, 0x0E35},
         {&choChangUe, 0x0E0A, 0x0E36, 0x0E37, 0x0E36},
     };
     for (const auto& c : cases) {

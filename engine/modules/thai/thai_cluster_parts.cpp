@@ -2097,11 +2097,16 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     // A small loop filled in (a rounded face at a small size) stands as one
     // tip: SARA UE is not taken for SARA II's stroke.
     if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;
-    // A flag curling up into the vowel's line keeps its tip over the row
-    // cut, beside the vowel's end, where it may close a gap or stand as a
-    // stroke: the vowel parted from it does not overturn a first reading
-    // of SARA UE.
-    if (!parted.empty() && codes[1] == 0x0E36) return;
+    // A flag curling up into the vowel's line keeps its hook over the row
+    // cut, hanging under the vowel's end below the arc's base, where it may
+    // close a gap or stand as a stroke: a vowel parted from it whose lowest
+    // row holds no ink in its left half (no arc's base there) does not
+    // overturn a first reading of SARA UE.
+    if (!parted.empty()) {
+        bool arcBase = false;
+        for (int x = 0; 2 * x < vowel->width && !arcBase; ++x) arcBase = InkFromTop(*vowel, x, vowel->height - 1);
+        if (!arcBase && codes[1] == 0x0E36) return;
+    }
     const uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
     PromoteSequence(list, sequence, n, false);
 }
