@@ -1238,6 +1238,50 @@ TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
     }
 }
 
+// An upper vowel joined to the tip of a flag consonant's flag is parted from
+// it at the flag's narrowest row and read by its end; a flag curling up
+// under the vowel's end keeps its hook over that row and leaves a first
+// reading of SARA UE (one over the arc's base is overturned); a consonant
+// with no flag is not cut.
+TEST(ThaiStages, AVowelOnAFlagsTipIsPartedFromIt) {
+    // SARA UEE resting on SO SO's flag (a typewriter face at 28 px).
+    const std::vector<std::string> soSoUee = {
+        "...###..#..#", "..#..##.##.#", ".##...####.#", ".###########", "..........##", "..###.##..##",
+        ".########.##", "###########.", "#..#.#.####.", "#..##..##.##", "#..#..##..##", ".###.##...##",
+        "....##....##", "....##....##", "....##....##", "....##....##", "....##....##", "...#########"};
+    // SARA UE over CHO CHANG's flag curling up under the loop (a rounded face).
+    const std::vector<std::string> choChangUe = {
+        ".....####............", "...#######...........", ".###.....##....###...", ".##.......##.#####...",
+        "##......#######.##.##", "#####################", "...........#########.", "...........##..####..",
+        "..............###....", "......###....###.....", "....######..###......", "...###..#######......",
+        "..#.....#######......", ".##...#####..###.....", "###..######..###.....", "#######..##...##.....",
+        ".#####...##...##.....", ".........##...##.....", ".........##..###.....", ".........##..###.....",
+        ".........##..###.....", ".........##..##......", ".........##..##......", ".........##..##......",
+        ".........##..##......", ".........##.##.......", ".........#####.......", ".........####........"};
+    const struct {
+        const std::vector<std::string>* rows;
+        uint16_t consonant, read, other, want;
+    } cases[] = {
+        {&soSoUee, 0x0E0B, 0x0E35, 0x0E37, 0x0E37},    {&soSoUee, 0x0E0B, 0x0E37, 0x0E35, 0x0E37},
+        {&soSoUee, 0x0E0B, 0x0E36, 0x0E37, 0x0E37},    {&soSoUee, 0x0E02, 0x0E35, 0x0E37, 0x0E35},
+        {&choChangUe, 0x0E0A, 0x0E36, 0x0E37, 0x0E36},
+    };
+    for (const auto& c : cases) {
+        auto cls = [&](uint16_t vowel) {
+            const uint16_t codes[2] = {c.consonant, vowel};
+            return static_cast<uint16_t>(ClassOfSequence(codes, 2));
+        };
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = cls(c.read);
+        list.classes[1] = cls(c.other);
+        list.distances[0] = 900;
+        list.distances[1] = 1400;
+        ThaiModule::CheckVowelApart(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], cls(c.want)) << std::hex << c.consonant << " read " << c.read;
+    }
+}
+
 // A tone mark broken in two pieces, one joined to the vowel under it (their
 // rows shared): read as one mark above, whose cuts hold the vowel alone.
 TEST(ThaiStages, ABrokenToneMarkJoinedToItsVowelIsReadAsOneMark) {

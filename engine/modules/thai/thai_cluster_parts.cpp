@@ -2057,26 +2057,56 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     const uint16_t* codes = ClassCodes(list->classes[0], &n);
     if (codes == nullptr || n < 2 || codes[1] < 0x0E34 || codes[1] > 0x0E37) return;
     if (codes[0] == 0x0E1B || codes[0] == 0x0E1D || codes[0] == 0x0E1F || codes[0] == 0x0E2C) return;
+    const int tones = codes[n - 1] >= 0x0E48 && codes[n - 1] <= 0x0E4B ? 1 : 0;
     std::vector<PartImage> images;
-    if (!CutClusterParts(glyph, false, &images, nullptr)) return;
     // The vowel and the tone mark read with it each a part of its own: a
     // tone mark touching the vowel (one part above, taller than half the
     // body) is left to the cuts of the tall mark.
     const PartImage* vowel = nullptr;
-    int above = 0;
-    for (const PartImage& image : images)
-        if (image.place == 1) {
-            if (vowel == nullptr) vowel = &image;
-            ++above;
-        }
-    const int tones = codes[n - 1] >= 0x0E48 && codes[n - 1] <= 0x0E4B ? 1 : 0;
-    if (vowel == nullptr || above != 1 + tones || 2 * vowel->height > images[0].height) return;
+    auto cut = [&](const modules::GlyphRecord& g) {
+        vowel = nullptr;
+        if (!CutClusterParts(g, false, &images, nullptr)) images.clear();
+        int above = 0;
+        for (const PartImage& image : images)
+            if (image.place == 1) {
+                if (vowel == nullptr) vowel = &image;
+                ++above;
+            }
+        if (vowel == nullptr || above != 1 + tones || 2 * vowel->height > images[0].height) vowel = nullptr;
+    };
+    cut(glyph);
+    // The flag of CHO CHANG, SO SO, SO SALA, SO SUEA and HO NOKHUK rises
+    // from the head into the vowel's line and may touch the vowel's right
+    // end: the vowel is parted from the flag's tip at the narrowest row
+    // between them (the flag's stroke alone, with the vowel's ink reaching
+    // past it above), then read apart.
+    const bool flag =
+        codes[0] == 0x0E0A || codes[0] == 0x0E0B || codes[0] == 0x0E28 || codes[0] == 0x0E29 || codes[0] == 0x0E2E;
+    std::vector<uint8_t> parted;
+    if (vowel == nullptr && flag) {
+        const int neck = FindMarkNeck(glyph);
+        if (neck < 0) return;
+        parted.assign(glyph.bitmap, glyph.bitmap + static_cast<size_t>(glyph.width) * glyph.height);
+        std::fill_n(parted.begin() + static_cast<ptrdiff_t>(neck) * glyph.width, glyph.width, uint8_t{255});
+        cut({glyph.width, glyph.height, glyph.hint, parted.data()});
+    }
+    if (vowel == nullptr) return;
     bool thin = false;
     const uint16_t read = ReadUpperVowelShape(*vowel, &thin);
     const uint16_t put = UpperVowelOfShape(codes[1], read, thin);
     // A small loop filled in (a rounded face at a small size) stands as one
     // tip: SARA UE is not taken for SARA II's stroke.
     if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;
+    // A flag curling up into the vowel's line keeps its hook over the row
+    // cut, hanging under the vowel's end below the arc's base, where it may
+    // close a gap or stand as a stroke: a vowel parted from it whose lowest
+    // row holds no ink in its left half (no arc's base there) does not
+    // overturn a first reading of SARA UE.
+    if (!parted.empty()) {
+        bool arcBase = false;
+        for (int x = 0; 2 * x < vowel->width && !arcBase; ++x) arcBase = InkFromTop(*vowel, x, vowel->height - 1);
+        if (!arcBase && codes[1] == 0x0E36) return;
+    }
     const uint16_t sequence[3] = {codes[0], put, n > 2 ? codes[2] : uint16_t{0}};
     PromoteSequence(list, sequence, n, false);
 }
