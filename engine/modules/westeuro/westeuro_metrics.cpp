@@ -34,6 +34,20 @@ bool IsRaisedVowel(uint16_t cls) {
     return Code(cls) == 'o' || Code(cls) == 'a';
 }
 
+// The "a" with the mark of an "o" read in its place ("ö" gives "ä"); 0 for
+// a code that is no "o".
+uint16_t AWithMarkOf(uint16_t oCode) {
+    switch (oCode) {
+        case 'o': return 'a';
+        case 0xF6: return 0xE4;  // ö ä
+        case 0xF2: return 0xE0;  // ò à
+        case 0xF3: return 0xE1;  // ó á
+        case 0xF4: return 0xE2;  // ô â
+        case 0xF5: return 0xE3;  // õ ã
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 void WestEuropeanModule::MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height) {
@@ -75,6 +89,27 @@ int WestEuropeanModule::EnforcePositionFit(LineContext& context, CharNode* glyph
     if (glyph->space || count == 0) return 0;
     const uint16_t word = glyph->positionFlags;
     const int i = FirstFittingCandidate(glyph->classes, count, word, 0, context.languageIndex);
+    // A round glyph whose first fitting reading is an "o" (with or without a
+    // mark) but which stands on a stem at its lower right, its lower left
+    // open, is the one-storey "a" of geometric faces: the classifier puts
+    // the "Q" of its tail or the "o" of its bowl first and the "a" behind.
+    // The "a" with the same mark takes the place within 1.8 times the first
+    // distance.
+    if (i < count) {
+        const uint16_t a = AWithMarkOf(Code(glyph->classes[i]));
+        if (a != 0 && modules::HasLowerRightStem(*glyph)) {
+            for (int j = i + 1; j < count; ++j) {
+                if (Code(glyph->classes[j]) != a ||
+                    !ClassFitsPosition(glyph->classes[j], word, context.languageIndex, j))
+                    continue;
+                if (10u * glyph->distances[j] < 18u * glyph->distances[0]) {
+                    MoveCandidateToFront(glyph->classes, glyph->distances, j);
+                    return j;
+                }
+                break;
+            }
+        }
+    }
     if (i == 0) return 0;
     if (i == count) {
         glyph->positionSource = 1;
