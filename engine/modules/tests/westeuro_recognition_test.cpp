@@ -679,9 +679,11 @@ TEST_F(WestEuroRecognition, EnforcePositionFitPromotesCloseFittingCandidates) {
 TEST_F(WestEuroRecognition, RoundOnAStemAtSmallLetterPlaceIsA) {
     // The one-storey "a" of geometric faces (a ring with a stem down its
     // right side) is read "Q" for its tail or "o" for its bowl, its marked
-    // forms as the marked "o". Standing on a stem at its lower right, the
-    // glyph takes the "a" with the same mark within 1.8 times the first
-    // distance; a plain ring keeps its "o".
+    // forms as the marked "o" or, tall with its mark, as a "6". Standing on
+    // a stem at its lower right, the glyph takes the "a" with the same mark
+    // within 1.8 times the first distance, also where the "a" itself is the
+    // first fitting reading but too far behind the "Q" for the position
+    // pass's own ratio; a plain ring keeps its "o".
     const auto ring = [](bool stem) {
         std::vector<std::string> rows(16, std::string(16, '.'));
         for (int y = 0; y < 16; ++y)
@@ -696,6 +698,7 @@ TEST_F(WestEuroRecognition, RoundOnAStemAtSmallLetterPlaceIsA) {
         bool stem;
         std::vector<std::pair<uint8_t, uint16_t>> candidates;
         uint8_t expected;
+        uint16_t word = 0;  // else the expected reading's position word
     };
     const Case cases[] = {
         {"Q, o, a on a stem", true, {{'Q', 1060}, {'o', 1200}, {'a', 1907}}, 'a'},
@@ -706,6 +709,10 @@ TEST_F(WestEuroRecognition, RoundOnAStemAtSmallLetterPlaceIsA) {
         {"o grave on a stem", true, {{0xF2, 1000}, {'a', 1200}, {0xE0, 1500}}, 0xE0},
         {"o umlaut, plain ring", false, {{0xF6, 1000}, {0xE4, 1100}}, 0xF6},
         {"Q first, an a fits not", true, {{'Q', 1060}, {'o', 1200}, {'d', 1300}}, 'o'},
+        {"Q, O, a on a stem, the a first fitting", true, {{'Q', 1102}, {'O', 1337}, {'a', 1362}}, 'a'},
+        {"Q, O, a, plain ring", false, {{'Q', 1102}, {'O', 1337}, {'a', 1362}}, 'Q', kClassShapeFlags[Cls('a')]},
+        {"6 over a grave a on a stem", true, {{'6', 1517}, {0xE0, 1522}, {0xF4, 1655}}, 0xE0, 0x4},
+        {"6, plain ring", false, {{'6', 1517}, {0xE0, 1522}, {0xF4, 1655}}, '6', 0x4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -713,9 +720,7 @@ TEST_F(WestEuroRecognition, RoundOnAStemAtSmallLetterPlaceIsA) {
         ctx.context.languageIndex = 2;
         Line line;
         CharNode* g = line.Add(0, 5, 16, 16, ring(c.stem));
-        // The position word of the first reading that is no "Q".
-        const uint8_t small = c.candidates[0].first == 'Q' ? c.candidates[1].first : c.candidates[0].first;
-        g->positionFlags = kClassShapeFlags[Cls(small)];
+        g->positionFlags = c.word != 0 ? c.word : kClassShapeFlags[Cls(c.expected)];
         g->positionSource = 128;
         g->candidateCount = static_cast<uint16_t>(c.candidates.size());
         for (size_t i = 0; i < c.candidates.size(); ++i) {

@@ -48,6 +48,11 @@ uint16_t AWithMarkOf(uint16_t oCode) {
     }
 }
 
+// An "a" with or without a mark.
+bool IsAForm(uint16_t code) {
+    return code == 'a' || (code >= 0xE0 && code <= 0xE5);
+}
+
 }  // namespace
 
 void WestEuropeanModule::MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height) {
@@ -90,18 +95,23 @@ int WestEuropeanModule::EnforcePositionFit(LineContext& context, CharNode* glyph
     const uint16_t word = glyph->positionFlags;
     const int i = FirstFittingCandidate(glyph->classes, count, word, 0, context.languageIndex);
     // A round glyph whose first fitting reading is an "o" (with or without a
-    // mark) but which stands on a stem at its lower right, its lower left
-    // open, is the one-storey "a" of geometric faces: the classifier puts
-    // the "Q" of its tail or the "o" of its bowl first and the "a" behind.
-    // The "a" with the same mark takes the place within 1.8 times the first
-    // distance.
-    if (i < count) {
-        const uint16_t a = AWithMarkOf(Code(glyph->classes[i]));
-        if (a != 0 && modules::HasLowerRightStem(*glyph)) {
-            for (int j = i + 1; j < count; ++j) {
-                if (Code(glyph->classes[j]) != a ||
+    // mark), or an "a" too far behind the "Q" of its tail, but which stands
+    // on a stem at its lower right, its lower left open, is the one-storey
+    // "a" of geometric faces: the classifier puts the "Q" of its tail or the
+    // "o" of its bowl first and the "a" behind. The "a" with the same mark
+    // takes the place within 1.8 times the first distance. Read as a "6"
+    // (the mark above an "a" taken for the figure's top stroke), any marked
+    // "a" does: no "6" stands on a stem.
+    if (i < count && modules::HasLowerRightStem(*glyph)) {
+        const uint16_t c = Code(glyph->classes[i]);
+        const uint16_t a = IsAForm(c) ? c : AWithMarkOf(c);
+        if (a != 0 || c == '6') {
+            for (int j = i; j < count; ++j) {
+                const uint16_t cj = Code(glyph->classes[j]);
+                if ((a != 0 ? cj != a : !IsAForm(cj)) ||
                     !ClassFitsPosition(glyph->classes[j], word, context.languageIndex, j))
                     continue;
+                if (j == 0) break;
                 if (10u * glyph->distances[j] < 18u * glyph->distances[0]) {
                     MoveCandidateToFront(glyph->classes, glyph->distances, j);
                     return j;
