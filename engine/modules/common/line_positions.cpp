@@ -175,9 +175,12 @@ bool IsSolidBar(const CharNode& node) {
     return highTop - lowTop <= 1 && highBottom - lowBottom <= 1;
 }
 
-// A round glyph with a stem or spur at its lower right and its lower left
-// open: ink in most of the lower right corner (a fifth of the glyph's
-// smaller side square, at least three pixels), hardly any in the lower left.
+bool HangsAcrossBaseline(const CharNode& node, const LineMetrics& rows) {
+    return rows.xHeight > rows.baseline && 2 * node.top < rows.xHeight + rows.baseline && node.bottom < rows.baseline;
+}
+
+}  // namespace
+
 bool HasLowerRightStem(const CharNode& node) {
     const int w = node.right - node.left + 1, h = node.top - node.bottom + 1;
     // Smaller, a blurred "o" may show as much.
@@ -191,12 +194,6 @@ bool HasLowerRightStem(const CharNode& node) {
         }
     return 2 * lowerRight >= k * k && 4 * lowerLeft <= lowerRight;
 }
-
-bool HangsAcrossBaseline(const CharNode& node, const LineMetrics& rows) {
-    return rows.xHeight > rows.baseline && 2 * node.top < rows.xHeight + rows.baseline && node.bottom < rows.baseline;
-}
-
-}  // namespace
 
 void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows) {
     if (node->space) return;

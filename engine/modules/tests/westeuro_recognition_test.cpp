@@ -676,6 +676,62 @@ TEST_F(WestEuroRecognition, EnforcePositionFitPromotesCloseFittingCandidates) {
     }
 }
 
+TEST_F(WestEuroRecognition, RoundOnAStemAtSmallLetterPlaceIsA) {
+    // The one-storey "a" of geometric faces (a ring with a stem down its
+    // right side) is read "Q" for its tail or "o" for its bowl, its marked
+    // forms as the marked "o" or, tall with its mark, as a "6". Standing on
+    // a stem at its lower right, the glyph takes the "a" with the same mark
+    // within 1.8 times the first distance, also where the "a" itself is the
+    // first fitting reading but too far behind the "Q" for the position
+    // pass's own ratio; a plain ring keeps its "o".
+    const auto ring = [](bool stem) {
+        std::vector<std::string> rows(16, std::string(16, '.'));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
+                if ((r2 <= 225 && r2 >= 100) || (stem && x >= 13)) rows[y][x] = '#';
+            }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        bool stem;
+        std::vector<std::pair<uint8_t, uint16_t>> candidates;
+        uint8_t expected;
+        uint16_t word = 0;  // else the expected reading's position word
+    };
+    const Case cases[] = {
+        {"Q, o, a on a stem", true, {{'Q', 1060}, {'o', 1200}, {'a', 1907}}, 'a'},
+        {"Q, o, a on a stem, the a too far", true, {{'Q', 1060}, {'o', 1200}, {'a', 1908}}, 'o'},
+        {"Q, o, a, plain ring", false, {{'Q', 1060}, {'o', 1200}, {'a', 1300}}, 'o'},
+        {"o first on a stem", true, {{'o', 1000}, {'a', 1500}}, 'a'},
+        {"o umlaut on a stem", true, {{0xF6, 1000}, {0xE4, 1500}}, 0xE4},
+        {"o grave on a stem", true, {{0xF2, 1000}, {'a', 1200}, {0xE0, 1500}}, 0xE0},
+        {"o umlaut, plain ring", false, {{0xF6, 1000}, {0xE4, 1100}}, 0xF6},
+        {"Q first, an a fits not", true, {{'Q', 1060}, {'o', 1200}, {'d', 1300}}, 'o'},
+        {"Q, O, a on a stem, the a first fitting", true, {{'Q', 1102}, {'O', 1337}, {'a', 1362}}, 'a'},
+        {"Q, O, a, plain ring", false, {{'Q', 1102}, {'O', 1337}, {'a', 1362}}, 'Q', kClassShapeFlags[Cls('a')]},
+        {"6 over a grave a on a stem", true, {{'6', 1517}, {0xE0, 1522}, {0xF4, 1655}}, 0xE0, 0x4},
+        {"6, plain ring", false, {{'6', 1517}, {0xE0, 1522}, {0xF4, 1655}}, '6', 0x4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx;
+        ctx.context.languageIndex = 2;
+        Line line;
+        CharNode* g = line.Add(0, 5, 16, 16, ring(c.stem));
+        g->positionFlags = c.word != 0 ? c.word : kClassShapeFlags[Cls(c.expected)];
+        g->positionSource = 128;
+        g->candidateCount = static_cast<uint16_t>(c.candidates.size());
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            g->classes[i] = Cls(c.candidates[i].first);
+            g->distances[i] = c.candidates[i].second;
+        }
+        WestEuropeanModule::EnforcePositionFit(ctx.context, g);
+        EXPECT_EQ(kClassAlphabet[g->classes[0]], c.expected);
+    }
+}
+
 TEST_F(WestEuroRecognition, LineMetricsPlaceGlyphsAndEnforceTheirFit) {
     // n n d n ? n p n: x-height glyphs 20 high on the baseline at row 20,
     // d 30 high, p reaching 10 below; the glyph "?" is x-height sized but

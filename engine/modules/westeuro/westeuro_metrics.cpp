@@ -34,6 +34,25 @@ bool IsRaisedVowel(uint16_t cls) {
     return Code(cls) == 'o' || Code(cls) == 'a';
 }
 
+// The "a" with the mark of an "o" read in its place ("ö" gives "ä"); 0 for
+// a code that is no "o".
+uint16_t AWithMarkOf(uint16_t oCode) {
+    switch (oCode) {
+        case 'o': return 'a';
+        case 0xF6: return 0xE4;  // ö ä
+        case 0xF2: return 0xE0;  // ò à
+        case 0xF3: return 0xE1;  // ó á
+        case 0xF4: return 0xE2;  // ô â
+        case 0xF5: return 0xE3;  // õ ã
+        default: return 0;
+    }
+}
+
+// An "a" with or without a mark.
+bool IsAForm(uint16_t code) {
+    return code == 'a' || (code >= 0xE0 && code <= 0xE5);
+}
+
 }  // namespace
 
 void WestEuropeanModule::MeasureGlyphSize(const CharNode* line, uint16_t* width, uint16_t* height) {
@@ -75,6 +94,32 @@ int WestEuropeanModule::EnforcePositionFit(LineContext& context, CharNode* glyph
     if (glyph->space || count == 0) return 0;
     const uint16_t word = glyph->positionFlags;
     const int i = FirstFittingCandidate(glyph->classes, count, word, 0, context.languageIndex);
+    // A round glyph whose first fitting reading is an "o" (with or without a
+    // mark), or an "a" too far behind the "Q" of its tail, but which stands
+    // on a stem at its lower right, its lower left open, is the one-storey
+    // "a" of geometric faces: the classifier puts the "Q" of its tail or the
+    // "o" of its bowl first and the "a" behind. The "a" with the same mark
+    // takes the place within 1.8 times the first distance. Read as a "6"
+    // (the mark above an "a" taken for the figure's top stroke), any marked
+    // "a" does: no "6" stands on a stem.
+    if (i < count && modules::HasLowerRightStem(*glyph)) {
+        const uint16_t c = Code(glyph->classes[i]);
+        const uint16_t a = IsAForm(c) ? c : AWithMarkOf(c);
+        if (a != 0 || c == '6') {
+            for (int j = i; j < count; ++j) {
+                const uint16_t cj = Code(glyph->classes[j]);
+                if ((a != 0 ? cj != a : !IsAForm(cj)) ||
+                    !ClassFitsPosition(glyph->classes[j], word, context.languageIndex, j))
+                    continue;
+                if (j == 0) break;
+                if (10u * glyph->distances[j] < 18u * glyph->distances[0]) {
+                    MoveCandidateToFront(glyph->classes, glyph->distances, j);
+                    return j;
+                }
+                break;
+            }
+        }
+    }
     if (i == 0) return 0;
     if (i == count) {
         glyph->positionSource = 1;
