@@ -1119,6 +1119,20 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
                 }
                 for (size_t k : change) WriteFigures(word, parts[k].first, parts[k].second);
                 if (!change.empty()) return;
+                // The number of a model or part after its letters ("XR-zoo"):
+                // two parts across a hyphen, capitals then figures and their
+                // look-alikes, on a line that holds a figure.
+                if (parts.size() == 2 && text[parts[0].second] == '-' && lineHasFigure) {
+                    const auto [from, to] = parts[1];
+                    const std::string letters = text.substr(parts[0].first, parts[0].second - parts[0].first);
+                    const bool capitals =
+                        letters.size() >= 2 && std::all_of(letters.begin(), letters.end(),
+                                                           [](char c) { return IsUpper(static_cast<uint8_t>(c)); });
+                    if (capitals && to - from >= 2 && FiguresAndLookAlikes(text.substr(from, to - from))) {
+                        WriteFigures(word, from, to);
+                        return;
+                    }
+                }
                 // A time whose hour is an old-style "10" read "to" ("to:oo"):
                 // two parts across a colon, one a "t" and rounds, the other
                 // figures or rounds.

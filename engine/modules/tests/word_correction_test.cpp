@@ -1059,6 +1059,10 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         {"too%_recycled", "100%_recycled"},
         {"to-do:_5", "to-do:_5"},  // no colon between the parts
         {"to:do", "to:do"},        // no rounds after the colon
+        // The number of a model after its capitals.
+        {"XR-zoo,_50_Hz", "XR-200,_50_Hz"},
+        {"XR-zoo", "XR-zoo"},            // no figure on the line
+        {"ex-zoo_at_5", "ex-zoo_at_5"},  // small letters before
     };
     std::vector<std::pair<std::string, std::string>> spaced;
     for (auto [input, expected] : cases) {
