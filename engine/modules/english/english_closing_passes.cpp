@@ -928,6 +928,56 @@ bool ShortTAndRounds(const std::string& text) {
     return text.size() >= 2 && text[0] == 't' && text.find_first_not_of("oO0", 1) == std::string::npos;
 }
 
+// How far the ink of glyph `g` reaches right of its stem in its upper half:
+// the crossbar of a "t" at the small letters' height.
+// The stem's right edge is the rightmost ink of the rows from a quarter to
+// a half of the glyph's height, above a "t"'s hooked foot and a "1"'s foot
+// serifs; an old-style "1" has ink only left of it up there (its flag).
+// -1 without a bitmap or for a glyph under 6 rows.
+int InkRightOfStem(const CharNode* g) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || h < 6 || w < 1) return -1;
+    const auto rightmost = [&](int y) {
+        const uint8_t* row = g->bitmap + static_cast<size_t>(y) * w;
+        for (int x = w - 1; x >= 0; --x)
+            if (row[x] == 0) return x;
+        return -1;
+    };
+    std::vector<int> stem;
+    for (int y = h / 4; y <= h / 2; ++y)
+        if (const int r = rightmost(y); r >= 0) stem.push_back(r);
+    if (stem.empty()) return -1;
+    std::sort(stem.begin(), stem.end());
+    const int stemRight = stem[stem.size() / 2];
+    int reach = 0;
+    for (int y = h / 2 + 1; y <= h - 1; ++y) reach = std::max(reach, rightmost(y) - stemRight);
+    return reach;
+}
+
+// Whether the "t" that opens a word of a "t" and rounds is an old-style "1"
+// read as the short "t", judged against the line's other "t": its ink
+// reaches right of its stem less than half as far as theirs does (two
+// columns or more; their middle one), and it is an eighth of their height
+// shorter or taller, two rows or more. The crossbar alone does not tell:
+// the bar of a "t" of Roman type reaches mostly left of the stem, and its
+// right end is lost in small type; its height above the small letters
+// does. Without another "t" on the line nothing is changed.
+bool OneReadAsT(const CharNode* line, const CharNode* glyph) {
+    const int reach = InkRightOfStem(glyph);
+    if (reach < 0) return false;
+    std::vector<int> reaches, heights;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (n == glyph || n->space || CodeOfNode(n) != 't') continue;
+        if (const int r = InkRightOfStem(n); r >= 0) reaches.push_back(r), heights.push_back(n->top - n->bottom + 1);
+    }
+    if (reaches.empty()) return false;
+    std::sort(reaches.begin(), reaches.end());
+    std::sort(heights.begin(), heights.end());
+    const int typical = reaches[reaches.size() / 2], height = heights[heights.size() / 2];
+    const int apart = std::abs(glyph->top - glyph->bottom + 1 - height);
+    return typical >= 2 && 2 * reach < typical && apart >= 2 && 8 * apart >= height;
+}
+
 void WriteOneAndZeros(const std::vector<CharNode*>& glyphs, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) glyphs[i]->classes[0] = i == from ? '1' : '0';
 }
@@ -978,7 +1028,8 @@ const char* OrdinalEnding(const std::string& digits) {
 // - a stroke and rounds ("Io", "lo", "IOO") on a line that holds a figure,
 //   but not right after a number;
 // - a "t" and rounds, the old-style "1" read as a short "t", as the hour of
-//   a time ("to:oo") or before a percent sign ("too%").
+//   a time ("to:oo") or before a percent sign ("too%"), or anywhere when
+//   the "t" is unlike the line's other "t" (OneReadAsT).
 void OldStyleFiguresInNumberContext(LineContext& context) {
     CharNode* line = context.line;
     bool lineHasFigure = false;
@@ -994,6 +1045,27 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
             while (end > 0 && CodeIn(static_cast<uint8_t>(text[end - 1]), ",.:;-")) --end;
             if (end == 0) return;
             const std::string bare = text.substr(0, end);
+
+            // A "t" and rounds whose "t" is no "t" of the line's ("until
+            // to.", "to-4", "too degrees"): an old-style "10", "100" or
+            // "1000"; the other parts of rounds are its figures ("10:oo").
+            bool oneAsT = false;
+            for (size_t i = 0, from = 0; i <= end; ++i) {
+                if (i < end && !CodeIn(static_cast<uint8_t>(text[i]), "-:.")) continue;
+                if (i - from <= 4 && ShortTAndRounds(text.substr(from, i - from)) && OneReadAsT(line, word[from])) {
+                    WriteOneAndZeros(word, from, i);
+                    oneAsT = true;
+                }
+                from = i + 1;
+            }
+            if (oneAsT) {
+                for (size_t i = 0, from = 0; i <= end; ++i) {
+                    if (i < end && !CodeIn(static_cast<uint8_t>(text[i]), "-:.")) continue;
+                    if (i > from && text.find_first_not_of("oO", from) >= i) WriteFigures(word, from, i);
+                    from = i + 1;
+                }
+                return;
+            }
 
             // An hour before "a.m." / "p.m.".
             const CharNode* after = word.back()->next;
@@ -1047,6 +1119,20 @@ void OldStyleFiguresInNumberContext(LineContext& context) {
                 }
                 for (size_t k : change) WriteFigures(word, parts[k].first, parts[k].second);
                 if (!change.empty()) return;
+                // The number of a model or part after its letters ("XR-zoo"):
+                // two parts across a hyphen, capitals then figures and their
+                // look-alikes, on a line that holds a figure.
+                if (parts.size() == 2 && text[parts[0].second] == '-' && lineHasFigure) {
+                    const auto [from, to] = parts[1];
+                    const std::string letters = text.substr(parts[0].first, parts[0].second - parts[0].first);
+                    const bool capitals =
+                        letters.size() >= 2 && std::all_of(letters.begin(), letters.end(),
+                                                           [](char c) { return IsUpper(static_cast<uint8_t>(c)); });
+                    if (capitals && to - from >= 2 && FiguresAndLookAlikes(text.substr(from, to - from))) {
+                        WriteFigures(word, from, to);
+                        return;
+                    }
+                }
                 // A time whose hour is an old-style "10" read "to" ("to:oo"):
                 // two parts across a colon, one a "t" and rounds, the other
                 // figures or rounds.

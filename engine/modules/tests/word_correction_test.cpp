@@ -1059,6 +1059,10 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         {"too%_recycled", "100%_recycled"},
         {"to-do:_5", "to-do:_5"},  // no colon between the parts
         {"to:do", "to:do"},        // no rounds after the colon
+        // The number of a model after its capitals.
+        {"XR-zoo,_50_Hz", "XR-200,_50_Hz"},
+        {"XR-zoo", "XR-zoo"},            // no figure on the line
+        {"ex-zoo_at_5", "ex-zoo_at_5"},  // small letters before
     };
     std::vector<std::pair<std::string, std::string>> spaced;
     for (auto [input, expected] : cases) {
@@ -1066,6 +1070,51 @@ TEST_F(WordCorrection, OldStyleFiguresBesideNumbers) {
         spaced.emplace_back(input, expected);
     }
     ExpectClosingPassesRead(spaced);
+}
+
+// A "t" and rounds whose "t" is no "t" of the line's is an old-style "10" or
+// "100": its ink reaches less far right of its stem than theirs (they have
+// their bar) and it is shorter or taller. A "t" with a bar like theirs, or
+// of their height (a Roman "t" whose bar reaches left), stays, and so does
+// a "t" on a line with no other "t" to measure it by.
+TEST_F(WordCorrection, TUnlikeTheLinesBeforeRoundsIsAFigure) {
+    const struct {
+        const char* text;
+        size_t plain;  // the "t" drawn as a stem with a flag
+        int plainHeight;
+        const char* expected;
+    } cases[] = {
+        {"until_to._At_5", 6, 18, "until 10. At 5"},
+        {"until_to._At_5", 99, 21, "until to. At 5"},
+        {"until_to._At_5", 6, 20, "until to. At 5"},  // as tall as the line's
+        {"from_to_to_20", 5, 18, "from 10 to 20"},
+        {"heat_too_hot", 5, 18, "heat 100 hot"},
+        {"Sat_to-4", 4, 18, "Sat 10-4"},
+        {"from_to:oo_at", 5, 18, "from 10:00 at"},
+        {"go_to_me", 3, 18, "go to me"},  // no other "t"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.plainHeight));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        size_t i = 0;
+        for (CharNode* g = line->firstChild; g != nullptr; g = g->next, ++i) {
+            if (text[i] != 't') continue;
+            const bool plain = i == c.plain;
+            if (plain) g->top = static_cast<int16_t>(g->bottom + c.plainHeight - 1);
+            const size_t w = g->right - g->left + 1, h = g->top - g->bottom + 1;
+            g->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+            std::memset(g->bitmap, 1, w * h);
+            for (size_t y = 0; y < h; ++y) std::memset(g->bitmap + y * w + 3, 0, 3);  // the stem
+            if (plain)
+                for (size_t y = h - 4; y < h; ++y) std::memset(g->bitmap + y * w, 0, 3);  // a flag left
+            else
+                for (size_t y = 13; y < 15; ++y) std::memset(g->bitmap + y * w, 0, w);  // a bar across
+        }
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
 }
 
 // A decade's "s" read "5": on the baseline beside old-style figures that
