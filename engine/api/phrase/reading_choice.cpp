@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "api/language_resources.h"
 #include "api/phrase/word_under_point.h"
@@ -819,6 +820,28 @@ void ClosingStopOfOtherCuts(LineRecords* line, const std::vector<const LineRecor
     }
 }
 
+// Whether the glyph's top stands above the middle top of the line's small
+// letters without ascenders (at least three of them); the glyph must also
+// reach the baseline those letters stand on.
+bool RisesAboveSmallLetters(const LineRecords& line, const CharCandidate& glyph) {
+    std::vector<int32_t> tops, bottoms;
+    for (size_t i = 0; i < RecordCount(line); ++i) {
+        const CharCandidate& x = line.records[i];
+        if (x.count == 0 || IsSpace(x)) continue;
+        const uint16_t c = FirstCode(x);
+        if (c < 'a' || c > 'z' ||
+            std::string_view("acemnorsuvwxz").find(static_cast<char>(c)) == std::string_view::npos)
+            continue;
+        tops.push_back(x.top);
+        bottoms.push_back(x.bottom);
+    }
+    if (tops.size() < 3) return false;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    const int32_t top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
+    return glyph.top + 1 < top && std::abs(glyph.bottom - bottom) <= 1;
+}
+
 // A crisp line's thicker cut keeps the hairlines the first cut drops
 // (the binariser's hairline test), and the bar of a small "t", one light
 // grey row at 11-16 pixels, is one: without it the "t" reads "l". A thicker
@@ -829,7 +852,9 @@ void ClosingStopOfOtherCuts(LineRecords* line, const std::vector<const LineRecor
 // ("lo" and "to" are both words), unless that trades a listed word for an
 // unlisted one. Not on smoothed or sharpened lines, whose grain and halo a
 // thicker cut grows into strokes. `lines` are the paired lines of the
-// readings, `cuts` their cuts.
+// readings, `cuts` their cuts. The same holds for an "r" in place of a small
+// "t" whose top stands a row above its bar in old-style faces: the first cut
+// loses that row, and the thicker cut's glyph rises above its small letters.
 void BarsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>& lines, const std::vector<int>& cuts,
                        int16_t language) {
     const size_t n = RecordCount(*line);
@@ -838,7 +863,8 @@ void BarsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>&
     };
     for (size_t i = 1; i + 1 < n; ++i) {
         const CharCandidate& glyph = line->records[i];
-        if (glyph.count == 0 || FirstCode(glyph) != 'l') continue;
+        if (glyph.count == 0 || (FirstCode(glyph) != 'l' && FirstCode(glyph) != 'r')) continue;
+        const bool arm = FirstCode(glyph) == 'r';
         const CharCandidate &before = line->records[i - 1], &after = line->records[i + 1];
         // A letter between letters of its word, or at a word's edge beside one.
         if (IsSpace(before) && IsSpace(after)) continue;
@@ -857,6 +883,10 @@ void BarsOfThickerCuts(LineRecords* line, const std::vector<const LineRecords*>&
                 (IsSpace(before) ? IsSpace(other.records[k - 1]) : sameGlyph(before, other.records[k - 1])) &&
                 (IsSpace(after) ? IsSpace(other.records[k + 1]) : sameGlyph(after, other.records[k + 1]));
             if (!covers || !apart || !sides) continue;
+            // An "r" is a "t" only where the thicker cut's glyph rises above
+            // that cut's small letters: a thicker cut also grows an "r"'s arm
+            // into a bar, but not above the x-height.
+            if (arm && !RisesAboveSmallLetters(other, o)) continue;
             // A word the list knows is not traded for one it does not: a
             // thicker cut may also grow the foot of an "l" into a bar.
             size_t first = i, last = i;

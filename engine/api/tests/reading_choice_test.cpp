@@ -551,7 +551,7 @@ TEST_F(ReadingChoice, SpecksInsideTheWordsOfAPoorScan) {
 class ReadingChoiceBars : public ::testing::Test {
 protected:
     void SetUp() override {
-        phrase_test::WriteEnglishWords(dir_, {"moved to lo the", "times limes tell", "ear car", "part of"});
+        phrase_test::WriteEnglishWords(dir_, {"moved to lo the", "times limes rimes tell", "ear car", "part of"});
         engine::OcrSetResourcePath(dir_.path().string().c_str());
         scope_.emplace(0x1005);
         ASSERT_TRUE(scope_->loaded());
@@ -592,6 +592,31 @@ TEST_F(ReadingChoiceBars, BarOfTheThickerCutOnACrispLine) {
         const engine::RegionReading chosen =
             engine::ChooseWordsOfReadings({present, other}, 5, SIZE_MAX, true, c.crisp);
         ExpectOneLine(chosen, c.expected, c.reason);
+    }
+}
+
+// The top of an old-style "t" stands a row or two above its bar, and the
+// first cut loses it: the letter reads "r". The thicker cut's "t" is taken
+// where it rises two rows above that cut's small letters and stands on their
+// baseline; an "r" whose arm the thicker cut grew stays within the x-height.
+TEST_F(ReadingChoiceBars, RisingTOfTheThickerCutForAnR) {
+    struct Case {
+        int32_t rise, drop;  // rows the other glyph's top rises, its foot drops
+        const char *expected, *reason;
+    } const cases[] = {
+        {2, 0, "of times", "rises above the small letters"},
+        {1, 0, "of rimes", "a row above them only"},
+        {0, 0, "of rimes", "within the x-height"},
+        {3, 4, "of rimes", "off the baseline"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        present.lines = {LineOf("of rimes", 30, 0, 0)};
+        other.lines = {LineOf("of times", 30, 0, 0)};
+        other.cut = engine::kOtherCuts[0];
+        other.lines[0].records[3].top -= c.rise;
+        other.lines[0].records[3].bottom += c.drop;
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, other}, 5, SIZE_MAX, true, true), c.expected, c.reason);
     }
 }
 
