@@ -973,7 +973,14 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
                                 (last->positionFlags & 16) != 0 &&
                                 FitsPosition(PropsOf(module, last->classes[0]), code, last->positionFlags) &&
                                 last->prev != nullptr && !last->prev->space;
-        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept || placedStop) &&
+        // So does a "?" or "!" right after a word whose box stands where the
+        // line's rows put the mark: its hook or stem reads poorly in small
+        // serif type, a speck never has its height.
+        const bool placedClosingMark = !last->space && CodeIn(code, "?!") && last->positionSource != 1 &&
+                                       last->positionFlags != 0 &&
+                                       FitsPosition(PropsOf(module, last->classes[0]), code, last->positionFlags) &&
+                                       last->prev != nullptr && !last->prev->space;
+        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -1135,8 +1142,9 @@ bool KeepsWordGapBesideMark(const LangModule& module, const CharNode* space, int
 namespace {
 
 // Spaces inside numbers and between marks when they are narrow, spaces
-// before ".", "," or "-" and after "-" but for word gaps beside such a mark
-// (KeepsWordGapBesideMark), and narrow ones before "?".
+// before ".", "," or "-" and after "-" or a letter's apostrophe but for word
+// gaps beside such a mark (KeepsWordGapBesideMark), and narrow ones before
+// "?".
 void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line, int He) {
     auto code = [&](const CharNode* n) { return n->space ? 0 : CodeOf(module, n->classes[0]); };
     for (CharNode* S = line->firstChild; S;) {
@@ -1161,13 +1169,20 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
+            // A space narrower than a word gap after an apostrophe that
+            // follows a letter splits a contraction ("don' t"); a word gap
+            // there stays ("boys' toys").
+            //
             // A "?" overhangs its foot: the ink gap before its dot is wide
             // where its box nearly touches the word ("home ?"). A space set
             // before it as French sets one, thin or full, is wider than a
             // fifth of the glyph height.
+            const bool afterApostrophe = pc == '\'' && (Category(module, N) & 1) != 0 && P->prev != nullptr &&
+                                         !P->prev->space && (Category(module, P->prev) & 1) != 0;
+            const bool wordGap = 3 * width >= He && width >= module.charGapLimit + 2;
             release = ((nc == '.' || nc == ',' || nc == '-' || pc == '-') &&
                        !KeepsWordGapBesideMark(module, S, He, module.charGapLimit)) ||
-                      (nc == '?' && !P->space && 5 * width < He);
+                      (afterApostrophe && !wordGap) || (nc == '?' && !P->space && 5 * width < He);
         }
         if (release) LayoutTree::ReleaseChar(tree, S);
         S = next;

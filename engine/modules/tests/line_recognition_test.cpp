@@ -392,7 +392,8 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         std::string kept;  // one letter a glyph: g glyph, s space
     };
     const uint16_t kAmpersand = ClassWithCode(module.description, '&'),
-                   kQuestion = ClassWithCode(module.description, '?');
+                   kQuestion = ClassWithCode(module.description, '?'),
+                   kApostrophe = ClassWithCode(module.description, '\'');
     // Height estimate 30: a space narrower than 15 columns between "1" and "2" goes.
     const Case cases[] = {
         // A smudge inside a word read as a mark, poorly: it goes; a poor
@@ -444,6 +445,31 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"full stop on the baseline after a space",
          {{0, 9, kA, 1000, false}, {20, 29, 0, 4112, true}, {31, 34, kStop, 2630, false, 16 | 256}},
          "g"},
+        // So is a poorly read "?" standing where one stands; one with a
+        // speck's place, or after a space, goes.
+        {"question mark in its place after a word",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 38, kQuestion, 2584, false, 4}},
+         "ggg"},
+        {"question mark in a speck's place",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 38, kQuestion, 2584, false, 16 | 256}},
+         "gg"},
+        {"question mark in its place after a space",
+         {{0, 9, kA, 1000, false}, {20, 29, 0, 4112, true}, {31, 38, kQuestion, 2584, false, 4}},
+         "g"},
+        // A space after the apostrophe of a word is a word gap only when it
+        // is as wide as one ("boys' toys", not "don' t").
+        {"narrow space after a word's apostrophe",
+         {{0, 9, kA, 1000, false},
+          {12, 15, kApostrophe, 1000, false},
+          {16, 19, 0, 4112, true},
+          {20, 29, kA, 1000, false}},
+         "ggg"},
+        {"word gap after a word's apostrophe",
+         {{0, 9, kA, 1000, false},
+          {12, 15, kApostrophe, 1000, false},
+          {16, 27, 0, 4112, true},
+          {28, 37, kA, 1000, false}},
+         "ggsg"},
         {"narrow space between a colon and a dollar sign",
          {{0, 9, kA, 1000, false},
           {20, 29, kColon, 1000, false},
@@ -517,7 +543,9 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BoxRect> boxes;
-        for (const Glyph& g : c.glyphs) boxes.push_back({g.left, 30, g.right, 1});
+        // An apostrophe stands above the small letters.
+        for (const Glyph& g : c.glyphs)
+            boxes.push_back(g.cls == kApostrophe ? BoxRect{g.left, 38, g.right, 30} : BoxRect{g.left, 30, g.right, 1});
         LineFixture fixture(boxes);
         CharNode* node = fixture.line->firstChild;
         for (const Glyph& g : c.glyphs) {
