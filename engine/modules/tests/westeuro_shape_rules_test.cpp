@@ -468,10 +468,19 @@ TEST(WestShapeRules, AccentTheGlyphShowsStays) {
 // A stem read "t" that stands as tall as the line's ascenders is an "l"
 // (noise beside it at the x-height passed for the bar); a "t" stops well
 // below them. Rows: baseline 0, x-height 14, the tallest letters' top 20.
+// Glyphs on a line whose tallest letters reach `top`, and what the rules
+// make of them.
+struct RuleCase {
+    const char* what;
+    std::vector<Glyph> glyphs;
+    int top;
+    std::string expected;
+};
+
 // Each case's glyphs through the rules on a line of baseline 0, x-height 14
 // and the case's top of the tallest letters.
-template <typename Cases>
-void ExpectRulesRead(const Cases& cases) {
+template <size_t N>
+void ExpectRulesRead(const RuleCase (&cases)[N]) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RuleLine l;
@@ -488,12 +497,7 @@ TEST(WestShapeRules, TallStemIsL) {
     const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
     const auto tall = [](char code) { return Glyph{std::string(1, code), {1000}, 4, 21}; };
     const auto stem = [](int height, uint16_t lDistance) { return Glyph{"tl", {1130, lDistance}, 4, height}; };
-    const struct {
-        const char* what;
-        std::vector<Glyph> glyphs;
-        int top;
-        std::string expected;
-    } cases[] = {
+    const RuleCase cases[] = {
         {"as tall as another ascender", {small('a'), stem(21, 1512), tall('l'), small('e')}, 20, "alle"},
         {"a t stopping halfway between x-height and ascenders",
          {small('a'), stem(18, 1512), tall('l'), small('e')},
@@ -513,12 +517,7 @@ TEST(WestShapeRules, TallStemIsL) {
 TEST(WestShapeRules, CaseOfSlashedOByItsTop) {
     const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
     const auto o = [](const char* candidates, int height) { return Glyph{candidates, {1000, 1100}, 12, height}; };
-    const struct {
-        const char* what;
-        std::vector<Glyph> glyphs;
-        int top;
-        std::string expected;
-    } cases[] = {
+    const RuleCase cases[] = {
         {"a small letter read as the capital", {o("\xD8\xF8", 17), small('n'), small('s')}, 24, "\xF8ns"},
         {"a capital read as the small letter", {o("\xF8\xD8", 24), small('n'), small('s')}, 24, "\xD8ns"},
         {"the small letter missing among the candidates", {Glyph{"\xD8", {1000}, 12, 17}, small('n')}, 24, "\xF8n"},
