@@ -167,6 +167,40 @@ int32_t CountInk(const uint8_t* bitmap, int width, int height) {
     return static_cast<int32_t>(std::count(bitmap, bitmap + n, uint8_t{0}));
 }
 
+std::vector<InkPiece> LabelInkPieces(const uint8_t* bitmap, int width, int height, int fromRow,
+                                     std::vector<int32_t>* label) {
+    label->assign(static_cast<size_t>(width) * height, -1);
+    std::vector<InkPiece> pieces;
+    std::vector<int32_t> stack;
+    for (int start = std::max(fromRow, 0) * width; start < width * height; ++start) {
+        if (bitmap[start] != 0 || (*label)[start] >= 0) continue;
+        const auto id = static_cast<int32_t>(pieces.size());
+        pieces.push_back({start % width, start % width, start / width, start / width, 0});
+        InkPiece& piece = pieces.back();
+        (*label)[start] = id;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++piece.pixels;
+            const int x = at % width, y = at / width;
+            piece.left = std::min(piece.left, x), piece.right = std::max(piece.right, x);
+            piece.bottom = std::min(piece.bottom, y), piece.top = std::max(piece.top, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < fromRow || nx >= width || ny >= height) continue;
+                    const int n = ny * width + nx;
+                    if (bitmap[n] == 0 && (*label)[n] < 0) {
+                        (*label)[n] = id;
+                        stack.push_back(n);
+                    }
+                }
+        }
+    }
+    return pieces;
+}
+
 bool DeslantGlyph(CharNode* node) {
     constexpr int64_t kTan15 = 17560;  // tan 15 degrees in 16.16
     if (node->bitmap == nullptr) return true;
@@ -234,39 +268,17 @@ namespace {
 // `cutRight` say which edges are cuts (the node's own edges are not).
 void DropCutStubs(uint8_t* bits, int w, int h, bool cutLeft, bool cutRight) {
     if (!cutLeft && !cutRight) return;
-    std::vector<int32_t> label(static_cast<size_t>(w) * h, -1);
-    std::vector<int32_t> sizes;
-    std::vector<uint8_t> atCut;
-    std::vector<int32_t> stack;
-    for (int start = 0; start < w * h; ++start) {
-        if (bits[start] != 0 || label[start] >= 0) continue;
-        const auto id = static_cast<int32_t>(sizes.size());
-        sizes.push_back(0);
-        atCut.push_back(0);
-        label[start] = id;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            ++sizes[id];
-            const int x = at % w, y = at / w;
-            if ((cutLeft && x == 0) || (cutRight && x == w - 1)) atCut[id] = 1;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const int n = ny * w + nx;
-                    if (bits[n] == 0 && label[n] < 0) {
-                        label[n] = id;
-                        stack.push_back(n);
-                    }
-                }
-        }
+    std::vector<int32_t> label;
+    const std::vector<InkPiece> pieces = LabelInkPieces(bits, w, h, 0, &label);
+    if (pieces.size() < 2) return;
+    int32_t largest = 0;
+    for (const InkPiece& piece : pieces) largest = std::max(largest, piece.pixels);
+    for (int i = 0; i < w * h; ++i) {
+        if (label[i] < 0) continue;
+        const InkPiece& piece = pieces[static_cast<size_t>(label[i])];
+        const bool atCut = (cutLeft && piece.left == 0) || (cutRight && piece.right == w - 1);
+        if (atCut && 3 * piece.pixels < largest) bits[i] = 255;
     }
-    if (sizes.size() < 2) return;
-    const int32_t largest = *std::max_element(sizes.begin(), sizes.end());
-    for (int i = 0; i < w * h; ++i)
-        if (label[i] >= 0 && atCut[label[i]] && 3 * sizes[label[i]] < largest) bits[i] = 255;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "modules/common/char_node_store.h"
 #include "modules/common/line_stage_support.h"
@@ -44,6 +45,20 @@ int StemPitch(const uint8_t* bitmap, int width, int height);
 
 // Ink pixels of a node bitmap.
 int32_t CountInk(const uint8_t* bitmap, int width, int height);
+
+// One 8-connected piece of a glyph's ink: its box (columns, rows from the
+// bottom) and its pixels.
+struct InkPiece {
+    int left, right, bottom, top;
+    int32_t pixels;
+};
+
+// The 8-connected pieces of a bitmap's ink (one byte a pixel, 0 ink) in its
+// rows from `fromRow` up, in the order their first pixels come row by row;
+// `label` (resized) receives each pixel's piece index, -1 for paper and the
+// rows below `fromRow`.
+std::vector<InkPiece> LabelInkPieces(const uint8_t* bitmap, int width, int height, int fromRow,
+                                     std::vector<int32_t>* label);
 
 // The allocation of the bitmaps of glyph pieces and unions: malloc unless a
 // test installs another; a null result is a shortage of memory.

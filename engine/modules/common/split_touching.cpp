@@ -1321,50 +1321,17 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
 // they may share a column at most; the whole glyph is one piece of ink.
 bool JoinedOnlyAtFoot(const uint8_t* bits, int w, int h) {
     if (w < 4 || h < 8) return false;
-    std::vector<int> label(static_cast<size_t>(w) * h);
-    std::vector<int> stack;
+    std::vector<int32_t> label;
     for (int cut = 0; cut <= h / 4; ++cut) {
-        std::fill(label.begin(), label.end(), 0);
-        struct Part {
-            int left, right, bottom, top;
-        };
-        std::vector<Part> parts;
-        for (int y0 = cut; y0 < h; ++y0) {
-            for (int x0 = 0; x0 < w; ++x0) {
-                const size_t at0 = static_cast<size_t>(y0) * w + x0;
-                if (bits[at0] != 0 || label[at0] != 0) continue;
-                parts.push_back({x0, x0, y0, y0});
-                Part& part = parts.back();
-                const int id = static_cast<int>(parts.size());
-                label[at0] = id;
-                stack.assign(1, static_cast<int>(at0));
-                while (!stack.empty()) {
-                    const int at = stack.back();
-                    stack.pop_back();
-                    const int x = at % w, y = at / w;
-                    part.left = std::min(part.left, x), part.right = std::max(part.right, x);
-                    part.bottom = std::min(part.bottom, y), part.top = std::max(part.top, y);
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int nx = x + dx, ny = y + dy;
-                            if (nx < 0 || nx >= w || ny < cut || ny >= h) continue;
-                            const size_t n = static_cast<size_t>(ny) * w + nx;
-                            if (bits[n] != 0 || label[n] != 0) continue;
-                            label[n] = id;
-                            stack.push_back(static_cast<int>(n));
-                        }
-                }
-            }
-        }
-        std::vector<Part> tall;
-        for (const Part& part : parts)
+        std::vector<InkPiece> tall;
+        for (const InkPiece& part : LabelInkPieces(bits, w, h, cut, &label))
             if (2 * (part.top - part.bottom + 1) >= h) tall.push_back(part);
         if (tall.size() == 1) continue;
         // Parts standing apart in the whole glyph are no join: a union the
         // merge passes made of a letter's pieces.
         if (tall.size() != 2 || cut == 0) return false;
-        const Part& a = tall[0].left <= tall[1].left ? tall[0] : tall[1];
-        const Part& b = &a == &tall[0] ? tall[1] : tall[0];
+        const InkPiece& a = tall[0].left <= tall[1].left ? tall[0] : tall[1];
+        const InkPiece& b = &a == &tall[0] ? tall[1] : tall[0];
         return a.right <= b.left + 1 && a.left < b.left && a.right < b.right;
     }
     return false;
