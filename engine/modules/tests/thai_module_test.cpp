@@ -613,6 +613,11 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
         {{"...#...", "...#...", ".......", "#######", "#.....#", "#######", ".......", "..###.."},
          {0, 2, 1},
          {7, 3, 1}},
+        // A bold vowel with a tone mark touching it outweighs the small
+        // consonant under it: the consonant is still the body.
+        {{"..######.", "#########", "#########", ".........", "..#####..", "..#...#..", "..#####.."}, {0, 1}, {5, 9}},
+        // A heavy vowel under a light consonant is far lower than it: below.
+        {{"#######", "#.....#", "#.....#", "#######", ".......", "..#####", "..#####"}, {0, 2}, {7, 5}},
         // Three marks are more than a class holds; a glyph of one part has none.
         {{"...#...", ".......", ".#####.", ".......", "#######", "#.....#", "#######", ".......", "..###.."}, {}, {}},
         {{"####", "#..#", "####"}, {}, {}},
@@ -641,6 +646,67 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     ASSERT_TRUE(ThaiModule::CutClusterParts(hooked.record(), true, &images, &doubtful));
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[1].place, 1);
+}
+
+// Whole glyphs read as the module reads a node (the classifier and every
+// check after it). A bold vowel with a tone mark touching it is heavier than
+// CHO CHAN under it, yet the head checks judge the consonant, not the marks.
+// HO NOKHUK's flag touching the vowel takes the vowel into the body: the
+// parts then name no vowel, and the whole glyph's reading is kept. CHO
+// CHAN's head over its thin right side and RO RUA's over its thin left one
+// are no vowel on a neck: their parts' reading still counts.
+TEST(ThaiStages, WholeGlyphsReadWithMarksOnAndOverTheirConsonant) {
+    const std::vector<std::string> choChanUeMaiTri = {
+        ".......##.##....", "......#######..#", "......#..#..#..#", "......###...####", "......#.#..####.",
+        ".......######...", "........####....", ".......##..##...", "...######..##...", "..##########....",
+        ".###....###.....", "##........##....", "########..##....", "...##########...", "................",
+        "................", "................", "....#####.......", "..#########.....", ".###.....###....",
+        ".##........##...", "##...###...##...", "##...####...#...", "....##..#...#...", "....##..##..#...",
+        ".....#####..#...", ".....#####..#...", ".........#.##...", ".........#.##...", ".........###....",
+        ".........###....", ".........###....", "..........##....", "..........##...."};
+    const std::vector<std::string> hoNokhukIiMaiTho = {
+        ".......##.....", "......#.#.....", "......#.##..##", ".......##..##.", "......######..",
+        "..............", "..............", "..####...##...", ".##..###.##...", "##....#####...",
+        "###########...", ".........##...", "...########...", "..##....###...", "..#......##...",
+        "..........#...", "..........#...", "...##.....#...", "..##.#....#...", "..##.#....#...",
+        "..###.....#...", "..#.......#...", "..#.......#...", "..#.......#...", "..#########..."};
+    const std::vector<std::string> hoNokhukUeeMaiEk = {
+        "........##.", "........##.", "........##.", "........##.", "........##.", "...........", "...........",
+        "..###..#..#", ".#..##.##.#", "##...####.#", "###########", ".........##", "...########", "..##....###",
+        "..#......##", "..........#", "..........#", "...##.....#", "..##.#....#", "..##.#....#", "..###.....#",
+        "..#.......#", "..#.......#", "..#.......#", "..#########"};
+    const std::vector<std::string> choChanMaiHanAkat = {
+        "....####....##", "....#..#....##", "....####...##.", "....########..", "......#####...", "..............",
+        "...######.....", ".#########....", "###.....###...", "#........###..", "..........##..", "..###.....##..",
+        ".#####....##..", ".##.##....##..", ".#...##...##..", ".##.###...##..", ".######...##..", "..#####...##..",
+        "....###...##..", ".....##..###..", ".....######...", "......####...."};
+    const std::vector<std::string> roRuaMaiEk = {
+        "............###.", "............###.", "............###.", "............###.", "............###.",
+        "............###.", "............###.", "................", "................", ".....########...",
+        "...############.", ".####......####.", ".##...........#.", "###.............", "###########.....",
+        "##############..", "..........#####.", ".............##.", ".............##.", ".............###",
+        "..........######", ".........#######", ".........#...###", ".........#...##.", ".........#...##.",
+        ".........#####..", "..........###..."};
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {"CHO CHAN under SARA UE with MAI TRI touching it", &choChanUeMaiTri, {0x0E08, 0x0E36, 0x0E4A}},
+        {"HO NOKHUK's flag touching SARA II, MAI THO apart", &hoNokhukIiMaiTho, {0x0E2E, 0x0E35, 0x0E49}},
+        {"HO NOKHUK's flag touching SARA UEE, MAI EK apart", &hoNokhukUeeMaiEk, {0x0E2E, 0x0E37, 0x0E48}},
+        {"CHO CHAN's head on its right side, MAI HAN-AKAT apart", &choChanMaiHanAkat, {0x0E08, 0x0E31}},
+        {"RO RUA's head on its left side, MAI EK apart", &roRuaMaiEk, {0x0E23, 0x0E48}},
+    };
+    modules::LineContext context;
+    ASSERT_TRUE(ThaiModule::CreateClassifiers(&context));
+    for (const auto& c : cases) {
+        const DrawnGlyph glyph(*c.rows);
+        modules::CandidateList list;
+        ASSERT_GT(ThaiModule::ClassifyGlyph(context, glyph.record(), &list, kClassKindTable.data(), 0xFF), 0) << c.what;
+        EXPECT_EQ(list.classes[0], ClassOfSequence(c.codes.data(), static_cast<int>(c.codes.size()))) << c.what;
+    }
+    ThaiModule::DestroyClassifiers(&context);
 }
 
 // The upper vowels of one arc told by what stands at its right end, the

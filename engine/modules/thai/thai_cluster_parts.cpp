@@ -3,7 +3,8 @@
 // marks lie close together for it: a tone mark or an upper vowel is a small
 // part of the normalised glyph. Printed marks mostly stand apart from their
 // consonant, so the glyph is cut into its connected parts: the body (the
-// largest part and what shares its rows) is read against the consonants,
+// largest part, or the consonant a heavier cluster of marks stands on, and
+// what shares its rows) is read against the consonants,
 // each band of parts above it (at most two: a vowel, then a tone mark) and
 // the parts below it against the marks of the mark set (kMarkClassifierTables),
 // and the best sequence of their first classes that is a class names the
@@ -55,12 +56,27 @@ struct Part {
 
 constexpr int kMaxParts = 12;
 
-// The index of the part of most pixels (the first among equals).
-size_t LargestPart(const std::vector<Part>& parts) {
+// The index of the consonant's part: the part of most pixels (the first
+// among equals), unless it lies wholly over another part at least half as
+// wide, with half its pixels and three quarters of its rows: a bold vowel
+// with a tone mark touching it outweighs a small consonant under it. Then
+// the largest such part under it. A vowel below or a stroke standing apart
+// under the consonant is much lower than the consonant.
+size_t BodyPart(const std::vector<Part>& parts) {
     size_t largest = 0;
     for (size_t i = 0; i < parts.size(); ++i)
         if (parts[i].pixels > parts[largest].pixels) largest = i;
-    return largest;
+    const Part& over = parts[largest];
+    size_t body = largest;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        if (i == largest || p.top >= over.bottom || 2 * p.pixels < over.pixels ||
+            2 * (p.right - p.left + 1) < over.right - over.left + 1 ||
+            4 * (p.top - p.bottom + 1) < 3 * (over.top - over.bottom + 1))
+            continue;
+        if (body == largest || p.pixels > parts[body].pixels) body = i;
+    }
+    return body;
 }
 
 // Fills the region of cell `start` of a w x h grid (cells counted row by
@@ -481,12 +497,13 @@ bool ThaiModule::CutClusterParts(const modules::GlyphRecord& glyph, bool doubtfu
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.size() < 2) return false;
-    // The body: the largest part. What lies under its bottom is below it;
-    // what starts at its top (within an eighth of its height) or higher is
-    // above it; a part that starts in the upper two fifths of its rows may
-    // be a mark (over a consonant with a tall stroke) or a stroke of the
-    // consonant standing apart: it is taken as the caller says.
-    const size_t body = LargestPart(parts);
+    // The body: the consonant's part (BodyPart). What lies under its bottom
+    // is below it; what starts at its top (within an eighth of its height)
+    // or higher is above it; a part that starts in the upper two fifths of
+    // its rows may be a mark (over a consonant with a tall stroke) or a
+    // stroke of the consonant standing apart: it is taken as the caller
+    // says.
+    const size_t body = BodyPart(parts);
     const Part main = parts[body];
     const int height = main.top - main.bottom + 1;
     bool below = false;
@@ -1160,7 +1177,7 @@ int FindMarkNeck(const modules::GlyphRecord& glyph) {
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return -1;
-    const size_t body = LargestPart(parts);
+    const size_t body = BodyPart(parts);
     const Part& b = parts[body];
     const uint8_t label = static_cast<uint8_t>(body + 1);
     const int w = b.right - b.left + 1, h = b.top - b.bottom + 1;
@@ -1182,10 +1199,10 @@ int FindMarkNeck(const modules::GlyphRecord& glyph) {
     return -1;
 }
 
-// The largest part of a glyph, cropped to its ink (width 0 when none);
-// *apartBelow tells whether another part lies wholly under it (a vowel
-// below standing apart), *apartAbove (when given) counts the parts wholly
-// over it (marks above standing apart).
+// The consonant's part of a glyph (BodyPart), cropped to its ink (width 0
+// when none); *apartBelow tells whether another part lies wholly under it
+// (a vowel below standing apart), *apartAbove (when given) counts the
+// parts wholly over it (marks above standing apart).
 ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBelow, int* apartAbove = nullptr) {
     *apartBelow = false;
     if (apartAbove != nullptr) *apartAbove = 0;
@@ -1193,7 +1210,7 @@ ThaiModule::PartImage BodyImage(const modules::GlyphRecord& glyph, bool* apartBe
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return {};
     for (Part& p : parts) p.role = 3;
-    const size_t body = LargestPart(parts);
+    const size_t body = BodyPart(parts);
     parts[body].role = 0;
     for (const Part& p : parts) {
         *apartBelow = *apartBelow || p.top < parts[body].bottom;
@@ -1232,6 +1249,32 @@ ThaiModule::PartImage BodyFromMarkNeck(const modules::GlyphRecord& glyph) {
     return body;
 }
 
+// An upper vowel joined to the body by a thin neck at its right end (a
+// flag or a stem touching the arc's end): the neck (FindMarkNeck) in the
+// right half of the glyph, no more than a third of the body's rows over it,
+// and the row over it holding a run half the body's width long, the arc's
+// base. A consonant's own arch over a thin side (CHO CHAN's head over its
+// right side, RO RUA's over its left) stands on its ends there.
+bool VowelJoinedAtNeck(const modules::GlyphRecord& glyph) {
+    const int neck = FindMarkNeck(glyph);
+    if (neck < 0 || neck + 1 >= glyph.height) return false;
+    bool unused = false;
+    const ThaiModule::PartImage body = BodyImage(glyph, &unused);
+    const ThaiModule::PartImage under = BodyWithRowCleared(glyph, neck);
+    if (3 * (body.height - under.height - 1) > body.height) return false;
+    const uint8_t* row = glyph.bitmap + static_cast<size_t>(neck) * glyph.width;
+    int left = 0;
+    while (left < glyph.width && row[left] != 0) ++left;
+    if (2 * left < glyph.width) return false;
+    const uint8_t* over = row + glyph.width;
+    int longest = 0;
+    for (int x = 0, run = 0; x < glyph.width; ++x) {
+        run = over[x] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return 2 * longest >= body.width;
+}
+
 // SO SUEA's tail rising at the head's right end: the top edge's highest
 // peak (the first of equals) starts in the right three tenths. `onHead`:
 // the peak also stands straight on ink in the row under it (a tail's tip
@@ -1257,7 +1300,7 @@ bool WidePartBelow(const modules::GlyphRecord& glyph) {
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return false;
-    const Part& body = parts[LargestPart(parts)];
+    const Part& body = parts[BodyPart(parts)];
     const int wide = std::max(2, (body.right - body.left + 1) / 4);
     for (const Part& p : parts)
         if (p.top < body.bottom && p.right - p.left + 1 >= wide) return true;
@@ -1270,7 +1313,7 @@ bool WidePartAbove(const modules::GlyphRecord& glyph) {
     std::vector<uint8_t> labels;
     std::vector<Part> parts;
     if (!LabelParts(glyph, labels, parts) || parts.empty()) return false;
-    const Part& body = parts[LargestPart(parts)];
+    const Part& body = parts[BodyPart(parts)];
     for (const Part& p : parts)
         if (p.bottom > body.top && 2 * (p.right - p.left + 1) >= body.right - body.left + 1) return true;
     return false;
@@ -1912,6 +1955,26 @@ void ThaiModule::CheckClusterParts(LineContext& context, const modules::GlyphRec
     uint32_t d = 0;
     const int16_t composed = ComposeClusterClass(context, glyph, features, &d);
     if (composed < 0 || composed == list->classes[0]) return;
+    // An upper vowel of the first reading that the parts do not name, with
+    // fewer parts standing apart above than the reading's marks there: a
+    // vowel joined to the body at a neck went with the body, whose reading
+    // then says nothing of it.
+    auto marksAbove = [](uint16_t cls, bool* vowel) {
+        int n = 0, count = 0;
+        const uint16_t* codes = ClassCodes(cls, &n);
+        *vowel = n >= 2 && codes[1] >= 0x0E34 && codes[1] <= 0x0E37;
+        for (int i = 1; i < n; ++i) count += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        return count;
+    };
+    bool readVowel = false, partsVowel = false;
+    const int marks = marksAbove(list->classes[0], &readVowel);
+    marksAbove(static_cast<uint16_t>(composed), &partsVowel);
+    if (readVowel && !partsVowel) {
+        bool unused = false;
+        int apart = 0;
+        BodyImage(glyph, &unused, &apart);
+        if (apart < marks && VowelJoinedAtNeck(glyph)) return;
+    }
     const uint16_t only = static_cast<uint16_t>(composed);
     if (10u * d > kClusterPartsRatio * static_cast<uint32_t>(list->distances[0])) return;
     int at = -1;
