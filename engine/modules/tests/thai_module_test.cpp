@@ -2658,6 +2658,19 @@ TEST(ThaiStages, SequenceFixesPromoteTheLetterMeant) {
         ThaiModule::CheckLookAlikeShapes(norm, glyph, &list);
         EXPECT_EQ(list.classes[0], c.first) << c.classes[0];
     }
+    // KHOMUT, wider than any letter, read as NO NU or NO NEN alone: taken
+    // when ranked on a glyph 1.6 times as wide as tall (16 rows).
+    for (const uint16_t read : {Cls(0x0E19), Cls(0x0E13)})
+        for (const int width : {26, 25}) {
+            std::vector<uint8_t> wide(static_cast<size_t>(width) * 16, 255);
+            const modules::GlyphRecord drawn{static_cast<uint16_t>(width), 16, 0, wide.data()};
+            modules::CandidateList list;
+            list.count = 2;
+            list.classes[0] = read, list.classes[1] = Cls(0x0E5B);
+            list.distances[0] = 1000, list.distances[1] = 1100;
+            ThaiModule::CheckLookAlikeShapes(norm, drawn, &list);
+            EXPECT_EQ(list.classes[0], width == 26 ? Cls(0x0E5B) : read) << read << " " << width;
+        }
 }
 
 TEST(ThaiStages, SpecksAndLongFlatStrokesAreDropped) {

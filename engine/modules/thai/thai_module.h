@@ -124,7 +124,13 @@ public:
                                  const uint8_t* kinds, uint16_t mask);
     static int16_t RecognizeNode(ThaiLine& state, CharNode* node);
     static bool RecognizeAllComponents(ThaiLine& state);
+    // Latin look-alikes told by their shape (c and e, A and R, H and R, G
+    // and C, Q and O, F and E, T and SARA O); a Thai class the look-alike
+    // check rewrites by rule takes its rewrite when that is ranked; NO NU or
+    // NO NEN alone at least kKhomutWidth tenths as wide as tall takes KHOMUT
+    // when that is ranked.
     static void CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphRecord& glyph, CandidateList* list);
+    static constexpr int kKhomutWidth = 16;
     // A glyph cut into its body and the marks standing apart from it, in
     // code order (the body, the mark below, the marks above from the lowest):
     // one byte a pixel, 0 ink, bottom row first; place 0 body, 1 above, 2

@@ -352,6 +352,13 @@ void ThaiModule::CheckLookAlikeShapes(const uint8_t* norm, const modules::GlyphR
             --length;
         } else if (count == 3 && fixed[0] == 0x0E23 && fixed[1] == 0x0E4C && fixed[2] == 0x0E48) {
             length = 2;
+        } else if (count == 1 && (fixed[0] == 0x0E19 || fixed[0] == 0x0E13) && 10 * W >= kKhomutWidth * H) {
+            // KHOMUT's ring with its long tail is wider than any letter: NO
+            // NU and NO NEN, whose ring and stroke it shares, are at most
+            // a little wider than tall.
+            const int at = v.indexOf(ClassOfCode(0x0E5B));
+            if (at > 0) v.promote(at);
+            return;
         } else {
             return;
         }
