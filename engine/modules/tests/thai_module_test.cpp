@@ -648,6 +648,43 @@ TEST(ThaiStages, AClusterIsCutIntoItsBodyAndTheMarksStandingApart) {
     EXPECT_EQ(images[1].place, 1);
 }
 
+// MAI THO and THANTHAKHAT standing apart, each with one loop: MAI THO's
+// loop is its head over its foot, THANTHAKHAT's hangs under its stroke.
+// A reading of the other mark gives way to the one drawn when that is
+// ranked; a mark without a hole (a loopless face's) keeps its reading.
+TEST(ThaiStages, ALoopUnderItsStrokeTellsThanthakhatFromMaiTho) {
+    const std::vector<std::string> thanthakhat = {"....#####", "...#####.", "...#..#..", "...####..", ".........",
+                                                  "#########", "#.......#", "#.......#", "#.......#", "#########"};
+    const std::vector<std::string> maiTho = {"...####..", "...#..#..", "...####.#", "....#####", ".........",
+                                             "#########", "#.......#", "#.......#", "#.......#", "#########"};
+    const std::vector<std::string> loopless = {"....#####", "...#####.", "...##....", "...###...", ".........",
+                                               "#########", "#.......#", "#.......#", "#.......#", "#########"};
+    const uint16_t kKoKai = 0x0E01, kMaiTho = 0x0E49, kThanthakhat = 0x0E4C;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        uint16_t read, other, first;
+    } cases[] = {
+        {"THANTHAKHAT read MAI THO", &thanthakhat, kMaiTho, kThanthakhat, kThanthakhat},
+        {"MAI THO read THANTHAKHAT", &maiTho, kThanthakhat, kMaiTho, kMaiTho},
+        {"THANTHAKHAT kept", &thanthakhat, kThanthakhat, kMaiTho, kThanthakhat},
+        {"a mark without a loop", &loopless, kMaiTho, kThanthakhat, kMaiTho},
+    };
+    for (const auto& c : cases) {
+        const DrawnGlyph glyph(*c.rows);
+        const uint16_t read[] = {kKoKai, c.read}, other[] = {kKoKai, c.other}, first[] = {kKoKai, c.first};
+        ASSERT_GE(ClassOfSequence(read, 2), 0);
+        ASSERT_GE(ClassOfSequence(other, 2), 0);
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(other, 2));
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckToneApart(glyph.record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfSequence(first, 2)) << c.what;
+    }
+}
+
 // Whole glyphs read as the module reads a node (the classifier and every
 // check after it). A bold vowel with a tone mark touching it is heavier than
 // CHO CHAN under it, yet the head checks judge the consonant, not the marks.

@@ -1906,6 +1906,34 @@ void ThaiModule::CheckToneApart(const modules::GlyphRecord& glyph, CandidateList
     const uint16_t* codes = ClassCodes(list->classes[0], &n);
     if (codes == nullptr || n < 2) return;
     const uint16_t tone = codes[n - 1];
+    if (tone == kMaiTho || tone == kThanthakhat) {
+        // MAI THO's loop is its head, over the stroke running down to its
+        // foot; THANTHAKHAT's loop hangs under the stroke running off to
+        // the right. The mark standing apart as the highest part, with one
+        // hole: more of its rows over the hole than under it THANTHAKHAT,
+        // fewer MAI THO, put first when ranked.
+        std::vector<PartImage> images;
+        uint16_t drawn = 0;
+        if (CutClusterParts(glyph, false, &images, nullptr)) {
+            int above = 0, apart = 0;
+            for (int i = 1; i < n; ++i) above += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+            for (const PartImage& image : images) apart += image.place == 1;
+            const std::vector<Hole> holes = apart >= 1 && apart <= above && images.back().place == 1
+                                                ? FindHoles(images.back())
+                                                : std::vector<Hole>{};
+            if (holes.size() == 1) {
+                const int over = holes[0].top, under = images.back().height - 1 - holes[0].bottom;
+                drawn = over > under ? kThanthakhat : over < under ? kMaiTho : uint16_t{0};
+            }
+        }
+        if (drawn != 0 && drawn != tone) {
+            uint16_t sequence[3] = {codes[0], n > 2 ? codes[1] : uint16_t{0}, 0};
+            sequence[n - 1] = drawn;
+            const uint16_t before = list->classes[0];
+            PromoteSequence(list, sequence, n, false);
+            if (list->classes[0] != before) return;
+        }
+    }
     if (tone != kMaiTho && tone != kMaiTri && tone != kMaiChattawa) return;
     // The marks above in the reading (the tone mark and any vowel above):
     // no more parts stand above than that (a vowel may touch the consonant).

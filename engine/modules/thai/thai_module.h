@@ -375,7 +375,11 @@ public:
     // the reading with MAI EK first, added when not ranked. In bold faces
     // the whole glyph's distances hardly weigh a small mark's shape, and
     // the parts' reading (ClassOfImages) may lose to a class whose body
-    // lies nearer.
+    // lies nearer. A reading with MAI THO or THANTHAKHAT whose mark stands
+    // so (no more parts above than the reading's marks above) with one
+    // hole is told by where the hole lies: more of the mark's rows over it
+    // than under it THANTHAKHAT (its loop hangs under its stroke), fewer
+    // MAI THO (its loop is its head), put first when ranked.
     static void CheckToneApart(const modules::GlyphRecord& glyph, CandidateList* list);
     // A consonant read with SARA I, II, UE or UEE whose vowel is joined to
     // the consonant's stem rising at its right (PO PLA, FO FA, FO FAN), so
@@ -446,7 +450,7 @@ public:
     static void CheckLeftStrokeBar(const modules::GlyphRecord& glyph, CandidateList* list);
     // Half the right readings of the calibration faces lie within it.
     static constexpr uint16_t kSureDistance = 1130;
-    static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49, kMaiTri = 0x0E4A;
+    static constexpr uint16_t kMaiHanAkat = 0x0E31, kMaiTho = 0x0E49, kMaiTri = 0x0E4A, kThanthakhat = 0x0E4C;
     static bool EstimateLineMetrics(ThaiLine& state, bool rerank, bool measure);
     static bool ClassMatchesPosition(uint16_t cls, uint16_t category);
     // The position word of a box on the line's rows: the template's, with
