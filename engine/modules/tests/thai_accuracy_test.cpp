@@ -455,7 +455,7 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
         "by rule (obsolete consonants, YO YING + SARA UU, RO RUA + THANTHAKHAT + MAI EK)\n",
         chosen ? "chosen faces" : "held-out faces", r.samples, r.top1, r.rightByRule);
     PrintGroups(r);
-    // The aim is 95 %; the module reaches 94.0 % (93.6 % with the
+    // The aim is 95 %; the module reaches 94.1 % (93.6 % with the
     // rewrites by rule counted wrong; 91.0 % before the tables learnt
     // consonants with their head loops erased, 91.6 % while those loops
     // were placed by the whole glyph's box), held as a floor (see the
