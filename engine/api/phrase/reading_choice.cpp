@@ -89,6 +89,8 @@ struct SpanJudgement {
     int32_t known = 0;
     int32_t strayMarks = 0;
     int32_t glyphs = 0;
+    // Glyphs other than the language's letters (digits and marks).
+    int32_t nonLetters = 0;
     int64_t confidenceSum = 0;
 };
 
@@ -126,6 +128,17 @@ bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred,
         pieces && preferred.strayMarks > 0 && a.strayMarks == 0 && a.letters > 0 && a.known == a.letters;
     const int64_t margin = mendsPieces ? 2 * kMostWorseConfidence : kMostWorseConfidence;
     return a.confidenceSum * preferred.glyphs <= (preferred.confidenceSum + margin * preferred.glyphs) * a.glyphs;
+}
+
+// Whether `a` keeps most of the glyphs of a `preferred` reading that reads
+// letters (all its glyphs but one in ten): a reading that lost three glyphs
+// or more and a quarter of them (letters fused into one glyph, or dropped)
+// reads a listed word too easily to be taken for it. Where the preferred
+// reading holds more digits and marks, it may be letters read in pieces,
+// which the whole letters of another cut mend.
+bool KeepsMostGlyphs(const SpanJudgement& a, const SpanJudgement& preferred) {
+    if (10 * std::max(preferred.nonLetters - 1, 0) > preferred.glyphs) return true;
+    return a.glyphs + 3 > preferred.glyphs || 4 * a.glyphs >= 3 * preferred.glyphs;
 }
 
 // Among readings that read more like words than the preferred one: the
@@ -263,6 +276,8 @@ SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int1
         if (i <= last && !space) {
             ++judgement.glyphs;
             judgement.confidenceSum += ConfidenceAt(line, i);
+            if (line.records[i].count == 0 || !IsLanguageLetter(FirstCode(line.records[i]), language))
+                ++judgement.nonLetters;
         }
         if (space) {
             if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement, pieces);
@@ -528,7 +543,7 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             if (range.first > range.second) continue;
             const SpanJudgement other = judge(r);
             if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred, readAsWords) ||
-                (chosen[g] != 0 && !JudgedBetter(other, best)))
+                !KeepsMostGlyphs(other, preferred) || (chosen[g] != 0 && !JudgedBetter(other, best)))
                 continue;
             best = other;
             chosen[g] = r;
@@ -1289,11 +1304,12 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         std::vector<int> cuts;
         for (const size_t r : readingOf) cuts.push_back(readings[r].cut);
         size_t preferred = 0;
-        SpanJudgement best = JudgeLine(*lines[0], language);
+        const SpanJudgement first = JudgeLine(*lines[0], language);
+        SpanJudgement best = first;
         for (size_t i = 1; i < lines.size(); ++i) {
             if (readingOf[i] >= preferable) continue;
             const SpanJudgement j = JudgeLine(*lines[i], language);
-            if (!MatchedBetter(j, best)) continue;
+            if (!MatchedBetter(j, best) || !KeepsMostGlyphs(j, first)) continue;
             best = j;
             preferred = i;
         }

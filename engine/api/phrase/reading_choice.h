@@ -227,7 +227,11 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // against "Salts" under one: the word list knows both), that line's words
 // are taken. A "5" at the head of a number that every cut reading "$"
 // there, each thicker than every cut reading "5", shows with its stroke is
-// a "$". May throw std::bad_alloc.
+// a "$". Neither the preferred line nor a group's words come from a line
+// that holds three glyphs fewer and a quarter fewer than `readings[0]`'s
+// line or the preferred group, when those read as letters (all but one in
+// ten of their glyphs): such a line fused or lost letters, and its few
+// glyphs make a listed word too easily. May throw std::bad_alloc.
 // Only the first `preferable` readings may be the preferred line; the others
 // give words alone. A word's full stop that the thicker cuts read as a comma
 // and the thinner ones as a stop is a comma whose tail the thinner cuts lost

@@ -130,6 +130,11 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         {"two backquotes glued to a small letter are a parted w", "it ``as the day", "it was the day", 50, 0,
          "it was the day"},
         {"a caret glued to a letter is what a cut left of a capital", "on the ^ay", "on the day", 50, 0, "on the day"},
+        // Letters fused or dropped read a listed word too easily.
+        {"a listed word that lost most of the letters is not taken", "the fxrstpxgx", "the first", 30, 0,
+         "the fxrstpxgx"},
+        {"one that lost a letter or two is", "the pagxe", "the page", 30, 0, "the page"},
+        {"and whole letters mend a word read in pieces", "the p,.'a;ge", "the page", 30, 0, "the page"},
     };
     for (const Case& c : cases) {
         const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
@@ -393,6 +398,24 @@ TEST_F(ReadingChoice, ReadingsOfWordsAloneAreNeverPreferred) {
 // the closing stop go when every one is as small as the stop and matched
 // poorly, or is a full stop floating above it. Letters are 21 pixels tall;
 // the marks after "day" are 5 x 5 on the baseline unless told.
+// A reading matched better but holding far fewer letters (a cut that fused
+// or lost them) is not preferred for the line.
+TEST_F(ReadingChoice, ReadingThatLostMostLettersIsNotPreferred) {
+    const engine::RegionReading present = OneLine("on the fxrst pxge of thx dxy", 40);
+    struct Case {
+        const char* other;
+        const char* expected;
+    } const cases[] = {
+        {"on tha frst page of the dy", "on tha frst page of the dy"},  // a letter or two fewer: preferred
+        {"on the first", "on the first pxge of thx dxy"},              // most letters lost: words alone
+    };
+    for (const Case& c : cases) {
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, OneLine(c.other, 10)}, 5);
+        ASSERT_EQ(chosen.lines.size(), 1u);
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected) << c.other;
+    }
+}
+
 TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
     struct Mark {
         uint16_t confidence;

@@ -345,6 +345,12 @@ struct LangModule {
     // (CapitalRuledOut) gives way to the candidates that fit.
     int TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex,
                         const LineMetrics* rows = nullptr);
+    // The candidates of `node` (their places among its candidates, nearest
+    // first) that TrySubstitution may put for `letter` of a word of `length`
+    // letters; `widen` (in 128ths of the first distance) takes them from
+    // farther.
+    std::vector<int> WordLetterCandidates(const CharNode* node, char letter, int length, bool slant,
+                                          const LineMetrics* rows, uint32_t widen) const;
     void CorrectWordsByDictionary(LineContext& context);
     void HarmoniseWordCase(LineContext& context);
     void ApplyAddressRules(LineContext& context);

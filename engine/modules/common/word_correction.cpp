@@ -4,8 +4,10 @@
 #include "modules/common/word_correction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
@@ -40,15 +42,12 @@ bool LangModule::CapitalRuledOut(const CharNode& node, const LineMetrics& rows) 
            ClassCategory(description, node.classes[0]) == 5;
 }
 
-int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex,
-                                const LineMetrics* rows) {
+std::vector<int> LangModule::WordLetterCandidates(const CharNode* node, char letter, int length, bool slant,
+                                                  const LineMetrics* rows, uint32_t widen) const {
+    std::vector<int> usable;
     const WordCorrectionTables* tables = description.wordCorrection;
-    if (tables == nullptr || node == nullptr) return 0;
-    char copy[kMaxWordText + 8] = {};
-    std::strncpy(copy, word, sizeof copy - 1);
-    const int length = static_cast<int>(std::strlen(copy));
-    if (position < 0 || position >= length) return 0;
     const int count = std::min<int>(node->candidateCount, kCandidateSlots);
+    if (tables == nullptr || count < 2) return usable;
     const uint16_t first = CodeOf(*this, node->classes[0]);
 
     // A capital its place on the line rules out (read within the x-height
@@ -56,21 +55,18 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
     const bool ruledOut = rows != nullptr && CapitalRuledOut(*node, *rows);
     const bool smallSize = rows != nullptr && InLowXHeightBand(*node, *rows);
     uint32_t limit = 2300;
-    if (copy[position] != '/') {
+    if (letter != '/') {
         uint32_t d = ruledOut
                          ? FittingCandidateDistance(*this, node->classes, node->distances, count, node->positionFlags)
                          : node->distances[0];
-        if (count >= 2) {
-            const uint16_t second = CodeOf(*this, node->classes[1]);
-            if (first != second && LetterCase(static_cast<uint8_t>(first)) != 0 && Lowered(first) == Lowered(second))
-                d = std::min<uint32_t>(d, node->distances[1]);
-        }
+        const uint16_t second = CodeOf(*this, node->classes[1]);
+        if (first != second && LetterCase(static_cast<uint8_t>(first)) != 0 && Lowered(first) == Lowered(second))
+            d = std::min<uint32_t>(d, node->distances[1]);
         const bool lenient = CodeIn(first, tables->lenientCodes) || (node->positionFlags & 0x40) ||
                              CodeIn(first, "568") || (slant && first == '/');
         const uint32_t e = lenient ? 9 : 7;
-        limit = d * (e * static_cast<uint32_t>(length) + 128) / 128;
+        limit = d * (e * static_cast<uint32_t>(length) + 128 + widen) / 128;
     }
-    if (count < 2) return 0;
     const int firstCategory = Category(*this, node);
     for (int i = 1; i < count; ++i) {
         const uint16_t cls = node->classes[i];
@@ -85,7 +81,20 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
             if (smallSize && ClassCategory(description, cls) == 5) used = false;
         }
         if (!used || !IsCategoryLetter(ClassCategory(description, cls)) || node->distances[i] >= limit) continue;
-        copy[position] = static_cast<char>(Lowered(code));
+        usable.push_back(i);
+    }
+    return usable;
+}
+
+int LangModule::TrySubstitution(CharNode* node, const char* word, int position, bool slant, int16_t languageIndex,
+                                const LineMetrics* rows) {
+    if (description.wordCorrection == nullptr || node == nullptr) return 0;
+    char copy[kMaxWordText + 8] = {};
+    std::strncpy(copy, word, sizeof copy - 1);
+    const int length = static_cast<int>(std::strlen(copy));
+    if (position < 0 || position >= length) return 0;
+    for (const int i : WordLetterCandidates(node, copy[position], length, slant, rows, 0)) {
+        copy[position] = static_cast<char>(Lowered(CodeOf(*this, node->classes[i])));
         if (CheckWord(languageIndex, copy)) {
             MoveCandidateToFront(node->classes, node->distances, i);
             return 1;
@@ -93,6 +102,69 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
     }
     return 0;
 }
+
+namespace {
+
+// How much farther than the usual limit the candidates of a doubtful glyph
+// are taken (in 128ths of its first distance).
+constexpr uint32_t kDoubtfulWiden = 16;
+// Words up to this long take one changed glyph at most: two changes make
+// too many short words of the list.
+constexpr int kLongestOneChangeWord = 5;
+
+// The word of `n` glyphs from `first` on a noisy or blurred line, read
+// `text`, made a listed word by the nearest candidates of its doubtful
+// glyphs (matched no better than a poorly read line's median): one glyph,
+// else two in a word longer than kLongestOneChangeWord. Grain and blur move
+// a small glyph's best match off its letter, but seldom out of its nearest
+// few: the change that costs the least distance wins. False when none makes
+// a listed word.
+bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n) {
+    struct Option {
+        CharNode* node;
+        int position, candidate;
+        uint32_t cost;
+        char letter;
+    };
+    std::vector<Option> options;
+    CharNode* node = first;
+    for (int i = 0; i < n && node; ++i, node = node->next) {
+        if (node->distances[0] < kPoorLineDistance) continue;
+        for (const int c :
+             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
+            options.push_back({node, i, c, static_cast<uint32_t>(node->distances[c] - node->distances[0]),
+                               static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
+    }
+    char copy[kMaxWordText + 8] = {};
+    std::strncpy(copy, text, sizeof copy - 1);
+    // The options taken (their places in `options`), the second -1 for one.
+    int bestA = -1, bestB = -1;
+    uint32_t bestCost = UINT32_MAX;
+    const int count = static_cast<int>(options.size());
+    for (int a = 0; a < count; ++a) {
+        const Option& o = options[a];
+        copy[o.position] = o.letter;
+        if (o.cost < bestCost && module.CheckWord(context.languageIndex, copy)) bestA = a, bestCost = o.cost;
+        copy[o.position] = text[o.position];
+    }
+    const bool pairs = bestA < 0 && n > kLongestOneChangeWord;
+    for (int a = 0; pairs && a < count; ++a)
+        for (int b = a + 1; b < count; ++b) {
+            const Option &x = options[a], &y = options[b];
+            if (y.position == x.position || x.cost + y.cost >= bestCost) continue;
+            copy[x.position] = x.letter;
+            copy[y.position] = y.letter;
+            if (module.CheckWord(context.languageIndex, copy)) bestA = a, bestB = b, bestCost = x.cost + y.cost;
+            copy[x.position] = text[x.position];
+            copy[y.position] = text[y.position];
+        }
+    if (bestA < 0) return false;
+    for (const int k : {bestA, bestB})
+        if (k >= 0) MoveCandidateToFront(options[k].node->classes, options[k].node->distances, options[k].candidate);
+    return true;
+}
+
+}  // namespace
 
 void LangModule::CorrectWordsByDictionary(LineContext& context) {
     const WordCorrectionTables* tables = description.wordCorrection;
@@ -122,6 +194,9 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
             if (CapitalRuledOut(*node, context.metrics) || CandidateGapRatio(*node) < limit)
                 corrected = TrySubstitution(node, text, i, slant, index, &context.metrics) != 0;
         }
+        const LineConditions& conditions = context.conditions;
+        if (!corrected && conditions.known && (conditions.noisy || conditions.blurred))
+            corrected = CorrectDoubtfulWord(*this, context, first, text, n);
         if (corrected || n > kMaxJoinedWord) continue;
 
         // A mark right after the word may stand for a letter that joins it
