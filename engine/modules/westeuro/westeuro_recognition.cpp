@@ -504,6 +504,22 @@ void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* r
         }
         promote(at);
         list.distances[0] = distance;
+    } else if (best == '[') {
+        // Such an l, its stem's top and hooked foot read as a bracket's
+        // arms: the l comes second, at the second's distance, so the
+        // position fit reads a glyph that does not reach below the line as
+        // a bracket does as the l (a "t" came there before).
+        if (!LooksLikeTailedL(view)) return;
+        int at = IndexOfCode(list, 'l');
+        if (at == kNoIndex) {
+            if (list.count < modules::kCandidateSlots) ++list.count;
+            at = list.count - 1;
+        }
+        for (int i = at; i > 1; --i) {
+            list.classes[i] = list.classes[i - 1];
+            list.distances[i] = list.distances[i - 1];
+        }
+        list.classes[1] = CodeToClass('l');
     } else if (best == 'F') {
         const int e = IndexOfCode(list, 'E');
         if ((e == 1 || e == 2) && CloseRival(list, e) && list.distances[e] <= 2100 && LooksLikeENotF(view)) promote(e);
