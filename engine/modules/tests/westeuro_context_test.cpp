@@ -325,8 +325,22 @@ TEST_F(WestEuroContext, WordEditsCutATouchingCommaAndRestoreAGraveAccent) {
         // A "t" touching the next "w", cut in the wrong place.
         {kGerman, {"twist"}, "nvist", "twist"},
         {kGerman, {"twist"}, "hvist", "twist"},
-        {kFrench, {"pr\xE9" "f\xE8re"}, "pr\xE9" "fere", "pr\xE9" "f\xE8re"},
-        {kFrench, "pr\xE9" "f\xE9rer", "pr\xE9" "f\xE9rent", "pr\xE9" "f\xE8rent", "pr\xE9" "f\xE8rent"},
+        {kFrench,
+         {"pr\xE9"
+          "f\xE8re"},
+         "pr\xE9"
+         "fere",
+         "pr\xE9"
+         "f\xE8re"},
+        {kFrench,
+         "pr\xE9"
+         "f\xE9rer",
+         "pr\xE9"
+         "f\xE9rent",
+         "pr\xE9"
+         "f\xE8rent",
+         "pr\xE9"
+         "f\xE8rent"},
     };
     std::vector<modules::WordHypothesis> list(modules::kMaxWordHypotheses);
     for (const EditCase& c : cases) {
@@ -691,14 +705,18 @@ TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
     };
     const Case cases[] = {
         {kSwedish, "leker l sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "meget t K\xF8" "benhavn", "meget i K\xF8" "benhavn"},
+        {kDanish,
+         "meget t K\xF8"
+         "benhavn",
+         "meget i K\xF8"
+         "benhavn"},
         {kNorwegian, "vinteren | Nord", "vinteren i Nord"},
         {kItalian, "con f bambini", "con i bambini"},
         {kSwedish, "leker I sn\xF6n", "leker i sn\xF6n"},
-        {kDanish, "kommer I hjem", "kommer I hjem"},            // the Danish pronoun
+        {kDanish, "kommer I hjem", "kommer I hjem"},           // the Danish pronoun
         {kSwedish, "sn\xF6n. I morgon", "sn\xF6n. I morgon"},  // a sentence's first word
-        {kNorwegian, "side 1 og", "side 1 og"},                  // a number
-        {kNorwegian, "l morgon", "l morgon"},                    // the line's first word
+        {kNorwegian, "side 1 og", "side 1 og"},                // a number
+        {kNorwegian, "l morgon", "l morgon"},                  // the line's first word
         {kSwedish, "leker tt sn\xF6n", "leker tt sn\xF6n"},
         {kSwedish, "leker t. sn\xF6n", "leker t. sn\xF6n"},
         {kGerman, "das l haus", "das l haus"},  // no word "i"
@@ -746,6 +764,38 @@ TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
         Open(kGerman, {"das", "haus"});
         CodeLine line(c.text);
         if (c.sign >= 0) line.At(c.sign)->bottom = c.bottom, line.At(c.sign)->top = c.top;
+        EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
+// A parenthesis inside a word that no "c" makes known is an "l" with a
+// hooked foot when it rises to the line's tall small letters; one that
+// stops lower may be a "t" and stays. Small letters stand on rows 0-11,
+// the tall ones (b, d, h, l) reach row 17.
+TEST_F(WestEuroContext, AParenthesisRisingToTheTallLettersIsAnL) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int16_t parenTop;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as tall as the l, d, h, b", "das ha((o bild", 17, "das hallo bild"},
+        {"a row lower", "das ha((o bild", 16, "das hallo bild"},
+        {"at a t's height", "das ha((o bild", 14, "das ha((o bild"},
+        {"a c that makes the word comes first", "das (lass bild", 17, "das class bild"},
+        {"no known word either way", "das ha((e bild", 17, "das ha((e bild"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(kGerman, {"das", "hallo", "bild", "class"});
+        CodeLine line(c.text);
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            if (std::strchr("bdhl", c.text[i]) != nullptr) line.At(static_cast<int>(i))->top = 17;
+            if (c.text[i] == '(') line.At(static_cast<int>(i))->top = c.parenTop;
+        }
         EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
         EXPECT_EQ(line.Text(), c.expected);
     }

@@ -350,6 +350,15 @@ const std::vector<std::string> kF = {
     "######..", "##......", "##......", "##......", "##......",
 };
 
+// A stem of 3 columns, 20 rows, ending at its foot in a hook to the right
+// (a tailed "l", 5 wide) or in an arm of 8 more columns (a capital "L").
+std::vector<std::string> StemWithFoot(int foot) {
+    std::vector<std::string> rows(20, "###" + std::string(foot, '.'));
+    rows[18] = rows[19] = std::string(3 + foot, '#');
+    rows[18][0] = '.';
+    return rows;
+}
+
 // A letter of 3-pixel strokes, 16 x 20: the S and the O of the S/O test.
 std::vector<std::string> Bold(bool s) {
     std::vector<std::string> rows(20, std::string(16, '.'));
@@ -377,8 +386,19 @@ TEST_F(WestEuroRecognition, LookAlikeShapeTestsPromoteTheRival) {
         CandidateList before;
         uint8_t expectedFirst;
         uint16_t expectedDistance;
+        uint16_t added = 0;          // candidates put in the list
+        uint8_t expectedSecond = 0;  // checked when given
     };
     const Case cases[] = {
+        {"L with a short tail: l", StemWithFoot(2), Candidates({{'L', 1300}, {'I', 1900}, {'l', 3000}}), 'l', 1300},
+        {"L with a short tail, no l: l put in", StemWithFoot(2), Candidates({{'L', 1300}, {'I', 1900}}), 'l', 1300, 1},
+        {"L with its arm stays", StemWithFoot(8), Candidates({{'L', 1300}, {'l', 1400}}), 'L', 1300},
+        {"bracket with a short tail: l second", StemWithFoot(2), Candidates({{'[', 1300}, {'t', 1400}, {'(', 1600}}),
+         '[', 1300, 1, 'l'},
+        {"bracket with a short tail, l fourth: l second", StemWithFoot(2),
+         Candidates({{'[', 1300}, {'t', 1400}, {'(', 1600}, {'l', 2500}}), '[', 1300, 0, 'l'},
+        {"bracket with a wide foot keeps its order", StemWithFoot(8), Candidates({{'[', 1300}, {'t', 1400}}), '[', 1300,
+         0, 't'},
         {"c with a bar: e", kE, Candidates({{'c', 1000}, {'o', 1100}, {'e', 1300}}), 'e', 1300},
         {"c with a bar, e too far", kE, Candidates({{'c', 1000}, {'e', 1301}}), 'c', 1000},
         {"open c stays", kC, Candidates({{'c', 1000}, {'e', 1100}}), 'c', 1000},
@@ -404,7 +424,8 @@ TEST_F(WestEuroRecognition, LookAlikeShapeTestsPromoteTheRival) {
         WestEuropeanModule::CheckLookAlikeShapes(drawn.norm.data(), drawn.glyph, &list);
         EXPECT_EQ(kClassAlphabet[list.classes[0]], c.expectedFirst);
         EXPECT_EQ(list.distances[0], c.expectedDistance);
-        EXPECT_EQ(list.count, c.before.count);
+        EXPECT_EQ(list.count, c.before.count + c.added);
+        if (c.expectedSecond != 0) EXPECT_EQ(kClassAlphabet[list.classes[1]], c.expectedSecond);
     }
 }
 

@@ -186,6 +186,22 @@ bool SmallLetterBand(const CharNode* line, int* top, int* bottom) {
     return *top > *bottom;
 }
 
+// The glyph's top is within a quarter of the band between the x-height and
+// the line's small letters with ascenders (b, d, h, k, l; their median top)
+// of those letters' top; false on a line without two of them or without
+// its x-height band.
+bool RisesToTallLetters(const CharNode* line, const CharNode* glyph) {
+    int xTop = 0, xBottom = 0;
+    if (!SmallLetterBand(line, &xTop, &xBottom)) return false;
+    std::vector<int> tops;
+    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
+        if (!x->space && CodeIn(CodeOfGlyph(x), "bdhkl")) tops.push_back(x->top);
+    if (tops.size() < 2) return false;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    const int tall = tops[tops.size() / 2], band = tall - xTop;
+    return band >= 2 && 4 * (tall - glyph->top) <= band;
+}
+
 // A figure or sign whose box keeps to the zones of a small letter is that
 // letter, when it stands against a letter of a word: a dollar sign rises
 // above the capitals and falls below the line, and a figure eight stands as
@@ -340,20 +356,32 @@ bool WestEuropeanModule::CheckPunctuationAndDigits(CharNode* line, LayoutTree* t
             }
             return true;
         }
-        std::string changed, unchanged;
-        std::vector<size_t> places;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = current[i];
-            if (c == '(' || c == '[') {
-                changed.push_back(c == '(' ? 'c' : 'I');
-                places.push_back(i);
-            } else if (c != ' ') {
-                changed.push_back(c);
-                unchanged.push_back(c);
+        // A parenthesis is the bowl of a "c", a bracket the stem and serifs
+        // of an "I". Failing those, a parenthesis that rises to the tall
+        // small letters is an "l" whose hooked foot (drawn so in some faces,
+        // bent by a blur in others) the classifier took for a bow; a "t",
+        // whose foot bends alike, stops lower.
+        for (const bool stems : {false, true}) {
+            std::string changed, unchanged;
+            std::vector<size_t> places;
+            for (size_t i = 0; i < n; ++i) {
+                const char c = current[i];
+                if (c == '(' || c == '[') {
+                    changed.push_back(c == '[' ? 'I' : stems ? 'l' : 'c');
+                    places.push_back(i);
+                } else if (c != ' ') {
+                    changed.push_back(c);
+                    unchanged.push_back(c);
+                }
             }
+            if (places.empty() || known(unchanged)) return true;
+            if (stems && !std::all_of(places.begin(), places.end(),
+                                      [&](size_t i) { return current[i] != '(' || RisesToTallLetters(line, word[i]); }))
+                return true;
+            if (!known(changed)) continue;
+            for (size_t i : places) SetGlyphCode(word[i], current[i] == '[' ? 'I' : stems ? 'l' : 'c');
+            return true;
         }
-        if (!places.empty() && known(changed) && !known(unchanged))
-            for (size_t i : places) SetGlyphCode(word[i], current[i] == '(' ? 'c' : 'I');
         return true;
     });
 

@@ -446,6 +446,23 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
     }
 }
 
+// "l" rather than "L": the only ink beside the stem is a short tail. Some
+// faces end the small l in a hook to the right; the arm of a capital L
+// reaches out half the letter's height or more, the tail a fifth at most.
+bool LooksLikeTailedL(const GlyphView& v) {
+    const int w = v.w(), h = v.h();
+    if (h < 8) return false;
+    // The stem: the widest ink of the rows of the upper half.
+    int stem = 0;
+    for (int y = h / 2; y < h; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (v.ink(x, y)) last = x, first = first < 0 ? x : first;
+        if (first >= 0) stem = std::max(stem, last - first + 1);
+    }
+    return stem > 0 && 5 * (w - stem) < h;
+}
+
 void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* result) {
     CandidateList& list = *result;
     if (list.count < 2 || list.classes[0] >= kClassCount) return;
@@ -473,6 +490,36 @@ void CheckRivals(const uint8_t* norm, const GlyphRecord& glyph, CandidateList* r
     } else if (best == 'S') {
         const int o = IndexOfCode(list, 'O');
         if (CloseRival(list, o) && LooksLikeONotS(view)) promote(o);
+    } else if (best == 'L') {
+        // The classifier learnt the small l as a bare stem: a tailed one may
+        // not be among its candidates at all. It comes first at the
+        // glyph's distance.
+        if (!LooksLikeTailedL(view)) return;
+        const uint16_t distance = list.distances[0];
+        int at = IndexOfCode(list, 'l');
+        if (at == kNoIndex) {
+            if (list.count < modules::kCandidateSlots) ++list.count;
+            at = list.count - 1;
+            list.classes[at] = CodeToClass('l');
+        }
+        promote(at);
+        list.distances[0] = distance;
+    } else if (best == '[') {
+        // Such an l, its stem's top and hooked foot read as a bracket's
+        // arms: the l comes second, at the second's distance, so the
+        // position fit reads a glyph that does not reach below the line as
+        // a bracket does as the l (a "t" came there before).
+        if (!LooksLikeTailedL(view)) return;
+        int at = IndexOfCode(list, 'l');
+        if (at == kNoIndex) {
+            if (list.count < modules::kCandidateSlots) ++list.count;
+            at = list.count - 1;
+        }
+        for (int i = at; i > 1; --i) {
+            list.classes[i] = list.classes[i - 1];
+            list.distances[i] = list.distances[i - 1];
+        }
+        list.classes[1] = CodeToClass('l');
     } else if (best == 'F') {
         const int e = IndexOfCode(list, 'E');
         if ((e == 1 || e == 2) && CloseRival(list, e) && list.distances[e] <= 2100 && LooksLikeENotF(view)) promote(e);
