@@ -195,6 +195,50 @@ bool HasLowerRightStem(const CharNode& node) {
     return 2 * lowerRight >= k * k && 4 * lowerLeft <= lowerRight;
 }
 
+namespace {
+
+// The one-storey "a" of small type: below 16 pixels a side its stem is a
+// corner of two or three pixels, and a blurred or heavy "o" may fill its
+// lower right corner as well, but an "o" fills its upper right corner as
+// much as its lower right. A glyph of at least 8 pixels a side with ink in
+// most of its lower right corner and hardly any in its lower left and
+// upper right stands on a stem.
+bool SmallRoundOnLowerRightStem(const CharNode& node) {
+    const int w = node.right - node.left + 1, h = node.top - node.bottom + 1;
+    if (node.bitmap == nullptr || w < 8 || h < 8) return false;
+    const int k = std::max(3, std::min(w, h) / 5);
+    int lowerRight = 0, lowerLeft = 0, upperRight = 0;
+    for (int y = 0; y < k; ++y)
+        for (int x = 0; x < k; ++x) {
+            lowerLeft += node.bitmap[static_cast<size_t>(y) * w + x] == 0;
+            lowerRight += node.bitmap[static_cast<size_t>(y) * w + (w - 1 - x)] == 0;
+            upperRight += node.bitmap[static_cast<size_t>(h - 1 - y) * w + (w - 1 - x)] == 0;
+        }
+    return 2 * lowerRight >= k * k && 4 * lowerLeft <= lowerRight && 4 * upperRight <= lowerRight;
+}
+
+// A round glyph read "o", "O", "0" or "Q" that stands on a stem at its lower
+// right is the one-storey "a" of geometric faces: the classifier puts the
+// round letters of its bowl or the "Q" of its tail first and the "a" behind
+// them, in small type up to twice as far as the first reading. The "a"
+// takes the front within twice the first distance where it fits the
+// glyph's place.
+template <typename Fits>
+bool OneStoreyA(const LangModule& module, CharNode* node, int n, const Fits& fits) {
+    const uint16_t c0 = CodeOf(module, node->classes[0]);
+    if (c0 != 'o' && c0 != 'O' && c0 != '0' && c0 != 'Q') return false;
+    if (!HasLowerRightStem(*node) && !SmallRoundOnLowerRightStem(*node)) return false;
+    for (int j = 1; j < n; ++j) {
+        if (CodeOf(module, node->classes[j]) != 'a') continue;
+        if (!fits(j) || node->distances[j] >= 2u * node->distances[0]) return false;
+        MoveCandidateToFront(node->classes, node->distances, j);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows) {
     if (node->space) return;
     const int n = std::min<int>(node->candidateCount, kCandidateSlots);
@@ -202,6 +246,7 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
     auto fits = [&](int i) {
         return FitsPosition(PropsOf(module, node->classes[i]), CodeOf(module, node->classes[i]), P);
     };
+    if (P != 0 && OneStoreyA(module, node, n, fits)) return;
     int i = 0;
     while (i < n && !fits(i)) ++i;
     if (i == 0) return;
@@ -240,21 +285,6 @@ void ResolvePositionConflict(const LangModule& module, CharNode* node, const Lin
         // its box empty.
         if ((P & 512) && c0 == '~' && ci == '-' && IsSolidBar(*node)) r = 18;
         if (module.IsLookAlike(node->classes[0], node->classes[i])) r = 20;
-        // A "Q" at a small letter's place whose first fitting reading is "o"
-        // but which stands on a stem at its lower right is the one-storey
-        // "a" of geometric faces (the classifier puts the "Q" of its tail
-        // first, the "a" behind the "o"): the "a" within 1.8 times the
-        // distance.
-        if (c0 == 'Q' && ci == 'o' && HasLowerRightStem(*node)) {
-            for (int j = i + 1; j < n; ++j) {
-                if (CodeOf(module, node->classes[j]) != 'a' || !fits(j)) continue;
-                if (10u * node->distances[j] < 18u * d0) {
-                    MoveCandidateToFront(node->classes, node->distances, j);
-                    return;
-                }
-                break;
-            }
-        }
         if (10u * node->distances[i] < r * d0 && !(ci == 'z' && NarrowOneInANumber(module, node, i))) {
             MoveCandidateToFront(node->classes, node->distances, i);
             return;

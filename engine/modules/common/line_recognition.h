@@ -186,7 +186,8 @@ int16_t SmallLetterTop(const LangModule& module, const CharNode* line);
 // A round glyph with a stem or spur at its lower right and its lower left
 // open (the one-storey "a" of geometric faces): ink in most of the lower
 // right corner (a fifth of the glyph's smaller side square, at least three
-// pixels), hardly any in the lower left; false below 16 pixels a side.
+// pixels), hardly any in the lower left; false below 16 pixels a side (the
+// position check has a test of its own for smaller glyphs).
 bool HasLowerRightStem(const CharNode& node);
 // Moves a candidate that fits the node's position to the front when its
 // distance is close enough to the first one's; marks the node's position

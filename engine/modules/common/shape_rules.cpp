@@ -456,8 +456,31 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
     return false;
 }
 
+// A letter with a stem down its left side ("B", "D", "E") has square
+// corners there: its two top and two bottom rows start within an eighth of
+// its width (a column at least) of its left edge. The round figures it
+// stands for beside numbers ("8", "0", "3", "6", "9") curve away from the
+// left edge at their top and foot.
+bool SquareLeftCorners(const CharNode* n) {
+    const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
+    if (n->bitmap == nullptr || w < 6 || h < 8) return false;
+    const int reach = std::max(1, w / 8);
+    for (int y : {0, 1, h - 2, h - 1}) {
+        const uint8_t* row = n->bitmap + static_cast<size_t>(y) * w;
+        int x = 0;
+        while (x < w && row[x] != 0) ++x;
+        if (x > reach) return false;
+    }
+    return true;
+}
+
+bool IsRoundFigure(uint16_t code) {
+    return code == '0' || code == '3' || code == '6' || code == '8' || code == '9';
+}
+
 // The category rule: a glyph whose category disagrees with its context
-// takes a candidate of the context's category when it is close enough.
+// takes a candidate of the context's category when it is close enough. A
+// letter standing on a stem at its left takes no round figure.
 void CategoryRule(const LangModule& module, CharNode* n, int mask, const NeighbourInfo& info) {
     const int L = info.left, R = info.right;
     const uint16_t c0 = n->classes[0];
@@ -479,18 +502,22 @@ void CategoryRule(const LangModule& module, CharNode* n, int mask, const Neighbo
     const bool c0Fits = Fits(module, n, c0);
     if (!c0Fits) f += 5;
     const uint32_t d0 = n->distances[0];
+    const bool letter = ClassCategory(module.description, c0) == 3 || ClassCategory(module.description, c0) == 5;
+    const auto stemLetter = [&](uint16_t cls) {
+        return letter && IsRoundFigure(CodeOf(module, cls)) && SquareLeftCorners(n);
+    };
     for (int k = 1; k < count; ++k) {
         const uint16_t cls = n->classes[k];
         if (((ClassCategory(module.description, cls) & mask) || HasRuleClass(module, cls, kGeometryMarkClass)) &&
             Fits(module, n, cls)) {
-            if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
+            if (n->distances[k] * 100u < f * d0 && !stemLetter(cls)) PromoteCandidate(n, k);
             return;
         }
     }
     if (info.fallbackUsed || (c0Fits && mask != 8)) f = 100;
     for (int k = 1; k < count; ++k) {
         if (ClassCategory(module.description, n->classes[k]) & mask) {
-            if (n->distances[k] * 100u < f * d0) PromoteCandidate(n, k);
+            if (n->distances[k] * 100u < f * d0 && !stemLetter(n->classes[k])) PromoteCandidate(n, k);
             return;
         }
     }

@@ -1453,41 +1453,53 @@ TEST(LinePositions, CommaAndHyphenTakenFromTheirLookAlikes) {
 
 TEST(LinePositions, RoundOnAStemAtSmallLetterSizeIsA) {
     // The one-storey "a" of geometric faces (a ring with a stem down its
-    // right side) is read "Q" for its tail; at a small letter's place the
-    // "Q" gives way, and the "a" behind the "o" is taken where the glyph
-    // stands on a stem at its lower right, within 1.8 times the distance.
+    // right side) is read "Q" for its tail, or "O" or "o" for its bowl; at a
+    // small letter's place the "a" behind them is taken where the glyph
+    // stands on a stem at its lower right, within twice the distance. Below
+    // 16 pixels a side the upper right corner must stay open: a heavy "o"
+    // fills both right corners.
     const ModuleDescription& english = english::EnglishModule::Description();
     LangModule& module = english::EnglishModule::State();
     ASSERT_TRUE(module.InitClassTables());
     const LineMetrics rows = TestLineRows();
     const uint16_t small = ClassShapeProps(english, ClassWithCode(english, 'o'));
     ASSERT_FALSE(FitsPosition(ClassShapeProps(english, ClassWithCode(english, 'Q')), 'Q', small));
-    // A ring 16 pixels across, with a stem at its right from top to foot.
-    const auto draw = [](bool stem) {
-        std::vector<uint8_t> bits(16 * 16, 255);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const int dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
-                if ((r2 <= 225 && r2 >= 100) || (stem && x >= 13)) bits[static_cast<size_t>(y) * 16 + x] = 0;
+    enum Stem { kNone, kLower, kFull };
+    // A ring `size` pixels across, with a stem at its right from its foot
+    // to its middle or to its top.
+    const auto draw = [](int size, Stem stem) {
+        std::vector<uint8_t> bits(static_cast<size_t>(size * size), 255);
+        const int outer = (size - 1) * (size - 1), inner = (5 * size / 8) * (5 * size / 8);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const int dx = 2 * x - (size - 1), dy = 2 * y - (size - 1), r2 = dx * dx + dy * dy;
+                const bool onStem = x >= size - 3 && (stem == kFull || (stem == kLower && 2 * y < size));
+                if ((r2 <= outer && r2 >= inner) || onStem) bits[static_cast<size_t>(y * size + x)] = 0;
             }
         return bits;
     };
     struct Case {
         const char* name;
-        bool stem;
+        int size;
+        Stem stem;
+        char first;
         uint16_t aDistance;
         char expected;
     } const cases[] = {
-        {"ring on a stem", true, 1801, 'a'},
-        {"ring on a stem, the a too far", true, 2000, 'o'},
-        {"plain ring", false, 1801, 'o'},
+        {"ring on a stem", 16, kFull, 'Q', 1801, 'a'},
+        {"ring on a stem, the a twice as far", 16, kFull, 'Q', 2120, 'o'},
+        {"plain ring", 16, kNone, 'Q', 1801, 'o'},
+        {"small ring on a stem, read O", 12, kLower, 'O', 2000, 'a'},
+        {"small ring on a stem, read o", 12, kLower, 'o', 2000, 'a'},
+        {"small ring, both right corners filled", 12, kFull, 'O', 2000, 'o'},
+        {"small plain ring", 12, kNone, 'O', 2000, 'o'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bits = draw(c.stem);
+        std::vector<uint8_t> bits = draw(c.size, c.stem);
         CharNode node{};
         node.candidateCount = 3;
-        const char codes[] = {'Q', 'o', 'a'};
+        const char codes[] = {c.first, c.first == 'o' ? 'O' : 'o', 'a'};
         const uint16_t distances[] = {1060, 1200, c.aDistance};
         for (int i = 0; i < 3; ++i) {
             node.classes[i] = ClassWithCode(english, static_cast<uint8_t>(codes[i]));
@@ -1495,7 +1507,8 @@ TEST(LinePositions, RoundOnAStemAtSmallLetterSizeIsA) {
         }
         node.positionFlags = small;
         node.positionSource = 128;
-        node.left = 0, node.right = 15, node.bottom = 5, node.top = 20;
+        node.left = 0, node.right = static_cast<int16_t>(c.size - 1), node.bottom = 5;
+        node.top = static_cast<int16_t>(5 + c.size - 1);
         node.bitmap = bits.data();
         ResolvePositionConflict(module, &node, &rows);
         EXPECT_EQ(english.alphabet[node.classes[0]], static_cast<uint8_t>(c.expected));

@@ -662,6 +662,37 @@ TEST(ShapeRules, DigitInLettersAndLetterInDigits) {
     EXPECT_EQ(line.Text(), "abSc 1223");
 }
 
+// A "B" before figures ("Gate B12") keeps its letter where its left side
+// is a stem with square corners; a glyph that curves away from its left
+// edge at its top and foot is the "8" the figures ask for.
+TEST(ShapeRules, LetterOnALeftStemStaysBesideFigures) {
+    const struct {
+        const char* name;
+        bool squareCorners;
+        char expected;
+    } cases[] = {
+        {"stem with square corners", true, 'B'},
+        {"round corners", false, '8'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.AddText("Gate ");
+        CharNode* n = line.Add({"B8", {900, 1000}});
+        const int w = 10, h = 20;
+        n->bitmap = static_cast<uint8_t*>(std::malloc(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool corner = !c.squareCorners && x < 3 && (y < 2 || y >= h - 2);
+                const bool ink = x <= 2 || x >= 7 || y <= 2 || y >= h - 3 || (y >= 9 && y <= 10);
+                n->bitmap[y * w + x] = ink && !corner ? 0 : 255;
+            }
+        line.AddText("12");
+        line.Rules();
+        EXPECT_EQ(ClassCode(line.module.description, n->classes[0]), static_cast<uint8_t>(c.expected));
+    }
+}
+
 TEST(ShapeRules, NeighboursPastUncertainGlyphs) {
     const LangModule& module = EnglishModule::State();
     {
