@@ -71,12 +71,18 @@ inline constexpr int kStrongNoiseOtherCuts[] = {kStrongNoiseCut + 50, kStrongNoi
 // kSmallCutLineHeight picture pixels) is blurred the more by the smoothing:
 // the eye of an "e" or the gap between two letters is open at one cut and
 // closed at the next step. Its other readings step through thinner cuts by
-// half that distance, and one is cut at the mean grey of the ink; every word
-// is chosen from all of them. Larger type keeps kStrongNoiseOtherCuts: its
-// hairlines break at the thinnest of these cuts, and a capital in pieces
-// ("hf" for "M") may match its classes well enough to be taken.
+// half that distance, five steps down; every word is chosen from all of
+// them. No reading is cut thicker than the first: at 12 px the blur and the
+// smoothing leave the first cut with a third more ink than the same line
+// printed clean, read alone each thinner cut down to -100 reads such lines
+// better than the one before it, and a reading at the mean grey of the ink,
+// the boldest and the worst read alone, still matched its classes closely
+// enough to be taken for words the thinner cuts read right. Larger type
+// keeps kStrongNoiseOtherCuts: its hairlines break at the thinnest of these
+// cuts, and a capital in pieces ("hf" for "M") may match its classes well
+// enough to be taken.
 inline constexpr int kSmallStrongNoiseOtherCuts[] = {kStrongNoiseCut - 25, kStrongNoiseCut - 50, kStrongNoiseCut - 75,
-                                                     kStrongNoiseCut + 25};
+                                                     kStrongNoiseCut - 100, kStrongNoiseCut - 125};
 
 // The cut a region's first reading takes (BinarizeWorkImage's `cutShift`):
 // kStrongNoiseCut for a work image doubled from a grey or colour picture

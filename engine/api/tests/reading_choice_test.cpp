@@ -290,7 +290,7 @@ TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
 }
 
 // The cuts a doubtful line is read under again: small type under strong
-// noise steps through thinner cuts, the smallest type adds a thinner cut
+// noise steps through thinner cuts only, the smallest type adds a thinner cut
 // whose reading gives words alone, larger type keeps two cuts either side
 // of the first. Every list leaves out the first cut.
 TEST_F(ReadingChoice, OtherCutsOfSmallType) {
@@ -307,7 +307,7 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         {"small type, strong noise",
          kStrong,
          {kSmall, kSmall},
-         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong - 100, kStrong - 125}},
         {"one line of the region not small", kStrong, {kSmall, kLarge}, {kStrong + 50, kStrong - 50}},
         {"large type, strong noise", kStrong, {kLarge}, {kStrong + 50, kStrong - 50}},
         {"no line found", kStrong, {}, {kStrong + 50, kStrong - 50}},
@@ -317,7 +317,7 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         {"the smallest type, strong noise",
          kStrong,
          {kSmallest},
-         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong + 25}},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong - 100, kStrong - 125}},
         {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
     };
     for (const Case& c : cases) {
