@@ -71,8 +71,10 @@ protected:
         // A word a stroke read "l" may become with an "f".
         list.Add("fit", 0x1);
         // Words of the closing passes for brackets, question marks and arms.
-        for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
-                              "where", "don't", "hasn't", "we'll", "well", "water", "rood"})
+        for (const char* w :
+             {"your",  "our",   "played", "fort",  "forty", "by",    "keep", "toy",     "to",      "dear", "please",
+              "where", "don't", "hasn't", "we'll", "well",  "water", "rood", "quarter", "quartet", "mr",   "mt",
+              "or",    "moon",  "out",    "teach", "reach", "will",  "call", "all",     "la"})
             list.Add(w, 0x1);
         // Words of old-style figure look-alikes that stay words.
         for (const char* w : {"zoo", "logo", "hours", "off", "on", "loo"}) list.Add(w, 0x1);
@@ -1420,6 +1422,92 @@ TEST_F(WordCorrection, ArmsOfRReadAsMarks) {
         CharNode* mark = line->firstChild->next->next->next->next;
         mark->bottom = static_cast<int16_t>(c.markBottom);
         LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// Ones among small letters are the "l"s of a word the list knows with them;
+// a code of capitals and figures, a word with other figures and a short
+// word stay.
+TEST_F(WordCorrection, OnesAmongSmallLetters) {
+    ExpectClosingPassesRead({
+        {"wi11", "will"},
+        {"Ca11_us", "Call us"},
+        {"wi1l", "will"},
+        {"A11", "A11"},
+        {"wi12", "wi12"},
+        {"1a", "1a"},
+        {"qu11", "qu11"},  // no listed word either way
+    });
+}
+
+// An "r" whose stem with its serifs read as a letter of its own, its arm as
+// a mark beside it: the stem stops at the small letters' top, where a "t"
+// or a dotted "i" would rise above them, so the pair is an "r" even in a
+// listed word ("Mt-.") where the line's other "t" rises above them; every
+// such arm of a word is taken ("quarter.", not "quartet-."). A mark on the
+// baseline beside a stem stays.
+TEST_F(WordCorrection, StemsWithSerifsAndTheirArms) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<size_t, int>> tops;     // glyph, its top (others 12)
+        std::vector<std::pair<size_t, int>> bottoms;  // glyph, its foot (others 0)
+        const char* expected;
+    } cases[] = {
+        {"moot_Mt-.", {{3, 16}, {5, 20}}, {{7, 10}}, "moot Mr."},
+        {"moot_Mt-.", {{3, 16}, {5, 20}, {6, 16}}, {{7, 10}}, "moot Mt-."},  // a "t" rising above: a hyphen after it
+        {"moot_Mi..", {{3, 16}, {5, 20}}, {{7, 10}}, "moot Mr."},
+        {"moot_quat-tet-.", {{3, 16}, {10, 16}}, {{9, 10}, {13, 10}}, "moot quarter."},
+        {"moot_ol.", {{3, 16}}, {{7, 10}}, "moot or"},
+        {"moot_ol.", {{3, 16}}, {}, "moot ol."},  // a full stop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        std::vector<CharNode*> glyphs;
+        for (CharNode* n = line->firstChild; n; n = n->next) {
+            n->top = 12;
+            glyphs.push_back(n);
+        }
+        for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
+        for (const auto& [at, bottom] : c.bottoms) glyphs[at]->bottom = static_cast<int16_t>(bottom);
+        // Marks are small.
+        for (CharNode* n : glyphs)
+            if (std::strchr(".-", static_cast<char>(n->classes[0])) != nullptr) n->top = n->bottom + 2;
+        LineContext context = ContextWithSmallLettersTo(12);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A glyph read "t" no higher than the small letters is an "r" whose arm
+// joined its serif into a bar, where every other "t" of the line rises two
+// rows or more above them and above the glyph; a listed word ("to") is not
+// traded for an unlisted one.
+TEST_F(WordCorrection, ShortTsReadAsR) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<size_t, int>> tops;  // glyph, its top (small letters 12, "h" 20)
+        const char* expected;
+    } cases[] = {
+        {"out_teach", {{2, 16}, {4, 12}}, "out reach"},
+        {"out_teach", {{2, 16}, {4, 13}}, "out teach"},  // a row above: an old-style "t"
+        {"out_teach", {{2, 13}, {4, 12}}, "out teach"},  // every "t" of the face short
+        {"out_to", {{2, 16}, {4, 12}}, "out to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.tops.back().second));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        std::vector<CharNode*> glyphs;
+        for (CharNode* n = line->firstChild; n; n = n->next) {
+            n->top = n->classes[0] == 'h' ? 20 : 12;
+            glyphs.push_back(n);
+        }
+        for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
+        LineContext context = ContextWithSmallLettersTo(12);
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
     }
