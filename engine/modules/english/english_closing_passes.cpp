@@ -443,6 +443,28 @@ bool OldStyleFigures(const std::string& text) {
     return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
+// A "1" read "f" stands apart from the figures after it: its flag leaves a
+// gap that the spaces pass takes for a word's ("June f 4.", "the f 970s").
+// A lone "f" before a figure with a space between them narrower than half
+// the line's other spaces (their middle one) is joined to the figure, for
+// the pass below to read as a "1".
+void SpacesAfterOnesReadF(LineContext& context) {
+    std::vector<int> widths;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        if (n->space) widths.push_back(n->right - n->left + 1);
+    if (widths.size() < 2) return;
+    std::sort(widths.begin(), widths.end());
+    const int typical = widths[widths.size() / 2];
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        CharNode* space = n->next;
+        if (n->space || CodeOfNode(n) != 'f' || (n->prev != nullptr && !n->prev->space) || space == nullptr ||
+            !space->space || space->next == nullptr || space->next->space || !IsDigitCode(CodeOfNode(space->next)) ||
+            2 * (space->right - space->left + 1) > typical)
+            continue;
+        LayoutTree::ReleaseChar(context.tree, space);
+    }
+}
+
 // A "1" whose flag curls down and whose foot serif is a hairline (as modern
 // and light serif faces draw it) reads "(" or "f": "$(2", "7:(5", "f998",
 // "9ff", "fO:OO". A bracket hangs below the baseline, and neither it nor an
@@ -1486,6 +1508,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(context);
     SameShapeAsTheLinesE(context);
+    SpacesAfterOnesReadF(context);
     OnesReadAsBracketsOrF(context);
     DollarSignsWithShortBars(context);
 

@@ -1597,6 +1597,42 @@ TEST_F(WordCorrection, OnesReadAsBracketsOrF) {
     }
 }
 
+// A lone "f" before a figure with a space narrower than half the line's
+// others between them is a "1" of the number ("June f 4."); a space as wide
+// as a word's, or an "f" ending a word, stays.
+TEST_F(WordCorrection, SpacesAfterOnesReadF) {
+    const struct {
+        const char* text;
+        int narrow;  // the width of the space after the "f"; the others 12
+        const char* expected;
+    } cases[] = {
+        {"by_June_f_4.", 4, "by June 14."},
+        {"by_June_f_4.", 8, "by June f 4."},
+        {"by_June_of_4.", 4, "by June of 4."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.narrow));
+        const std::string text = c.text;
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* last = nullptr;
+        int16_t x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool space = text[i] == '_';
+            const int width = !space ? 10 : text[i - 1] == 'f' ? c.narrow : 12;
+            last =
+                LayoutTree::InsertChar(&tree, line, last, nullptr, {x, 20, static_cast<int16_t>(x + width - 1), 0}, 0);
+            last->space = space;
+            last->candidateCount = 1;
+            last->classes[0] = space ? 0 : static_cast<uint8_t>(text[i]);
+            last->distances[0] = 1000;
+            x = static_cast<int16_t>(x + width + (space ? 0 : 1));
+        }
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // An apostrophe the threshold took is given back before a contraction's
 // ending where that alone makes a listed word and its letters stand apart;
 // a listed word ("well" beside "we'll"), unlisted ones and letters that
