@@ -1367,6 +1367,38 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
         });
 }
 
+// A capital drawn as its small letter ("O" and "o", "S" and "s") is told
+// from it by its height alone, and a reading of a cut whose rows came out
+// a little off takes a small "o" for the capital ("closed On public"). A
+// word's first letter read as such a capital whose top stands at most a
+// row above the middle top of the line's small letters, while the line's
+// capitals and ascenders (their middle top) rise four rows or more above
+// them, is the small letter, where that makes a listed word or the word
+// was none.
+void CapitalsAsShortAsSmallLetters(LineContext& context) {
+    int small = 0, foot = 0;
+    if (!SmallLetterBand(context.line, &small, &foot)) return;
+    std::vector<int> tall;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CodeIn(CodeOfNode(n), "bdhklABDEFHKLMNPRT")) tall.push_back(n->top);
+    if (tall.empty()) return;
+    std::sort(tall.begin(), tall.end());
+    const int tallTop = tall[tall.size() / 2];
+    if (tallTop < small + 4) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            CharNode* first = word.front();
+            const uint16_t c = CodeOfNode(first);
+            if (!CodeIn(c, "COSVWXZ") || first->top > small + 1 || std::abs(first->bottom - foot) > 1) return;
+            std::string text = TextOf(word);
+            const bool known = Valid(context, text);
+            text[0] = static_cast<char>(c + ('a' - 'A'));
+            if (known && !Valid(context, text)) return;
+            first->classes[0] = static_cast<uint8_t>(text[0]);
+        });
+}
+
 // A small "r" read as "t": in small serif type the arm of an "r" ends in a
 // blob that joins the stem's top serif into a bar, or the arm parts and the
 // stem with its serifs reads "t" alone. The height tells them apart: a "t"
@@ -1606,6 +1638,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     ThousandsStopsBeforeADecimalStop(line);
     ShortTsReadAsR(context);
     OnesAmongSmallLetters(context);
+    CapitalsAsShortAsSmallLetters(context);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"
     // misread, whichever the glyph's own candidates rank first; before a

@@ -1482,6 +1482,34 @@ TEST_F(WordCorrection, StemsWithSerifsAndTheirArms) {
     }
 }
 
+// A word's first letter read as a capital drawn as its small letter ("O")
+// is the small letter when it stands no more than a row above the line's
+// small letters and the line's tall letters rise well above them; a
+// capital as tall as they are, and a line without tall letters, stay.
+TEST_F(WordCorrection, CapitalsAsShortAsSmallLetters) {
+    const struct {
+        const char* text;
+        int top;  // of the "O"
+        const char* expected;
+    } cases[] = {
+        {"moon_On_Oak", 12, "moon on Oak"},
+        {"moon_On_Oak", 13, "moon on Oak"},
+        {"moon_On_Oak", 16, "moon On Oak"},
+        {"moon_On", 12, "moon On"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.top));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild; n; n = n->next)
+            n->top = std::isupper(n->classes[0]) || n->classes[0] == 'k' ? 20 : 12;
+        line->firstChild->next->next->next->next->next->top = static_cast<int16_t>(c.top);
+        LineContext context = ContextWithSmallLettersTo(12);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A glyph read "t" no higher than the small letters is an "r" whose arm
 // joined its serif into a bar, where every other "t" of the line rises two
 // rows or more above them and above the glyph; a listed word ("to") is not
