@@ -1373,8 +1373,7 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
 // word's first letter read as such a capital whose top stands at most a
 // row above the middle top of the line's small letters, while the line's
 // capitals and ascenders (their middle top) rise four rows or more above
-// them, is the small letter, where that makes a listed word or the word
-// was none.
+// them, is the small letter where that makes a listed word.
 void CapitalsAsShortAsSmallLetters(LineContext& context) {
     int small = 0, foot = 0;
     if (!SmallLetterBand(context.line, &small, &foot)) return;
@@ -1392,9 +1391,8 @@ void CapitalsAsShortAsSmallLetters(LineContext& context) {
             const uint16_t c = CodeOfNode(first);
             if (!CodeIn(c, "COSVWXZ") || first->top > small + 1 || std::abs(first->bottom - foot) > 1) return;
             std::string text = TextOf(word);
-            const bool known = Valid(context, text);
             text[0] = static_cast<char>(c + ('a' - 'A'));
-            if (known && !Valid(context, text)) return;
+            if (!Valid(context, text)) return;
             first->classes[0] = static_cast<uint8_t>(text[0]);
         });
 }
@@ -1408,8 +1406,8 @@ void CapitalsAsShortAsSmallLetters(LineContext& context) {
 // "r" where the line's other "t"s rise above those letters by two rows or
 // more and two rows above the glyph, every one of them (a face whose "t"s
 // read short, a row above the small letters or none, is left alone),
-// unless that trades a listed word for an unlisted one ("to" of an
-// old-style "10" stays).
+// where that makes a listed word ("to" of an old-style "10" stays, and so
+// do the words of an unreadable line).
 void ShortTsReadAsR(LineContext& context) {
     int top = 0, foot = 0;
     if (!SmallLetterBand(context.line, &top, &foot)) return;
@@ -1425,9 +1423,8 @@ void ShortTsReadAsR(LineContext& context) {
                 if (text[i] == 't' && onBaseline(word[i]) && word[i]->top <= top && word[i]->top + 2 <= tTop)
                     sites.push_back(i);
             if (sites.empty()) return;
-            const bool known = Valid(context, text);
             for (size_t i : sites) text[i] = 'r';
-            if (known && !Valid(context, text)) return;
+            if (!Valid(context, text)) return;
             for (size_t i : sites) word[i]->classes[0] = 'r';
         });
 }
