@@ -443,6 +443,28 @@ bool OldStyleFigures(const std::string& text) {
     return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
+// A "1" read "f" stands apart from the figures after it: its flag leaves a
+// gap that the spaces pass takes for a word's ("June f 4.", "the f 970s").
+// A lone "f" before a figure with a space between them narrower than half
+// the line's other spaces (their middle one) is joined to the figure, for
+// the pass below to read as a "1".
+void SpacesAfterOnesReadF(LineContext& context) {
+    std::vector<int> widths;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        if (n->space) widths.push_back(n->right - n->left + 1);
+    if (widths.size() < 2) return;
+    std::sort(widths.begin(), widths.end());
+    const int typical = widths[widths.size() / 2];
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        CharNode* space = n->next;
+        if (n->space || CodeOfNode(n) != 'f' || (n->prev != nullptr && !n->prev->space) || space == nullptr ||
+            !space->space || space->next == nullptr || space->next->space || !IsDigitCode(CodeOfNode(space->next)) ||
+            2 * (space->right - space->left + 1) > typical)
+            continue;
+        LayoutTree::ReleaseChar(context.tree, space);
+    }
+}
+
 // A "1" whose flag curls down and whose foot serif is a hairline (as modern
 // and light serif faces draw it) reads "(" or "f": "$(2", "7:(5", "f998",
 // "9ff", "fO:OO". A bracket hangs below the baseline, and neither it nor an
@@ -778,6 +800,36 @@ void QuestionMarksReadAsSevens(CharNode* line) {
         });
 }
 
+// The middle top and foot of the line's glyphs read as small letters
+// without ascenders or descenders (three of them at least); false when
+// there are fewer.
+bool SmallLetterBand(const CharNode* line, int* top, int* foot) {
+    std::vector<int> tops, feet;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || !CodeIn(CodeOfNode(n), "acemnosuvwxz")) continue;
+        tops.push_back(n->top);
+        feet.push_back(n->bottom);
+    }
+    if (tops.size() < 3) return false;
+    std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(tops.size() / 2), tops.end());
+    std::nth_element(feet.begin(), feet.begin() + static_cast<std::ptrdiff_t>(feet.size() / 2), feet.end());
+    *top = tops[tops.size() / 2];
+    *foot = feet[feet.size() / 2];
+    return true;
+}
+
+// The lowest top of the line's glyphs read "t" on the small letters'
+// baseline (`foot`) that rise two rows or more above their top (`small`);
+// 0 when none does.
+int RisingTTop(const CharNode* line, int small, int foot) {
+    int lowest = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CodeOfNode(n) == 't' && std::abs(n->bottom - foot) <= 1 && n->top >= small + 2 &&
+            (lowest == 0 || n->top < lowest))
+            lowest = n->top;
+    return lowest;
+}
+
 // The arm of a small "r" that the threshold parted from its stem reads as a
 // mark of its own, a ".", "-", "," or a quote, and the stem as "i" or "l"
 // ("Satui.day", "whei-e", "Octobel.."), or the arm is lost and the stem
@@ -786,13 +838,30 @@ void QuestionMarksReadAsSevens(CharNode* line) {
 // and within two columns of it is an "r" (when the stem stops in the lower
 // half of the band above the small letters); so is a stem read "l" or "I"
 // that stops at the small letters' top where the line has ascenders: an "l"
-// and a capital reach above it in every face. Of a word the list does not
-// know, such stems (four at most) are taken as "r" where that makes the
-// word listed, the fewest first.
+// and a capital reach above it in every face. The stem with its serifs may
+// also read "t" or, half as wide as it is tall, "z" ("Mt-.", "quaztez\"").
+// Of a word the list does not know, such stems (four at most) are taken as
+// "r" where that makes the word listed; a word of two letters ("ol.") only
+// by an arm beside its stem. A listed word is changed only where a stem no
+// higher than the small letters (an "i" with its dot and an "l" rise above
+// them, and a "t" where the line's other "t"s do) has its arm beside it
+// ("Mt-.", "Mi.." for "Mr.").
 void ArmsOfRReadAsMarks(LineContext& context) {
     const auto& rows = context.metrics;
     const bool ascenders = rows.xHeight > rows.baseline && rows.top - rows.xHeight >= 3;
     const auto isMark = [](uint16_t c) { return CodeIn(c, ".-,'`\""); };
+    int smallTop = 0, foot = 0;
+    const bool band = SmallLetterBand(context.line, &smallTop, &foot);
+    const int tTop = band ? RisingTTop(context.line, smallTop, foot) : 0;
+    // A stem with its serifs read as a letter that is no stem: a "t" only
+    // on a line whose "t"s rise two rows above it (old-style faces draw
+    // the "t" short).
+    const auto stemReadAsLetter = [&](const CharNode* n) {
+        const uint16_t c = CodeOfNode(n);
+        if (!band || std::abs(n->bottom - foot) > 1 || n->top > smallTop) return false;
+        if (c == 't') return tTop > 0 && n->top + 2 <= tTop;
+        return CodeIn(c, "ilI1|") || (c == 'z' && 2 * Width(n) <= n->top - n->bottom + 1);
+    };
     WalkWords(
         context.line, [&](uint16_t c) { return IsAlnum(c) || isMark(c); },
         [&](const std::vector<CharNode*>& word) {
@@ -807,7 +876,8 @@ void ArmsOfRReadAsMarks(LineContext& context) {
             };
             const std::string text = TextOf(word);
             const std::string bare = stripped(text);
-            if (bare.size() < 3 || Valid(context, bare)) return;
+            if (bare.size() < 2) return;
+            const bool known = Valid(context, bare);
             struct Site {
                 size_t stem;
                 size_t arm;  // word.size() when the arm is lost
@@ -815,28 +885,38 @@ void ArmsOfRReadAsMarks(LineContext& context) {
             std::vector<Site> sites;
             for (size_t i = first; i < last && sites.size() < 4; ++i) {
                 CharNode* stem = word[i];
-                if (!CodeIn(CodeOfNode(stem), "ilI1|")) continue;
+                const bool serifs = stemReadAsLetter(stem);
+                if ((known || !CodeIn(CodeOfNode(stem), "ilI1|")) && !serifs) continue;
                 // The stem of an "f" whose hook parted rises well above the
                 // small letters; an "r"'s stops at their top.
                 const bool tall = ascenders && 2 * (stem->top - rows.xHeight) >= rows.top - rows.xHeight;
                 if (i + 1 < last && isMark(CodeOfNode(word[i + 1])) && !tall) {
                     const CharNode* arm = word[i + 1];
-                    if (2 * arm->bottom > stem->top + stem->bottom && arm->left - stem->right - 1 <= 2) {
+                    // The arm stands right of the stem (an "i"'s dot stands
+                    // over it); in a listed word an apostrophe is one.
+                    const bool beside =
+                        arm->left + arm->right > 2 * stem->right && !(known && CodeIn(CodeOfNode(arm), "'`,"));
+                    if (2 * arm->bottom > stem->top + stem->bottom && arm->left - stem->right - 1 <= 2 && beside) {
                         sites.push_back({i, i + 1});
                         continue;
                     }
                 }
-                if (ascenders && CodeIn(CodeOfNode(stem), "lI") && stem->top <= rows.xHeight &&
-                    stem->bottom <= rows.baseline + 1)
+                if (!known && bare.size() >= 3 && ascenders && (CodeIn(CodeOfNode(stem), "lI") || serifs) &&
+                    stem->top <= rows.xHeight && stem->bottom <= rows.baseline + 1)
                     sites.push_back({i, word.size()});
             }
             if (sites.empty()) return;
+            // Every arm beside its stem first ("quat-tet-." is "quarter.",
+            // not "quartet-."), then the fewest stems without their arms.
             const unsigned count = 1u << sites.size();
             unsigned best = 0;
-            int fewest = 5;
+            int bestScore = 0;
             for (unsigned mask = 1; mask < count; ++mask) {
-                const int taken = std::popcount(mask);
-                if (taken >= fewest) continue;
+                int arms = 0;
+                for (size_t k = 0; k < sites.size(); ++k)
+                    if ((mask & (1u << k)) != 0 && sites[k].arm < word.size()) ++arms;
+                const int score = 8 * arms + 5 - (std::popcount(mask) - arms);
+                if (score <= bestScore) continue;
                 std::string changed = text;
                 for (size_t k = sites.size(); k-- > 0;) {
                     if ((mask & (1u << k)) == 0) continue;
@@ -844,9 +924,9 @@ void ArmsOfRReadAsMarks(LineContext& context) {
                     if (sites[k].arm < word.size()) changed.erase(sites[k].arm, 1);
                 }
                 const std::string letters = stripped(changed);
-                if (letters.size() < 3 || !Valid(context, letters)) continue;
+                if (letters.size() < 2 || !Valid(context, letters)) continue;
                 best = mask;
-                fewest = taken;
+                bestScore = score;
             }
             if (best == 0) return;
             for (size_t k = 0; k < sites.size(); ++k) {
@@ -1287,6 +1367,95 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
         });
 }
 
+// A capital drawn as its small letter ("O" and "o", "S" and "s") is told
+// from it by its height alone, and a reading of a cut whose rows came out
+// a little off takes a small "o" for the capital ("closed On public"). A
+// word's first letter read as such a capital whose top stands at most a
+// row above the middle top of the line's small letters, while the line's
+// capitals and ascenders (their middle top) rise four rows or more above
+// them, is the small letter where that makes a listed word.
+void CapitalsAsShortAsSmallLetters(LineContext& context) {
+    int small = 0, foot = 0;
+    if (!SmallLetterBand(context.line, &small, &foot)) return;
+    std::vector<int> tall;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CodeIn(CodeOfNode(n), "bdhklABDEFHKLMNPRT")) tall.push_back(n->top);
+    if (tall.empty()) return;
+    std::sort(tall.begin(), tall.end());
+    const int tallTop = tall[tall.size() / 2];
+    if (tallTop < small + 4) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            CharNode* first = word.front();
+            const uint16_t c = CodeOfNode(first);
+            if (!CodeIn(c, "COSVWXZ") || first->top > small + 1 || std::abs(first->bottom - foot) > 1) return;
+            std::string text = TextOf(word);
+            text[0] = static_cast<char>(c + ('a' - 'A'));
+            if (!Valid(context, text)) return;
+            first->classes[0] = static_cast<uint8_t>(text[0]);
+        });
+}
+
+// A small "r" read as "t": in small serif type the arm of an "r" ends in a
+// blob that joins the stem's top serif into a bar, or the arm parts and the
+// stem with its serifs reads "t" alone. The height tells them apart: a "t"
+// rises above the small letters in every face, if only by a row in
+// old-style ones, an "r" stops at their top. A glyph read "t" on the small
+// letters' baseline whose top stands no higher than their middle top is an
+// "r" where the line's other "t"s rise above those letters by two rows or
+// more and two rows above the glyph, every one of them (a face whose "t"s
+// read short, a row above the small letters or none, is left alone),
+// where that makes a listed word ("to" of an old-style "10" stays, and so
+// do the words of an unreadable line).
+void ShortTsReadAsR(LineContext& context) {
+    int top = 0, foot = 0;
+    if (!SmallLetterBand(context.line, &top, &foot)) return;
+    const auto onBaseline = [&](const CharNode* n) { return std::abs(n->bottom - foot) <= 1; };
+    const int tTop = RisingTTop(context.line, top, foot);
+    if (tTop == 0) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c); },
+        [&](const std::vector<CharNode*>& word) {
+            std::string text = TextOf(word);
+            std::vector<size_t> sites;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (text[i] == 't' && onBaseline(word[i]) && word[i]->top <= top && word[i]->top + 2 <= tTop)
+                    sites.push_back(i);
+            if (sites.empty()) return;
+            for (size_t i : sites) text[i] = 'r';
+            if (!Valid(context, text)) return;
+            for (size_t i : sites) word[i]->classes[0] = 'r';
+        });
+}
+
+// A tall "l" whose top serif slants like a flag reads "1", and the glyph of
+// a doubled "l" reads "1" twice, where no dictionary pass mends a word with
+// two figures ("wi11", "fa11", "Ca11"). A word of letters and ones, a small
+// letter among them, three glyphs or more, that the list does not know is
+// read with "l" for every "1" where that makes it listed. A code of
+// capitals and figures ("A11", "B12") holds no small letter, and a short
+// one ("1a") is left.
+void OnesAmongSmallLetters(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c); },
+        [&](const std::vector<CharNode*>& word) {
+            std::string text = TextOf(word);
+            bool small = false, one = false;
+            for (char c : text) {
+                const uint8_t u = static_cast<uint8_t>(c);
+                if (u >= '0' && u <= '9' && u != '1') return;
+                small = small || IsLower(u);
+                one = one || u == '1';
+            }
+            if (text.size() < 3 || !small || !one || Valid(context, text)) return;
+            std::replace(text.begin(), text.end(), '1', 'l');
+            if (!Valid(context, text)) return;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (CodeOfNode(word[i]) == '1') word[i]->classes[0] = 'l';
+        });
+}
+
 // An old-style "1" is a stem with a flag at the small letters' height and
 // reads "I" or "l" far better than as a figure ("B12" read "BI2"). A
 // stroke letter read so, no taller than a fifth above the small letters
@@ -1368,6 +1537,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(context);
     SameShapeAsTheLinesE(context);
+    SpacesAfterOnesReadF(context);
     OnesReadAsBracketsOrF(context);
     DollarSignsWithShortBars(context);
 
@@ -1463,6 +1633,9 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     OldStyleOnesAndTwosByShape(context);
     ShortStrokesBesideFigures(context);
     ThousandsStopsBeforeADecimalStop(line);
+    ShortTsReadAsR(context);
+    OnesAmongSmallLetters(context);
+    CapitalsAsShortAsSmallLetters(context);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"
     // misread, whichever the glyph's own candidates rank first; before a

@@ -71,8 +71,10 @@ protected:
         // A word a stroke read "l" may become with an "f".
         list.Add("fit", 0x1);
         // Words of the closing passes for brackets, question marks and arms.
-        for (const char* w : {"your", "our", "played", "fort", "forty", "by", "keep", "toy", "to", "dear", "please",
-                              "where", "don't", "hasn't", "we'll", "well", "water", "rood"})
+        for (const char* w :
+             {"your",  "our",   "played", "fort",  "forty", "by",    "keep", "toy",     "to",      "dear", "please",
+              "where", "don't", "hasn't", "we'll", "well",  "water", "rood", "quarter", "quartet", "mr",   "mt",
+              "or",    "moon",  "out",    "teach", "reach", "will",  "call", "all",     "la"})
             list.Add(w, 0x1);
         // Words of old-style figure look-alikes that stay words.
         for (const char* w : {"zoo", "logo", "hours", "off", "on", "loo"}) list.Add(w, 0x1);
@@ -1463,6 +1465,120 @@ TEST_F(WordCorrection, ArmsOfRReadAsMarks) {
     }
 }
 
+// Ones among small letters are the "l"s of a word the list knows with them;
+// a code of capitals and figures, a word with other figures and a short
+// word stay.
+TEST_F(WordCorrection, OnesAmongSmallLetters) {
+    ExpectClosingPassesRead({
+        {"wi11", "will"},
+        {"Ca11_us", "Call us"},
+        {"wi1l", "will"},
+        {"A11", "A11"},
+        {"wi12", "wi12"},
+        {"1a", "1a"},
+        {"qu11", "qu11"},  // no listed word either way
+    });
+}
+
+// An "r" whose stem with its serifs read as a letter of its own, its arm as
+// a mark beside it: the stem stops at the small letters' top, where a "t"
+// or a dotted "i" would rise above them, so the pair is an "r" even in a
+// listed word ("Mt-.") where the line's other "t" rises above them; every
+// such arm of a word is taken ("quarter.", not "quartet-."). A mark on the
+// baseline beside a stem stays.
+TEST_F(WordCorrection, StemsWithSerifsAndTheirArms) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<size_t, int>> tops;     // glyph, its top (others 12)
+        std::vector<std::pair<size_t, int>> bottoms;  // glyph, its foot (others 0)
+        const char* expected;
+    } cases[] = {
+        {"moot_Mt-.", {{3, 16}, {5, 20}}, {{7, 10}}, "moot Mr."},
+        {"moot_Mt-.", {{3, 16}, {5, 20}, {6, 16}}, {{7, 10}}, "moot Mt-."},  // a "t" rising above: a hyphen after it
+        {"moot_Mi..", {{3, 16}, {5, 20}}, {{7, 10}}, "moot Mr."},
+        {"moot_quat-tet-.", {{3, 16}, {10, 16}}, {{9, 10}, {13, 10}}, "moot quarter."},
+        {"moot_ol.", {{3, 16}}, {{7, 10}}, "moot or"},
+        {"moot_ol.", {{3, 16}}, {}, "moot ol."},  // a full stop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        std::vector<CharNode*> glyphs;
+        for (CharNode* n = line->firstChild; n; n = n->next) {
+            n->top = 12;
+            glyphs.push_back(n);
+        }
+        for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
+        for (const auto& [at, bottom] : c.bottoms) glyphs[at]->bottom = static_cast<int16_t>(bottom);
+        // Marks are small.
+        for (CharNode* n : glyphs)
+            if (std::strchr(".-", static_cast<char>(n->classes[0])) != nullptr) n->top = n->bottom + 2;
+        LineContext context = ContextWithSmallLettersTo(12);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A word's first letter read as a capital drawn as its small letter ("O")
+// is the small letter when it stands no more than a row above the line's
+// small letters and the line's tall letters rise well above them; a
+// capital as tall as they are, and a line without tall letters, stay.
+TEST_F(WordCorrection, CapitalsAsShortAsSmallLetters) {
+    const struct {
+        const char* text;
+        int top;  // of the "O"
+        const char* expected;
+    } cases[] = {
+        {"moon_On_Oak", 12, "moon on Oak"},
+        {"moon_On_Oak", 13, "moon on Oak"},
+        {"moon_On_Oak", 16, "moon On Oak"},
+        {"moon_On", 12, "moon On"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.top));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild; n; n = n->next)
+            n->top = std::isupper(n->classes[0]) || n->classes[0] == 'k' ? 20 : 12;
+        line->firstChild->next->next->next->next->next->top = static_cast<int16_t>(c.top);
+        LineContext context = ContextWithSmallLettersTo(12);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A glyph read "t" no higher than the small letters is an "r" whose arm
+// joined its serif into a bar, where every other "t" of the line rises two
+// rows or more above them and above the glyph; a listed word ("to") is not
+// traded for an unlisted one.
+TEST_F(WordCorrection, ShortTsReadAsR) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<size_t, int>> tops;  // glyph, its top (small letters 12, "h" 20)
+        const char* expected;
+    } cases[] = {
+        {"out_teach", {{2, 16}, {4, 12}}, "out reach"},
+        {"out_teach", {{2, 16}, {4, 13}}, "out teach"},  // a row above: an old-style "t"
+        {"out_teach", {{2, 13}, {4, 12}}, "out teach"},  // every "t" of the face short
+        {"out_to", {{2, 16}, {4, 12}}, "out to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.tops.back().second));
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        std::vector<CharNode*> glyphs;
+        for (CharNode* n = line->firstChild; n; n = n->next) {
+            n->top = n->classes[0] == 'h' ? 20 : 12;
+            glyphs.push_back(n);
+        }
+        for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
+        LineContext context = ContextWithSmallLettersTo(12);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A stem of an unknown word that stops at the small letters' top where the
 // line has ascenders is an "r" whose arm was lost ("liblaly"), and so is one
 // with a mark high beside it at the word's end ("watel..", but not a full
@@ -1542,6 +1658,42 @@ TEST_F(WordCorrection, OnesReadAsBracketsOrF) {
         context.metrics.baseline = 0;
         context.metrics.xHeight = 12;
         context.metrics.top = 20;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A lone "f" before a figure with a space narrower than half the line's
+// others between them is a "1" of the number ("June f 4."); a space as wide
+// as a word's, or an "f" ending a word, stays.
+TEST_F(WordCorrection, SpacesAfterOnesReadF) {
+    const struct {
+        const char* text;
+        int narrow;  // the width of the space after the "f"; the others 12
+        const char* expected;
+    } cases[] = {
+        {"by_June_f_4.", 4, "by June 14."},
+        {"by_June_f_4.", 8, "by June f 4."},
+        {"by_June_of_4.", 4, "by June of 4."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.narrow));
+        const std::string text = c.text;
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* last = nullptr;
+        int16_t x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool space = text[i] == '_';
+            const int width = !space ? 10 : text[i - 1] == 'f' ? c.narrow : 12;
+            last =
+                LayoutTree::InsertChar(&tree, line, last, nullptr, {x, 20, static_cast<int16_t>(x + width - 1), 0}, 0);
+            last->space = space;
+            last->candidateCount = 1;
+            last->classes[0] = space ? 0 : static_cast<uint8_t>(text[i]);
+            last->distances[0] = 1000;
+            x = static_cast<int16_t>(x + width + (space ? 0 : 1));
+        }
+        LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
     }
