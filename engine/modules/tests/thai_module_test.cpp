@@ -691,7 +691,8 @@ TEST(ThaiStages, ALoopUnderItsStrokeTellsThanthakhatFromMaiTho) {
 // HO NOKHUK's flag touching the vowel takes the vowel into the body: the
 // parts then name no vowel, and the whole glyph's reading is kept. CHO
 // CHAN's head over its thin right side and RO RUA's over its thin left one
-// are no vowel on a neck: their parts' reading still counts.
+// are no vowel on a neck: their parts' reading still counts. A tone mark
+// whose feet touch the vowel is cut off above its feet, not through them.
 TEST(ThaiStages, WholeGlyphsReadWithMarksOnAndOverTheirConsonant) {
     const std::vector<std::string> choChanUeMaiTri = {
         ".......##.##....", "......#######..#", "......#..#..#..#", "......###...####", "......#.#..####.",
@@ -724,12 +725,31 @@ TEST(ThaiStages, WholeGlyphsReadWithMarksOnAndOverTheirConsonant) {
         "##############..", "..........#####.", ".............##.", ".............##.", ".............###",
         "..........######", ".........#######", ".........#...###", ".........#...##.", ".........#...##.",
         ".........#####..", "..........###..."};
+    // MAI TRI's feet touch SARA UE's loop: the row of least ink runs through
+    // the feet, and cut there the vowel keeps a speck of the tone mark.
+    const std::vector<std::string> doDekUeMaiTri = {
+        ".......##.###.#", "......###...#.#", "......##.#..###", "......#..#..###", ".......##...#..",
+        "...####..##....", "..#....###.#...", ".#......##.#...", "#######.###....", ".......###.....",
+        "...............", "...#####.......", "..##....##.....", ".##......##....", "##.......##....",
+        "##..###..##....", "##..#..#.##....", "##.##..#.##....", "##..####.##....", ".##..##..##....",
+        ".##.##...##....", ".####....##....", ".###.....##....", ".###.....##...."};
+    // SARA UEE's right tip standing apart from the arc, MAI THO touching it:
+    // a piece of the vowel of its own, yet no speck of the tone mark.
+    const std::vector<std::string> doDekUeeMaiTho = {
+        "........##.#", "........##..", "........###.", "........##..", ".......##.#.", ".......##.##", ".#####.#..##",
+        "##...###..#.", "###..###....", ".###...#....", "............", ".......###..", "......##.##.", ".....##...#.",
+        ".....#....#.", "....##....##", "...##.....##", "...##.....##", "...####...##", "..##.##...##", "..#####...##",
+        "..#...#...##", "..#...#...##", "...#.#.....#", "...##......."};
     const struct {
         const char* what;
         const std::vector<std::string>* rows;
         std::vector<uint16_t> codes;
     } cases[] = {
         {"CHO CHAN under SARA UE with MAI TRI touching it", &choChanUeMaiTri, {0x0E08, 0x0E36, 0x0E4A}},
+        {"DO DEK under SARA UE with MAI TRI's feet on its loop", &doDekUeMaiTri, {0x0E14, 0x0E36, 0x0E4A}},
+        {"DO DEK under SARA UEE with its right tip apart, MAI THO touching it",
+         &doDekUeeMaiTho,
+         {0x0E14, 0x0E37, 0x0E49}},
         {"HO NOKHUK's flag touching SARA II, MAI THO apart", &hoNokhukIiMaiTho, {0x0E2E, 0x0E35, 0x0E49}},
         {"HO NOKHUK's flag touching SARA UEE, MAI EK apart", &hoNokhukUeeMaiEk, {0x0E2E, 0x0E37, 0x0E48}},
         {"CHO CHAN's head on its right side, MAI HAN-AKAT apart", &choChanMaiHanAkat, {0x0E08, 0x0E31}},

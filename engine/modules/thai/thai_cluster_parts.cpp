@@ -312,6 +312,28 @@ std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
     return holes;
 }
 
+// Whether a piece of ink (8-connected) of an image lies wholly in the upper
+// half of its rows beside other ink: a speck of a tone mark left on the
+// vowel under it by a cut through the mark's feet. SARA UEE's tips rise
+// from the arc's rows even where a tip stands apart from it.
+bool SpeckOnTop(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+    auto ink = [&](int k) { return image.pixels[static_cast<size_t>(k)] == 0; };
+    int pieces = 0;
+    bool high = false;
+    for (int k = 0; k < w * h; ++k) {
+        if (seen[static_cast<size_t>(k)] != 0 || !ink(k)) continue;
+        ++pieces;
+        int lowest = h;  // rows counted from the bottom, as stored
+        FillRegion(
+            w, h, k, true, [&](int i) { return seen[static_cast<size_t>(i)] == 0 && ink(i); },
+            [&](int i) { seen[static_cast<size_t>(i)] = 1; }, [&](int, int y) { lowest = std::min(lowest, y); });
+        high = high || 2 * lowest >= h;
+    }
+    return pieces > 1 && high;
+}
+
 }  // namespace
 
 namespace {
@@ -654,16 +676,22 @@ int16_t ThaiModule::ComposeClusterClass(LineContext& context, const modules::Gly
         if (!CutClusterParts(glyph, asMarks == 1, &images, &doubtful)) continue;
         consider(ClassOfImages(context, images));
         // A tall mark cut at each of its thinnest middle rows: the cut whose
-        // pieces lie nearest the marks they are read as.
+        // pieces lie nearest the marks they are read as, the cuts that leave
+        // no speck of the tone mark on the vowel first. A cut through the
+        // tone mark's feet where they touch the vowel leaves such specks on
+        // its top, which may still lie nearer a vowel of another shape.
         int16_t cutClass = -1;
         uint32_t least = UINT32_MAX;
+        bool leastClean = false;
         auto tryCuts = [&](const std::vector<PartImage>& whole) {
             for (int choice = 0; choice < kTallMarkCuts; ++choice) {
                 images = whole;
                 if (!SplitTallMark(&images, choice)) break;
                 uint32_t sum = UINT32_MAX;
                 const int16_t cls = ClassOfImages(context, images, &sum);
-                if (cls >= 0 && sum < least) least = sum, cutClass = cls;
+                if (cls < 0) continue;
+                const bool clean = !SpeckOnTop(images[1]);
+                if (clean == leastClean ? sum < least : clean) least = sum, cutClass = cls, leastClean = clean;
             }
         };
         const std::vector<PartImage> whole = images;

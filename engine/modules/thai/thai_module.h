@@ -182,7 +182,8 @@ public:
     // when there is no such mark or no such row.
     static bool SplitTallMark(std::vector<PartImage>* images, int choice = 0);
     // The cuts of a tall mark tried, the one whose pieces the mark set reads
-    // nearest kept.
+    // nearest kept, a cut leaving no speck of the tone mark on the vowel's
+    // top before one that does.
     static constexpr int kTallMarkCuts = 5;
     static int16_t ComposeClusterClass(LineContext& context, const modules::GlyphRecord& glyph, const uint8_t* features,
                                        uint32_t* distance);
