@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/resource_path.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_context_support.h"
@@ -899,6 +901,76 @@ TEST_F(WestEuroContext, RaisedMarksCloseTogetherAreADoubleQuote) {
         if (std::strcmp(c.expected, "\"") == 0) {
             EXPECT_EQ(line.At(0)->right, right);
         }
+    }
+}
+
+// Glyphs drawn in 7 rows: an "e", a "c" (its bar lost) and a stem, too narrow
+// to be compared with a round letter.
+constexpr const char* kDrawnE[] = {"..###..", ".#...#.", "#.....#", "#######", "#......", ".#...#.", "..###.."};
+constexpr const char* kDrawnC[] = {"..###..", ".#...#.", "#......", "#......", "#......", ".#...#.", "..###.."};
+constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
+
+TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
+    struct Case {
+        const char* name;
+        std::string text, shapes;  // 'E' drawn as an e, 'C' as a c, else a stem
+        std::vector<std::string> words;
+        std::string expected;
+        bool eCandidate = true;  // each "c" has "e" second
+    };
+    const Case cases[] = {
+        {"drawn as the line's e", "thc bee", "--E -EE", {"the", "bee"}, "the bee"},
+        {"drawn as a c, with no c of the line to weigh it against", "thc bee", "--C -EE", {"the", "bee"}, "the bee"},
+        {"every c of the word at once", "thcrc bee", "--E-E -EE", {"there", "bee"}, "there bee"},
+        {"without an e among its candidates", "thc bee", "--E -EE", {"the", "bee"}, "thc bee", false},
+        {"nearer a c its word confirms", "thc arc bee", "--C --C -EE", {"the", "arc", "bee"}, "thc arc bee"},
+        {"the word not listed with the e", "thc bee", "--E -EE", {"bee"}, "thc bee"},
+        {"a listed word is left", "arc bee", "--E -EE", {"arc", "are", "bee"}, "arc bee"},
+        {"no e on the line", "thc", "--E", {"the"}, "thc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutTree tree{};
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int x = 0;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const char* const* rows = c.shapes[i] == 'E' ? kDrawnE : c.shapes[i] == 'C' ? kDrawnC : kDrawnStem;
+            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
+            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
+            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+            x += w + 2;
+            last = n;
+            if (c.text[i] == ' ') {
+                n->space = 1;
+                continue;
+            }
+            n->candidateCount = 1;
+            n->classes[0] = static_cast<uint8_t>(c.text[i]);
+            n->distances[0] = 1800;
+            if (c.text[i] == 'c' && c.eCandidate) {
+                n->candidateCount = 2;
+                n->classes[1] = 'e';
+                n->distances[1] = 2000;
+            }
+            modules::line_support::NodeBitmap bitmap =
+                modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)  // row 0 is the bottom
+                for (int k = 0; k < w; ++k)
+                    if (rows[h - 1 - y][k] == '#') bitmap[static_cast<size_t>(y) * w + k] = 0;
+            modules::line_support::SetNodeBitmap(n, std::move(bitmap));
+        }
+        const auto listed = [&](const std::string& w) {
+            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
+        };
+        DoubtfulCOfAPoorLineAsItsE(line, listed);
+        std::string text;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            text += n->space ? ' ' : static_cast<char>(n->classes[0]);
+        EXPECT_EQ(text, c.expected);
+        LayoutTree::Destroy(&tree);
     }
 }
 

@@ -455,6 +455,42 @@ TEST_F(WestEuroWords, DoubtfulLettersCorrectedByTheWordList) {
     }
 }
 
+// On a noisy or blurred line an unknown word takes the nearest candidates
+// of its poorly matched glyphs that make it listed, a little farther than
+// the usual limit: one glyph, two in a long word.
+TEST_F(WestEuroWords, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
+    Use(kGerman, {"hand", "lichter"});
+    const Glyph qi = {"qi", {1600, 1700}}, qe = {"qe", {1600, 1700}};
+    const std::vector<Glyph> lichter = With(With(Plain("lichter"), 1, qi), 5, qe);
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        modules::LineConditions conditions;
+        const char* expected;
+    };
+    const modules::LineConditions noisy{.known = true, .noisy = true}, blurred{.known = true, .blurred = true};
+    const Case cases[] = {
+        {"two doubtful glyphs of a long noisy word", lichter, noisy, "lichter"},
+        {"and of a blurred one", lichter, blurred, "lichter"},
+        {"not on a line of unknown conditions", lichter, {}, "lqchtqr"},
+        {"nor on a crisp one", lichter, {.known = true}, "lqchtqr"},
+        {"nor for glyphs read well", With(With(Plain("lichter"), 1, {"qi", {1200, 1260}}), 5, {"qe", {1200, 1260}}),
+         noisy, "lqchtqr"},
+        {"one glyph at a time in a short word",
+         With(With(Plain("hand"), 1, {"qa", {1600, 1700}}), 3, {"qd", {1600, 1700}}), noisy, "hqnq"},
+        {"a candidate from a little farther", With(Plain("hand"), 1, {"qa", {1600, 2000}}), noisy, "hand"},
+        {"but not from farther still", With(Plain("hand"), 1, {"qa", {1600, 2200}}), noisy, "hqnd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLine t(c.glyphs);
+        LineContext context;
+        context.conditions = c.conditions;
+        WestEuropeanModule::CorrectWordsByDictionary(t.line, &t.tree, context, false, nullptr);
+        EXPECT_EQ(t.Reading(), c.expected);
+    }
+}
+
 TEST_F(WestEuroWords, NothingCorrectedWithoutAWordList) {
     Use(kGerman, {"haus"});
     WestEuropeanModule::Close();

@@ -257,6 +257,7 @@ int WestEuropeanModule::RecognizeLine(uint8_t* result, uint16_t classFlags, int1
     context.image = image;
     context.classFlags = static_cast<uint8_t>(classFlags & 0xFF);
     context.languageIndex = languageIndex;
+    context.conditions = modules::CurrentLineConditions();
     bool recognised = false;
     if (!EndsOnMemoryShortage(
             [&] { recognised = RecognizeLineImpl(context, image, &tree, classFlags, languageIndex); }) ||

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
@@ -172,40 +174,113 @@ int WestEuropeanModule::NextWord(CharNode* start, CharNode** first, CharNode** n
     return 1;
 }
 
-int TryLetterCandidates(CharNode* g, const char* text, int position, bool slanted) {
-    char copy[kWordText + 9] = {};
-    std::strncpy(copy, text, sizeof copy - 1);
-    const int length = static_cast<int>(std::strlen(copy));
-    if (g == nullptr || position < 0 || position >= length) return 0;
+namespace {
+
+// The candidates (their places, nearest first) a glyph of a word of `length`
+// letters, read `letter`, may take for another letter: within a distance
+// limit set by its first distance and the word's length (widened by
+// `widen` 128ths), fitting the glyph's place on the line.
+std::vector<int> LetterCandidates(const CharNode* g, char letter, int length, bool slanted, uint32_t widen) {
+    std::vector<int> usable;
     const int count = CandidateCount(g);
     const uint16_t best = g->classes[0];
     const uint32_t d0 = g->distances[0];
 
     uint32_t threshold = 2300;
-    if (copy[position] != '/') {
+    if (letter != '/') {
         uint32_t d = d0;
         if (count >= 2 && best < 52 && g->classes[1] < 52 && (best - g->classes[1] == 26 || g->classes[1] - best == 26))
             d = std::min<uint32_t>(d, g->distances[1]);
         const bool wide = InSet(kWideThresholdClasses, best) || (g->positionFlags & 0x40) != 0 || best == kDigit5 ||
                           best == kDigit6 || best == kDigit8 || (slanted && best == kSlash);
         const uint32_t k = wide ? 9 : 7;
-        threshold = d * (k * static_cast<uint32_t>(length) + 128) / 128;
+        threshold = d * (k * static_cast<uint32_t>(length) + 128 + widen) / 128;
     }
-    if (count < 2) return 0;
-    const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
     for (int i = 1; i < count; ++i) {
         const uint16_t x = g->classes[i];
         const uint32_t di = g->distances[i];
         if (best == kSmallC && x == kSmallE) threshold = threshold * 11 / 10;
         // The fit is judged without the Italian raised-vowel allowance.
-        bool usable = g->positionSource < 2 || WestEuropeanModule::ClassFitsPosition(x, g->positionFlags, 8, 0) != 0 ||
-                      (di * 10 < d0 * 9 && !InSet(kCaseAlikeClasses, x));
-        if (!usable) {
+        bool fits = g->positionSource < 2 || WestEuropeanModule::ClassFitsPosition(x, g->positionFlags, 8, 0) != 0 ||
+                    (di * 10 < d0 * 9 && !InSet(kCaseAlikeClasses, x));
+        if (!fits) {
             const char b = static_cast<char>(CodeOfClass(best)), c = static_cast<char>(CodeOfClass(x));
-            usable = b != c && b != 0 && c != 0 && std::strchr("rtc", b) != nullptr && std::strchr("rtc", c) != nullptr;
+            fits = b != c && b != 0 && c != 0 && std::strchr("rtc", b) != nullptr && std::strchr("rtc", c) != nullptr;
         }
-        if (!usable || (CategoryOf(x) & 1) == 0 || di >= threshold) continue;
-        copy[position] = static_cast<char>(ToLowerLatin1(CodeOfClass(x)));
+        if (fits && (CategoryOf(x) & 1) != 0 && di < threshold) usable.push_back(i);
+    }
+    return usable;
+}
+
+// How much farther than the usual limit the candidates of a doubtful glyph
+// are taken (in 128ths of its first distance).
+constexpr uint32_t kDoubtfulWiden = 16;
+// Words up to this long take one changed glyph at most: two changes make
+// too many short words of the list.
+constexpr int kLongestOneChangeWord = 5;
+
+// The word of `n` glyphs from `first` on a noisy or blurred line, read
+// `text`, made a listed word by the nearest candidates of its doubtful
+// glyphs (matched no better than a poorly read line's median): one glyph,
+// else two in a word longer than kLongestOneChangeWord. Grain and blur move
+// a small glyph's best match off its letter, but seldom out of its nearest
+// few: the change that costs the least distance wins. False when none makes
+// a listed word.
+bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted) {
+    struct Option {
+        CharNode* g;
+        int position, candidate;
+        uint32_t cost;
+        char letter;
+    };
+    std::vector<Option> options;
+    CharNode* g = first;
+    for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
+        if (g->distances[0] < modules::kPoorLineDistance) continue;
+        for (const int c : LetterCandidates(g, text[i], n, slanted, kDoubtfulWiden))
+            options.push_back({g, i, c, static_cast<uint32_t>(g->distances[c] - g->distances[0]),
+                               static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
+    }
+    const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
+    char copy[kWordText + 9] = {};
+    std::strncpy(copy, text, sizeof copy - 1);
+    // The options taken (their places in `options`), the second -1 for one.
+    int bestA = -1, bestB = -1;
+    uint32_t bestCost = UINT32_MAX;
+    const int count = static_cast<int>(options.size());
+    for (int a = 0; a < count; ++a) {
+        const Option& o = options[a];
+        copy[o.position] = o.letter;
+        if (o.cost < bestCost && CheckWordMorphology(index, copy)) bestA = a, bestCost = o.cost;
+        copy[o.position] = text[o.position];
+    }
+    const bool pairs = bestA < 0 && n > kLongestOneChangeWord;
+    for (int a = 0; pairs && a < count; ++a)
+        for (int b = a + 1; b < count; ++b) {
+            const Option &x = options[a], &y = options[b];
+            if (y.position == x.position || x.cost + y.cost >= bestCost) continue;
+            copy[x.position] = x.letter;
+            copy[y.position] = y.letter;
+            if (CheckWordMorphology(index, copy)) bestA = a, bestB = b, bestCost = x.cost + y.cost;
+            copy[x.position] = text[x.position];
+            copy[y.position] = text[y.position];
+        }
+    if (bestA < 0) return false;
+    for (const int k : {bestA, bestB})
+        if (k >= 0) MoveCandidateToFront(options[k].g->classes, options[k].g->distances, options[k].candidate);
+    return true;
+}
+
+}  // namespace
+
+int TryLetterCandidates(CharNode* g, const char* text, int position, bool slanted) {
+    char copy[kWordText + 9] = {};
+    std::strncpy(copy, text, sizeof copy - 1);
+    const int length = static_cast<int>(std::strlen(copy));
+    if (g == nullptr || position < 0 || position >= length) return 0;
+    const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
+    for (const int i : LetterCandidates(g, copy[position], length, slanted, 0)) {
+        copy[position] = static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[i])));
         if (CheckWordMorphology(index, copy)) {
             MoveCandidateToFront(g->classes, g->distances, i);
             return 1;
@@ -214,7 +289,7 @@ int TryLetterCandidates(CharNode* g, const char* text, int position, bool slante
     return 0;
 }
 
-void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, LineContext&, bool slanted,
+void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, LineContext& context, bool slanted,
                                                   const uint8_t*) {
     if (line == nullptr) return;
     const int16_t index = LoadedLanguageIndex();
@@ -243,6 +318,9 @@ void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, L
                 limit = 160;
             if (LookAlikeMargin(g) < limit) changed = TryLetterCandidates(g, text, i, slanted) != 0;
         }
+        const modules::LineConditions& conditions = context.conditions;
+        if (!changed && conditions.known && (conditions.noisy || conditions.blurred))
+            changed = CorrectDoubtfulWord(first, text, n, slanted);
         current = next;
         if (changed || n > kLongestJoined) continue;
 
