@@ -1480,6 +1480,83 @@ void ShortStrokesBesideFigures(LineContext& context) {
     }
 }
 
+// Whether a stroke read "1" shows no flag: the ink joined to its stem
+// reaches no further left of the stem in its top quarter than right of it.
+// A "1" bends its flag down to the left from its top; a capital "I" is a
+// bare stem or carries its serifs on both sides. Ink parted from the stem
+// by a clear column (an opening quote united with the stroke) is no flag.
+bool StemWithoutFlag(const CharNode* g) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || h < 6 || w < 1) return false;
+    const auto ink = [&](int x, int y) { return g->bitmap[static_cast<size_t>(y) * w + x] == 0; };
+    std::vector<int> lefts, rights;
+    for (int y = h / 3; y <= 2 * h / 3; ++y) {
+        int l = -1, r = -1;
+        for (int x = 0; x < w; ++x)
+            if (ink(x, y)) {
+                if (l < 0) l = x;
+                r = x;
+            }
+        if (l >= 0) lefts.push_back(l), rights.push_back(r);
+    }
+    if (lefts.empty()) return false;
+    std::sort(lefts.begin(), lefts.end());
+    std::sort(rights.begin(), rights.end());
+    const int stemLeft = lefts[lefts.size() / 2], stemRight = rights[rights.size() / 2];
+    if (stemRight < stemLeft || 4 * (stemRight - stemLeft + 1) > h) return false;
+    // The ink joined to the stem (eight neighbours), from a middle row.
+    std::vector<uint8_t> joined(static_cast<size_t>(w) * h, 0);
+    std::vector<int> todo;
+    const int y0 = h / 2;
+    for (int x = stemLeft; x <= stemRight; ++x)
+        if (ink(x, y0)) joined[static_cast<size_t>(y0) * w + x] = 1, todo.push_back(y0 * w + x);
+    while (!todo.empty()) {
+        const int at = todo.back();
+        todo.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = at % w + dx, y = at / w + dy;
+                if (x < 0 || y < 0 || x >= w || y >= h || !ink(x, y) || joined[static_cast<size_t>(y) * w + x])
+                    continue;
+                joined[static_cast<size_t>(y) * w + x] = 1;
+                todo.push_back(y * w + x);
+            }
+    }
+    int left = 0, right = 0;
+    bool top = false;
+    for (int y = h - std::max(2, h / 4); y < h; ++y)  // row 0 is the foot
+        for (int x = 0; x < w; ++x) {
+            if (!joined[static_cast<size_t>(y) * w + x]) continue;
+            top = true;
+            left = std::max(left, stemLeft - x);
+            right = std::max(right, x - stemRight);
+        }
+    return top && left <= right;
+}
+
+// A "1" standing alone before a word of small letters is the pronoun "I"
+// when its glyph shows no flag ("1 would like"; an opening quote before it
+// may have been united with it: "I don't" read "1 don't"). A "1" with its
+// flag is left a figure ("1 cup").
+void FlaglessOnesBeforeWords(LineContext& context) {
+    const auto plainWordAfter = [](const CharNode* n) {
+        const CharNode* q = n->next != nullptr ? n->next->next : nullptr;
+        if (q == nullptr || q->space || !IsLower(CodeOfNode(q))) return false;
+        for (; q != nullptr && !q->space; q = q->next) {
+            const uint16_t c = CodeOfNode(q);
+            if (!IsLower(c) && c != '\'' && !(CodeIn(c, ",.;:!?") && (q->next == nullptr || q->next->space)))
+                return false;
+        }
+        return true;
+    };
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || CodeOfNode(n) != '1' || (n->prev != nullptr && !n->prev->space) || n->next == nullptr ||
+            !n->next->space)
+            continue;
+        if (plainWordAfter(n) && StemWithoutFlag(n)) n->classes[0] = 'I';
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -1663,6 +1740,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             }
         }
     }
+    FlaglessOnesBeforeWords(context);
     auto raised = [](const CharNode* n) {
         return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);
     };

@@ -1480,6 +1480,46 @@ TEST_F(WordCorrection, OnesAmongSmallLetters) {
     });
 }
 
+// A lone "1" before a word of small letters is the pronoun where its glyph
+// shows no flag: a bare stem, serifs on both sides of its top, or a mark
+// parted from the stem by a clear column (an opening quote united with it).
+// A "1" with its flag, one inside a number and one before a capital or an
+// abbreviation stay.
+TEST_F(WordCorrection, FlaglessOnesBeforeWords) {
+    using Ink = std::function<bool(int x, int y)>;  // y counted from the top row
+    const Ink stem = [](int x, int) { return x == 4 || x == 5; };
+    const struct {
+        const char* name;
+        const char* text;
+        Ink ink;
+        const char* expected;
+    } cases[] = {
+        {"bare stem", "1_would", stem, "I would"},
+        {"flag", "1_would", [&](int x, int y) { return stem(x, y) || (y < 4 && x == 3 - y / 2); }, "1 would"},
+        {"serifs both sides", "1_don't,", [&](int x, int y) { return stem(x, y) || (y == 0 && x >= 2 && x <= 7); },
+         "I don't,"},
+        {"quote apart", "1_would", [&](int x, int y) { return stem(x, y) || (y < 4 && x <= 1); }, "I would"},
+        {"before a capital", "1_Would", stem, "1 Would"},
+        {"before an abbreviation", "1_p.m.", stem, "1 p.m."},
+        {"in a number", "21_would", stem, "21 would"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        CharNode* one = text[0] == '1' ? line->firstChild : line->firstChild->next;
+        const int w = line_support::Width(one), h = one->top - one->bottom + 1;
+        auto bits = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (c.ink(x, h - 1 - y)) bits[static_cast<size_t>(y) * w + x] = 0;  // row 0 is the foot
+        line_support::SetNodeBitmap(one, std::move(bits));
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // An "r" whose stem with its serifs read as a letter of its own, its arm as
 // a mark beside it: the stem stops at the small letters' top, where a "t"
 // or a dotted "i" would rise above them, so the pair is an "r" even in a
