@@ -637,6 +637,17 @@ bool MatchedBetter(const SpanJudgement& a, const SpanJudgement& b) {
     return a.confidenceSum * b.glyphs < b.confidenceSum * a.glyphs;
 }
 
+// Whether line `a` is preferred to `b`: the better matched glyphs or, with
+// `byListedLetters`, more letters in listed words and, with as many, the
+// better matched glyphs. A poor scan read at the strong-noise cut matches
+// every cut's glyphs poorly, and a cut that fuses letters matches its fused
+// shapes to some class about as well as a thinner one matches the letters:
+// there the mean says little of which cut reads the line, the word list more.
+bool PreferredLine(const SpanJudgement& a, const SpanJudgement& b, bool byListedLetters) {
+    if (byListedLetters && a.known != b.known) return a.known > b.known;
+    return MatchedBetter(a, b);
+}
+
 // Whether every line of the tree (a doubled work image) is lower than
 // `height` picture pixels; false without a line.
 bool AllLinesLowerThan(const LayoutTree* tree, int height) {
@@ -1288,6 +1299,7 @@ bool IsWordSourceCut(int firstCut, int cut) {
 RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, int16_t language, size_t preferable,
                                     bool mendPieces, bool crispInk) {
     RegionReading out = readings[0];
+    const bool byListedLetters = readings[0].cut == kStrongNoiseCut;
     for (LineRecords& base : out.lines) {
         std::vector<const LineRecords*> lines{&base};
         std::vector<size_t> readingOf{0};
@@ -1309,7 +1321,7 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         for (size_t i = 1; i < lines.size(); ++i) {
             if (readingOf[i] >= preferable) continue;
             const SpanJudgement j = JudgeLine(*lines[i], language);
-            if (!MatchedBetter(j, best) || !KeepsMostGlyphs(j, first)) continue;
+            if (!PreferredLine(j, best, byListedLetters) || !KeepsMostGlyphs(j, first)) continue;
             best = j;
             preferred = i;
         }

@@ -416,6 +416,34 @@ TEST_F(ReadingChoice, ReadingThatLostMostLettersIsNotPreferred) {
     }
 }
 
+// A poor scan read at the strong-noise cut prefers the reading with more
+// letters in listed words, however its glyphs matched; any other line the
+// better matched one. The words of the other reading matched too far worse
+// to be taken one by one.
+TEST_F(ReadingChoice, PoorScanPrefersTheReadingOfListedWords) {
+    struct Case {
+        int cut;
+        const char* present;
+        uint16_t presentConfidence;
+        const char* other;
+        uint16_t otherConfidence;
+        const char* expected;
+    } const cases[] = {
+        {engine::kStrongNoiseCut, "on thx fxrst pxge", 40, "on the first page", 60, "on the first page"},
+        {engine::kStrongNoiseCut, "on the first page", 50, "on thx fxrst pxge", 30, "on the first page"},
+        {0, "on thx fxrst pxge", 40, "on the first page", 60, "on thx fxrst pxge"},
+        {0, "on the first page", 50, "on thx fxrst pxge", 30, "on thx fxrst pxge"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present = OneLine(c.present, c.presentConfidence);
+        present.cut = c.cut;
+        engine::RegionReading other = OneLine(c.other, c.otherConfidence);
+        other.cut = c.cut - 50;
+        ExpectOneLine(engine::ChooseWordsOfReadings({present, other}, 5), c.expected,
+                      std::to_string(c.cut) + " " + c.present);
+    }
+}
+
 TEST_F(ReadingChoice, SpecksAfterTheClosingStopOfAPoorScan) {
     struct Mark {
         uint16_t confidence;
