@@ -28,6 +28,37 @@ constexpr int kFairPiece = 1500;
 // read at: that from which the touching pass tries any glyph.
 constexpr int kPairTrialScore = 1900;
 
+// The score limits of the cut pieces are distances of clean print. On a
+// line measured noisy or blurred every glyph reads farther, whole letters
+// as much as pieces, and a fused pair would never be cut: there the limits
+// of the touching pass grow with the line's median glyph distance over
+// that of clean print (in sixteenths, at most half as much again).
+constexpr int kCleanLineDistance = 900;
+thread_local int tLimitScale = 16;
+
+int Scaled(int limit) {
+    return limit * tLimitScale / 16;
+}
+
+int LineDistanceScale(const LangModule& module, const LineContext& context, const CharNode* line) {
+    if (!context.conditions.noisy && !context.conditions.blurred) return 16;
+    std::vector<int> distances;
+    for (const CharNode* c = line->firstChild; c; c = c->next)
+        if (!c->space && c->candidateCount > 0) distances.push_back(NodeScore(module, c));
+    if (distances.size() < 3) return 16;
+    auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
+    std::nth_element(distances.begin(), middle, distances.end());
+    return std::clamp(16 * *middle / kCleanLineDistance, 16, 24);
+}
+
+// Installs a line's limit scale for the touching pass and restores 16.
+struct ScopedLimitScale {
+    explicit ScopedLimitScale(int scale) { tLimitScale = scale; }
+    ~ScopedLimitScale() { tLimitScale = 16; }
+    ScopedLimitScale(const ScopedLimitScale&) = delete;
+    ScopedLimitScale& operator=(const ScopedLimitScale&) = delete;
+};
+
 uint16_t PositionOf(const LineContext& context, const BoxRect& box, const CharNode* prev, const CharNode* next,
                     bool slant) {
     return ComputePositionClass(*context.module, box.left, box.top, box.right, box.bottom, prev, next, context.metrics,
@@ -732,7 +763,7 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
     const int w = Width(p);
     const bool wide = w > 2 * (wideWidth > 0 ? wideWidth : H);
     const int Y = NodeScore(module, p);
-    const int Z = wide ? 2500 : 1900, T = wide ? Y : 2500;
+    const int Z = Scaled(wide ? 2500 : 1900), T = wide ? Y : Scaled(2500);
     if (count == 1) {
         const int c = cuts[0];
         CutPiece A, B;
@@ -741,7 +772,9 @@ int TryCutColumns(LineContext& context, uint16_t* cuts, int count, CharNode* p, 
         if (110 * a > 100 * Y || a > T) return 0;
         if (!MakePiece(context, p, c, w - 1, p->prev, p->next, W, H, &B)) return 0;
         const int b = B.score;
-        if (a + b > 2 * Z || 100 * (a + b) > 190 * Y || a > Y || b > Y || (a > 2100 && b > 2100) || b > T) return 0;
+        if (a + b > 2 * Z || 100 * (a + b) > 190 * Y || a > Y || b > Y || (a > Scaled(2100) && b > Scaled(2100)) ||
+            b > T)
+            return 0;
         if (AreVees(module, A, B)) return 0;
         *worst = std::max(a, b);
         return 1;
@@ -805,7 +838,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     int64_t sum = 0;
     for (int x = 0; x < n; ++x) sum += ink[x];
     const int mean = static_cast<int>(sum / n);
-    const int M = std::min(kind == 0 ? 2500 : 2100, ceiling);
+    const int M = std::min(Scaled(kind == 0 ? 2500 : 2100), ceiling);
     int g = kind == 0 ? W / 3 : n / 4;
     if (p->joined) g /= 2;
     g = std::max(g, 2);
@@ -841,7 +874,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
         }
         if (endOfValley && (!word || bestWord)) continue;
         const int lo = std::min(scores[0], scores[1]), hi = std::max(scores[0], scores[1]);
-        if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > 2099 ||
+        if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > Scaled(2099) ||
             LetterOf(module, L.list.classes[0]) == ':' || LetterOf(module, R.list.classes[0]) == ':')
             continue;
         L.score = scores[0], R.score = scores[1];
@@ -944,6 +977,7 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
             MeasureGlyphSizes(line, &w16, &h16);
             if (h16 == 0) continue;
             const int H = h16, W = std::max<int>(w16, 2 * H / 3);
+            const ScopedLimitScale scale(LineDistanceScale(*this, context, line));
             // An "m" clearly wider than the line's narrowest "m" is rather
             // a touching "r" and "n", however well it reads as "m".
             const MBreadth narrowestM = NarrowestLineM(*this, line);

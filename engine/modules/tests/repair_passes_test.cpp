@@ -521,6 +521,45 @@ TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
     }
 }
 
+// Two letters fused by the blur of a poor scan: each piece reads as far
+// from its letter as the line's whole glyphs do, farther than the limits
+// of clean print allow. The pair is cut only on a line measured noisy or
+// blurred whose glyphs all read that far.
+TEST_F(RepairPasses, FusedPairOfAPoorLineIsCutAtTheLinesOwnDistance) {
+    struct Case {
+        const char* name;
+        LineConditions conditions;
+        uint16_t lineDistance;  // of the line's whole glyphs
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"noisy line", {.known = true, .noisy = true}, 2000, "cors"},
+        {"blurred line", {.known = true, .blurred = true}, 2000, "cors"},
+        {"crisp line", {.known = true}, 2000, "cxs"},
+        {"noisy line whose glyphs read well", {.known = true, .noisy = true}, 1000, "cxs"},
+    };
+    // Two full-height strokes joined by a one-row bridge at the foot.
+    std::vector<std::string> rows(20, std::string(10, '#') + std::string(4, '.') + std::string(10, '#'));
+    rows.back() = std::string(24, '#');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("c", c.lineDistance);
+        const int left = Add({{'x', 2700}}, 2, 24, 20, 2, rows)->left;
+        AddWord("s", c.lineDistance, 2);
+        g_read = [&](const BoxRect& box) -> Reading {
+            if (box.left == left && box.right <= left + 13) return {{'o', 2300}};
+            if (box.left >= left + 10 && box.right == left + 23) return {{'r', 2300}};
+            return {{'x', 3000}};
+        };
+        LineContext context = Context();
+        context.conditions = c.conditions;
+        context.recognizeTrial = &ReadTrial;
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
 // A "y" whose thin right arm broke off, the rest touching the "r" before it:
 // "dry" read as "d", a poor round letter and a stroke. The cut between the
 // two moves when the new pieces read fairly and make the word known.
