@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "modules/common/line_recognition.h"
@@ -105,13 +106,6 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
 
 namespace {
 
-// How much farther than the usual limit the candidates of a doubtful glyph
-// are taken (in 128ths of its first distance).
-constexpr uint32_t kDoubtfulWiden = 16;
-// Words up to this long take one changed glyph at most: two changes make
-// too many short words of the list.
-constexpr int kLongestOneChangeWord = 5;
-
 // The word of `n` glyphs from `first` on a noisy or blurred line, read
 // `text`, made a listed word by the nearest candidates of its doubtful
 // glyphs (matched no better than a poorly read line's median): one glyph,
@@ -120,51 +114,50 @@ constexpr int kLongestOneChangeWord = 5;
 // few: the change that costs the least distance wins. False when none makes
 // a listed word.
 bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n) {
-    struct Option {
-        CharNode* node;
-        int position, candidate;
-        uint32_t cost;
-        char letter;
-    };
-    std::vector<Option> options;
+    std::vector<DoubtfulChange> changes;
     CharNode* node = first;
     for (int i = 0; i < n && node; ++i, node = node->next) {
         if (node->distances[0] < kPoorLineDistance) continue;
         for (const int c :
              module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
-            options.push_back({node, i, c, static_cast<uint32_t>(node->distances[c] - node->distances[0]),
+            changes.push_back({node, i, c, static_cast<uint32_t>(node->distances[c] - node->distances[0]),
                                static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
     }
-    char copy[kMaxWordText + 8] = {};
-    std::strncpy(copy, text, sizeof copy - 1);
-    // The options taken (their places in `options`), the second -1 for one.
+    return TakeCheapestListedChange(changes, text, n,
+                                    [&](const char* word) { return module.CheckWord(context.languageIndex, word); });
+}
+
+}  // namespace
+
+bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,
+                              const std::function<bool(const char*)>& listed) {
+    std::string copy(text, static_cast<size_t>(n));
+    // The changes taken (their places in `changes`), the second -1 for one.
     int bestA = -1, bestB = -1;
     uint32_t bestCost = UINT32_MAX;
-    const int count = static_cast<int>(options.size());
+    const int count = static_cast<int>(changes.size());
     for (int a = 0; a < count; ++a) {
-        const Option& o = options[a];
+        const DoubtfulChange& o = changes[a];
         copy[o.position] = o.letter;
-        if (o.cost < bestCost && module.CheckWord(context.languageIndex, copy)) bestA = a, bestCost = o.cost;
+        if (o.cost < bestCost && listed(copy.c_str())) bestA = a, bestCost = o.cost;
         copy[o.position] = text[o.position];
     }
     const bool pairs = bestA < 0 && n > kLongestOneChangeWord;
     for (int a = 0; pairs && a < count; ++a)
         for (int b = a + 1; b < count; ++b) {
-            const Option &x = options[a], &y = options[b];
+            const DoubtfulChange &x = changes[a], &y = changes[b];
             if (y.position == x.position || x.cost + y.cost >= bestCost) continue;
             copy[x.position] = x.letter;
             copy[y.position] = y.letter;
-            if (module.CheckWord(context.languageIndex, copy)) bestA = a, bestB = b, bestCost = x.cost + y.cost;
+            if (listed(copy.c_str())) bestA = a, bestB = b, bestCost = x.cost + y.cost;
             copy[x.position] = text[x.position];
             copy[y.position] = text[y.position];
         }
     if (bestA < 0) return false;
     for (const int k : {bestA, bestB})
-        if (k >= 0) MoveCandidateToFront(options[k].node->classes, options[k].node->distances, options[k].candidate);
+        if (k >= 0) MoveCandidateToFront(changes[k].node->classes, changes[k].node->distances, changes[k].candidate);
     return true;
 }
-
-}  // namespace
 
 void LangModule::CorrectWordsByDictionary(LineContext& context) {
     const WordCorrectionTables* tables = description.wordCorrection;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "modules/common/lang_module.h"
 
@@ -126,5 +127,27 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
 // its own best distance when that is 0.
 void ApplyWordHypothesis(LayoutTree* tree, CharNode* line, CharNode* first, int length, const WordHypothesis& h,
                          uint16_t splitDistance);
+
+// A doubtful glyph's candidate that its word could take instead of its
+// first reading: the glyph, its place in the word, the candidate's rank, how
+// much farther it lies than the first (the cost) and its letter, lowered.
+struct DoubtfulChange {
+    CharNode* node;
+    int position, candidate;
+    uint32_t cost;
+    char letter;
+};
+// How much farther than the usual limit the candidates of a doubtful glyph
+// are taken (in 128ths of its first distance).
+constexpr uint32_t kDoubtfulWiden = 16;
+// Words up to this long take one changed glyph at most: two changes make
+// too many short words of the list.
+constexpr int kLongestOneChangeWord = 5;
+// Makes the word read `text` (n letters) a listed one (`listed`) by the
+// cheapest of `changes`: one glyph, else two at different places in a word
+// longer than kLongestOneChangeWord. The candidates taken move to the front
+// of their glyphs; false, nothing changed, when no change lists the word.
+bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,
+                              const std::function<bool(const char*)>& listed);
 
 }  // namespace engine::modules

@@ -9,6 +9,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
 #include "modules/westeuro/westeuro_word_check.h"
@@ -212,13 +213,6 @@ std::vector<int> LetterCandidates(const CharNode* g, char letter, int length, bo
     return usable;
 }
 
-// How much farther than the usual limit the candidates of a doubtful glyph
-// are taken (in 128ths of its first distance).
-constexpr uint32_t kDoubtfulWiden = 16;
-// Words up to this long take one changed glyph at most: two changes make
-// too many short words of the list.
-constexpr int kLongestOneChangeWord = 5;
-
 // The word of `n` glyphs from `first` on a noisy or blurred line, read
 // `text`, made a listed word by the nearest candidates of its doubtful
 // glyphs (matched no better than a poorly read line's median): one glyph,
@@ -227,48 +221,17 @@ constexpr int kLongestOneChangeWord = 5;
 // few: the change that costs the least distance wins. False when none makes
 // a listed word.
 bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted) {
-    struct Option {
-        CharNode* g;
-        int position, candidate;
-        uint32_t cost;
-        char letter;
-    };
-    std::vector<Option> options;
+    std::vector<modules::DoubtfulChange> changes;
     CharNode* g = first;
     for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
         if (g->distances[0] < modules::kPoorLineDistance) continue;
-        for (const int c : LetterCandidates(g, text[i], n, slanted, kDoubtfulWiden))
-            options.push_back({g, i, c, static_cast<uint32_t>(g->distances[c] - g->distances[0]),
+        for (const int c : LetterCandidates(g, text[i], n, slanted, modules::kDoubtfulWiden))
+            changes.push_back({g, i, c, static_cast<uint32_t>(g->distances[c] - g->distances[0]),
                                static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
     }
     const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
-    char copy[kWordText + 9] = {};
-    std::strncpy(copy, text, sizeof copy - 1);
-    // The options taken (their places in `options`), the second -1 for one.
-    int bestA = -1, bestB = -1;
-    uint32_t bestCost = UINT32_MAX;
-    const int count = static_cast<int>(options.size());
-    for (int a = 0; a < count; ++a) {
-        const Option& o = options[a];
-        copy[o.position] = o.letter;
-        if (o.cost < bestCost && CheckWordMorphology(index, copy)) bestA = a, bestCost = o.cost;
-        copy[o.position] = text[o.position];
-    }
-    const bool pairs = bestA < 0 && n > kLongestOneChangeWord;
-    for (int a = 0; pairs && a < count; ++a)
-        for (int b = a + 1; b < count; ++b) {
-            const Option &x = options[a], &y = options[b];
-            if (y.position == x.position || x.cost + y.cost >= bestCost) continue;
-            copy[x.position] = x.letter;
-            copy[y.position] = y.letter;
-            if (CheckWordMorphology(index, copy)) bestA = a, bestB = b, bestCost = x.cost + y.cost;
-            copy[x.position] = text[x.position];
-            copy[y.position] = text[y.position];
-        }
-    if (bestA < 0) return false;
-    for (const int k : {bestA, bestB})
-        if (k >= 0) MoveCandidateToFront(options[k].g->classes, options[k].g->distances, options[k].candidate);
-    return true;
+    return modules::TakeCheapestListedChange(changes, text, n,
+                                             [&](const char* word) { return CheckWordMorphology(index, word) != 0; });
 }
 
 }  // namespace
