@@ -11,6 +11,7 @@
 
 #include "base/engine_status.h"
 #include "modules/common/glyph_features.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_stage_support.h"
 
 namespace engine::modules {
@@ -293,14 +294,7 @@ void CheckTailedL(const LookAlikeView& v) {
     const int l = v.indexOf('l');
     const int w = v.glyph.width, h = v.glyph.height;
     if (l < 0 || h < 10 || !v.within(l, 16)) return;
-    // The stem: the widest ink of the rows of the upper half.
-    int stem = 0;
-    for (int y = h / 2; y < h; ++y) {
-        int first = -1, last = -1;
-        for (int x = 0; x < w; ++x)
-            if (v.ink(x, y)) last = x, first = first < 0 ? x : first;
-        if (first >= 0) stem = std::max(stem, last - first + 1);
-    }
+    const int stem = UpperHalfStemWidth(v.glyph.bitmap, w, h);
     if (stem == 0) return;
     if (5 * (w - stem) < h) PromoteInCandidateList(v.list, l);
 }

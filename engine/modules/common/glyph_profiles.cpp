@@ -161,6 +161,18 @@ int StemPitch(const uint8_t* bitmap, int width, int height) {
     return first < 0 || last == first ? 0 : (last - first + 1) / 2;
 }
 
+int UpperHalfStemWidth(const uint8_t* bitmap, int width, int height) {
+    int stem = 0;
+    for (int y = height / 2; y < height; ++y) {
+        const uint8_t* row = bitmap + static_cast<size_t>(y) * width;
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x)
+            if (row[x] == 0) last = x, first = first < 0 ? x : first;
+        if (first >= 0) stem = std::max(stem, last - first + 1);
+    }
+    return stem;
+}
+
 int32_t CountInk(const uint8_t* bitmap, int width, int height) {
     if (bitmap == nullptr) return 0;
     const size_t n = static_cast<size_t>(width) * height;

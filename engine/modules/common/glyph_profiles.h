@@ -43,6 +43,11 @@ bool DeslantGlyph(CharNode* node);
 // 0 with fewer than two stems (a slanted or broken glyph).
 int StemPitch(const uint8_t* bitmap, int width, int height);
 
+// The widest extent of ink across one row of a glyph's upper half (rows
+// from height / 2 up): the stem of an "l" or an "L" whose tail or foot
+// reaches out below. 0 when the upper half holds no ink.
+int UpperHalfStemWidth(const uint8_t* bitmap, int width, int height);
+
 // Ink pixels of a node bitmap.
 int32_t CountInk(const uint8_t* bitmap, int width, int height);
 

@@ -452,14 +452,7 @@ void PromoteShownAccent(const GlyphRecord& glyph, CandidateList* result) {
 bool LooksLikeTailedL(const GlyphView& v) {
     const int w = v.w(), h = v.h();
     if (h < 8) return false;
-    // The stem: the widest ink of the rows of the upper half.
-    int stem = 0;
-    for (int y = h / 2; y < h; ++y) {
-        int first = -1, last = -1;
-        for (int x = 0; x < w; ++x)
-            if (v.ink(x, y)) last = x, first = first < 0 ? x : first;
-        if (first >= 0) stem = std::max(stem, last - first + 1);
-    }
+    const int stem = modules::UpperHalfStemWidth(v.glyph.bitmap, w, h);
     return stem > 0 && 5 * (w - stem) < h;
 }
 
