@@ -179,6 +179,22 @@ int32_t CountInk(const uint8_t* bitmap, int width, int height) {
     return static_cast<int32_t>(std::count(bitmap, bitmap + n, uint8_t{0}));
 }
 
+bool SmallLetterBand(const CharNode* line, const char* letters, int* top, int* foot) {
+    std::vector<int> tops, feet;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CodeIn(n->classes[0], letters)) {
+            tops.push_back(n->top);
+            feet.push_back(n->bottom);
+        }
+    if (tops.size() < 3) return false;
+    const auto middle = static_cast<std::ptrdiff_t>(tops.size() / 2);
+    std::nth_element(tops.begin(), tops.begin() + middle, tops.end());
+    std::nth_element(feet.begin(), feet.begin() + middle, feet.end());
+    *top = tops[tops.size() / 2];
+    *foot = feet[feet.size() / 2];
+    return *top > *foot;
+}
+
 std::vector<InkPiece> LabelInkPieces(const uint8_t* bitmap, int width, int height, int fromRow,
                                      std::vector<int32_t>* label) {
     label->assign(static_cast<size_t>(width) * height, -1);

@@ -48,6 +48,11 @@ int StemPitch(const uint8_t* bitmap, int width, int height);
 // reaches out below. 0 when the upper half holds no ink.
 int UpperHalfStemWidth(const uint8_t* bitmap, int width, int height);
 
+// The band of a line's small letters without ascenders or descenders: the
+// median top and foot (rows counted upward) of its glyphs read as one of
+// `letters`. False with fewer than three of them or an empty band.
+bool SmallLetterBand(const CharNode* line, const char* letters, int* top, int* foot);
+
 // Ink pixels of a node bitmap.
 int32_t CountInk(const uint8_t* bitmap, int width, int height);
 

@@ -800,23 +800,8 @@ void QuestionMarksReadAsSevens(CharNode* line) {
         });
 }
 
-// The middle top and foot of the line's glyphs read as small letters
-// without ascenders or descenders (three of them at least); false when
-// there are fewer.
-bool SmallLetterBand(const CharNode* line, int* top, int* foot) {
-    std::vector<int> tops, feet;
-    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
-        if (n->space || !CodeIn(CodeOfNode(n), "acemnosuvwxz")) continue;
-        tops.push_back(n->top);
-        feet.push_back(n->bottom);
-    }
-    if (tops.size() < 3) return false;
-    std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(tops.size() / 2), tops.end());
-    std::nth_element(feet.begin(), feet.begin() + static_cast<std::ptrdiff_t>(feet.size() / 2), feet.end());
-    *top = tops[tops.size() / 2];
-    *foot = feet[feet.size() / 2];
-    return true;
-}
+// The small letters that set the line's band.
+constexpr char kBandLetters[] = "acemnosuvwxz";
 
 // The lowest top of the line's glyphs read "t" on the small letters'
 // baseline (`foot`) that rise two rows or more above their top (`small`);
@@ -851,7 +836,7 @@ void ArmsOfRReadAsMarks(LineContext& context) {
     const bool ascenders = rows.xHeight > rows.baseline && rows.top - rows.xHeight >= 3;
     const auto isMark = [](uint16_t c) { return CodeIn(c, ".-,'`\""); };
     int smallTop = 0, foot = 0;
-    const bool band = SmallLetterBand(context.line, &smallTop, &foot);
+    const bool band = SmallLetterBand(context.line, kBandLetters, &smallTop, &foot);
     const int tTop = band ? RisingTTop(context.line, smallTop, foot) : 0;
     // A stem with its serifs read as a letter that is no stem: a "t" only
     // on a line whose "t"s rise two rows above it (old-style faces draw
@@ -1376,7 +1361,7 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
 // them, is the small letter where that makes a listed word.
 void CapitalsAsShortAsSmallLetters(LineContext& context) {
     int small = 0, foot = 0;
-    if (!SmallLetterBand(context.line, &small, &foot)) return;
+    if (!SmallLetterBand(context.line, kBandLetters, &small, &foot)) return;
     std::vector<int> tall;
     for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
         if (!n->space && CodeIn(CodeOfNode(n), "bdhklABDEFHKLMNPRT")) tall.push_back(n->top);
@@ -1410,7 +1395,7 @@ void CapitalsAsShortAsSmallLetters(LineContext& context) {
 // do the words of an unreadable line).
 void ShortTsReadAsR(LineContext& context) {
     int top = 0, foot = 0;
-    if (!SmallLetterBand(context.line, &top, &foot)) return;
+    if (!SmallLetterBand(context.line, kBandLetters, &top, &foot)) return;
     const auto onBaseline = [&](const CharNode* n) { return std::abs(n->bottom - foot) <= 1; };
     const int tTop = RisingTTop(context.line, top, foot);
     if (tTop == 0) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory_shortage.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/westeuro/westeuro_context_support.h"
@@ -168,23 +169,8 @@ void ReadLoneStrokeAsI(CharNode* line, int16_t languageIndex) {
     }
 }
 
-// The line's x-height band from its small letters without ascenders or
-// descenders: the median of their tops and of their bottoms (rows counted
-// upward); false with fewer than three of them.
-bool SmallLetterBand(const CharNode* line, int* top, int* bottom) {
-    std::vector<int> tops, bottoms;
-    for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
-        if (!x->space && CodeIn(CodeOfGlyph(x), "acemnorsuvwxz")) {
-            tops.push_back(x->top);
-            bottoms.push_back(x->bottom);
-        }
-    if (tops.size() < 3) return false;
-    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-    *top = tops[tops.size() / 2];
-    *bottom = bottoms[bottoms.size() / 2];
-    return *top > *bottom;
-}
+// The small letters that set the line's x-height band.
+constexpr char kBandLetters[] = "acemnorsuvwxz";
 
 // The glyph's top is within a quarter of the band between the x-height and
 // the line's small letters with ascenders (b, d, h, k, l; their median top)
@@ -192,7 +178,7 @@ bool SmallLetterBand(const CharNode* line, int* top, int* bottom) {
 // its x-height band.
 bool RisesToTallLetters(const CharNode* line, const CharNode* glyph) {
     int xTop = 0, xBottom = 0;
-    if (!SmallLetterBand(line, &xTop, &xBottom)) return false;
+    if (!SmallLetterBand(line, kBandLetters, &xTop, &xBottom)) return false;
     std::vector<int> tops;
     for (const CharNode* x = line->firstChild; x != nullptr; x = x->next)
         if (!x->space && CodeIn(CodeOfGlyph(x), "bdhkl")) tops.push_back(x->top);
@@ -210,7 +196,7 @@ bool RisesToTallLetters(const CharNode* line, const CharNode* glyph) {
 // letter in a grainy picture makes them read so).
 void ReadLetterShapedSigns(CharNode* line) {
     int top = 0, bottom = 0;
-    if (!SmallLetterBand(line, &top, &bottom)) return;
+    if (!SmallLetterBand(line, kBandLetters, &top, &bottom)) return;
     const int margin = std::max(1, (top - bottom + 1) / 5);
     const auto letter = [](const CharNode* n) {
         if (n == nullptr || n->space) return false;
