@@ -366,7 +366,7 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
-                          LinePreparation* preparation, bool keepFaintMarks) {
+                          LinePreparation* preparation, bool keepFaintMarks, bool openBlurredGaps) {
     if (pixels == nullptr || record == nullptr || width <= 0 || height <= 0) return kStatusBadArgument;
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (rect.left > rect.right) std::swap(rect.left, rect.right);
@@ -436,7 +436,8 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
             return kStatusBadArgument;
     }
 
-    const DoubledGreyPass doubledPass = doubled ? prep.doubledPass : DoubledGreyPass::kNone;
+    DoubledGreyPass doubledPass = doubled ? prep.doubledPass : DoubledGreyPass::kNone;
+    if (openBlurredGaps && doubledPass == DoubledGreyPass::kSharpen) doubledPass = DoubledGreyPass::kSharpenOpenGaps;
     BITMAPPTR whole;
     const int32_t status =
         BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},

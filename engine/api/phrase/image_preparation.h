@@ -86,10 +86,14 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // `keepFaintMarks` a doubled picture not measured noisy keeps the soft dots
 // and accents over its letters (a screen's one-pixel grey umlaut dots) that
 // the binariser's contrast filter drops as noise; on a noisy picture the
-// specks over letters are as soft.
+// specks over letters are as soft. With `openBlurredGaps` a doubled picture
+// measured blurred (sharpened) has its ink parted at the light valleys
+// between close strokes (DoubledGreyPass::kSharpenOpenGaps); the glyph
+// trainer's lines are prepared without it.
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
-                          LinePreparation* preparation = nullptr, bool keepFaintMarks = false);
+                          LinePreparation* preparation = nullptr, bool keepFaintMarks = false,
+                          bool openBlurredGaps = false);
 
 // Whether a picture is read at its own size or doubled: the rectangle is
 // binarised at scale 1 and its lines are found.

@@ -24,9 +24,10 @@ namespace {
 
 // The work image and line tree of one call, released on every path.
 struct RegionWork : CutWork {
-    int32_t scale = 0;            // > 0 doubled, 0 scale 1 made here, -1 the probe's own
-    LinePreparation preparation;  // measured when the work image was binarised here
-    int firstCut = 0;             // the cut the work image was made with (FirstReadingCut)
+    int32_t scale = 0;             // > 0 doubled, 0 scale 1 made here, -1 the probe's own
+    LinePreparation preparation;   // measured when the work image was binarised here
+    int firstCut = 0;              // the cut the work image was made with (FirstReadingCut)
+    bool partsBlurredInk = false;  // made and cut with its blurred ink parted (PartsBlurredInk)
 };
 
 // The rectangle kept inside the picture on the sides a caller overshoots:
@@ -71,6 +72,19 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
     // Line finding that fails on the work image made here leaves no line to
     // read.
     if (FindPhraseLines(&work->image, modeMask, &work->tree) < 0) return kStatusNotFound;
+    // Small blurred type is made again with its ink parted (the lines found
+    // tell its size).
+    if (PartsBlurredInk(work->preparation, work->scale == 1, bitCount, modeMask,
+                        reinterpret_cast<const LayoutTree*>(work->tree))) {
+        CutWork parted;
+        if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &parted.image, kMostPaperBorder,
+                              work->firstCut, &work->preparation, true, true) >= 0 &&
+            FindPhraseLines(&parted.image, modeMask, &parted.tree) >= 0) {
+            std::swap(work->image, parted.image);
+            std::swap(work->tree, parted.tree);
+            work->partsBlurredInk = true;
+        }
+    }
     return kStatusOk;
 }
 
@@ -90,7 +104,7 @@ bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const 
             reinterpret_cast<LayoutTree*>(work.tree), work.image, modeMask,
             [&](int cut, CutWork* other) {
                 return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,
-                                         kMostPaperBorder, cut, &work.preparation, true) >= 0 &&
+                                         kMostPaperBorder, cut, &work.preparation, true, work.partsBlurredInk) >= 0 &&
                        FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
             },
             work.firstCut, CrispInk(work.preparation));

@@ -1007,6 +1007,13 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
     return ReadByLatinModule(modeMask) && AllLinesSmall(tree);
 }
 
+bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
+                     const LayoutTree* tree) {
+    if (!doubled || bitCount == 1 || preparation.sharpening == 0 || ModeLanguageCode(modeMask) <= kLastCjkCode)
+        return false;
+    return AllLinesLowerThan(tree, kSmallestCutLineHeight);
+}
+
 std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree) {
     if (firstCut != kStrongNoiseCut) {
         if (AllLinesLowerThan(tree, kSmallestCutLineHeight))

@@ -98,6 +98,18 @@ int FirstReadingCut(const LinePreparation& preparation, bool doubled, int32_t bi
 bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
                          const LayoutTree* tree);
 
+// Whether a region's ink is parted at its light valleys under every cut
+// (BinarizeWorkImage's `openBlurredGaps`): its work image was doubled from
+// a grey or colour picture measured blurred (`preparation`: sharpened), in a
+// language the glyphs of which are not CJK, and every line of `tree` is
+// lower than kSmallestCutLineHeight picture pixels. There a blur of about a
+// pixel fills the one-pixel gaps between close letters as dark as their
+// strokes ("rn", "ai", a word space); in larger type the gaps are wider, and
+// the valleys left are those inside letters (the bowl of a Times "a" beside
+// its stem), parted at them.
+bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
+                     const LayoutTree* tree);
+
 // The work image of a region under one cut and its line tree, freed with it.
 struct CutWork {
     BITMAPPTR image{};

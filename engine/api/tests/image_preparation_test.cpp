@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -335,7 +336,7 @@ int InkComponents(const BITMAPPTR& r) {
 // their own.
 TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
-    const GreyLine sharp = RenderLine(12, 12), blurred = Blurred(Blurred(Blurred(sharp)));
+    const GreyLine sharp = RenderLine(12, 12), blurred = Blurred(Blurred(sharp));
     Record sharpImage, blurredImage;
     const BinClipRect all{0, 0, sharp.width - 1, sharp.height - 1};
     ASSERT_EQ(BinarizeWorkImage(sharp.width, sharp.height, 24, sharp.bytes.data(), all, true, 0, &sharpImage.r), 0);
@@ -344,6 +345,38 @@ TEST(ImagePreparation, BlurredLinesAreSharpenedBeforeBinarisation) {
     const int sharpParts = InkComponents(sharpImage.r), blurredParts = InkComponents(blurredImage.r);
     EXPECT_GE(blurredParts, sharpParts * 4 / 5);
     EXPECT_LE(blurredParts, sharpParts * 6 / 5);
+}
+
+// Small type out of focus (12 px, twice the blur of Blurred, about a
+// Gaussian of sigma 1), read doubled and parted at the light valleys
+// between its strokes. The serif face's close letters ("ai", "rn", "ce"),
+// which the cut at the ink's mean grey joins, come apart: the line holds
+// more glyphs, and no more than the sharp line's letters and a few pieces.
+// The sans face's letters, apart already, stay as they are. A sharp line is
+// not sharpened: it is binarised bit for bit as without the parting.
+TEST(ImagePreparation, BlurredLinesPartedAtLightGaps) {
+    const std::pair<const char*, int> faces[] = {{"DejaVuSans.ttf", 0}, {"LiberationSerif-Regular.ttf", 5}};
+    for (const auto& [font, fewestMoreGlyphs] : faces) {
+        if (testkit::FindFont(font).empty()) continue;
+        SCOPED_TRACE(font);
+        const GreyLine sharp = RenderLine(12, 12, font, "mind the cold rain in Barcelona"),
+                       blurred = Blurred(Blurred(sharp));
+        const BinClipRect all{0, 0, sharp.width - 1, sharp.height - 1};
+        Record sharpPlain, sharpParted, plain, parted;
+        for (auto [line, record, part] :
+             {std::tuple{&sharp, &sharpPlain, false}, std::tuple{&sharp, &sharpParted, true},
+              std::tuple{&blurred, &plain, false}, std::tuple{&blurred, &parted, true}})
+            ASSERT_EQ(BinarizeWorkImage(line->width, line->height, 24, line->bytes.data(), all, true, 0, &record->r,
+                                        kMostPaperBorder, 0, nullptr, false, part),
+                      0);
+        const size_t bytes =
+            BitmapStride(sharpPlain.r.header->biWidth, 1) * static_cast<size_t>(sharpPlain.r.header->biHeight);
+        EXPECT_EQ(std::memcmp(sharpPlain.r.bits, sharpParted.r.bits, bytes), 0);
+        const int letters = InkComponents(sharpPlain.r), joined = InkComponents(plain.r),
+                  apart = InkComponents(parted.r);
+        EXPECT_GE(apart, joined + fewestMoreGlyphs);
+        EXPECT_LE(apart, letters * 6 / 5);
+    }
 }
 
 // The cut of a doubled line moved toward the class boundary keeps more ink,

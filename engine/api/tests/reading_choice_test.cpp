@@ -337,6 +337,42 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
     }
 }
 
+// Which regions are made and cut with their blurred ink parted at its light
+// valleys: the smallest type of a doubled grey or colour picture measured
+// blurred, not in a CJK language.
+TEST_F(ReadingChoice, SmallestBlurredTypePartedAtLightGaps) {
+    constexpr int kSmallest = 2 * engine::kSmallestCutLineHeight - 1, kLarger = 2 * engine::kSmallestCutLineHeight;
+    struct Case {
+        const char* reason;
+        int sharpening;
+        bool noisy, doubled;
+        int32_t bitCount;
+        uint32_t language;
+        std::vector<int> lineHeights;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the smallest blurred type in English", 150, false, true, 8, 5, {kSmallest, kSmallest}, true},
+        {"in French, in colour", 40, false, true, 24, 6, {kSmallest}, true},
+        {"one line of the region larger", 150, false, true, 8, 5, {kSmallest, kLarger}, false},
+        {"larger blurred type", 150, false, true, 8, 5, {kLarger}, false},
+        {"no line found", 150, false, true, 8, 5, {}, false},
+        {"sharp", 0, false, true, 8, 5, {kSmallest}, false},
+        {"noisy", 0, true, true, 8, 5, {kSmallest}, false},
+        {"read at its own size", 150, false, false, 8, 5, {kSmallest}, false},
+        {"a 1-bit picture", 150, false, true, 1, 5, {kSmallest}, false},
+        {"Chinese", 150, false, true, 8, 2, {kSmallest}, false},
+    };
+    for (const Case& c : cases) {
+        const LineTree lines(c.lineHeights);
+        engine::LinePreparation preparation;
+        preparation.sharpening = c.sharpening;
+        preparation.noisy = c.noisy;
+        EXPECT_EQ(engine::PartsBlurredInk(preparation, c.doubled, c.bitCount, c.language, &lines.tree), c.expected)
+            << c.reason;
+    }
+}
+
 // Letters read in pieces are mended on crisp small type (clean print and
 // hinted screen text, whose one-pixel strokes break at a cut) and on larger
 // type, never under strong noise nor on the smallest type whose ink was

@@ -1,7 +1,6 @@
 #include "base/image/binarize.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/binarize_core.h"
@@ -69,6 +68,18 @@ void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8
     }
 }
 
+void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride) {
+    if (grey == nullptr || labels == nullptr || width <= 0 || height <= 0) return;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* g = grey + static_cast<size_t>(y) * stride;
+        uint8_t* label = labels + static_cast<size_t>(y) * stride;
+        for (int x = 2; x + 2 < width; ++x) {
+            if (label[x] < 128 && g[x] >= g[x - 2] + kInkValleyDepth && g[x] >= g[x + 2] + kInkValleyDepth)
+                label[x] = 255;
+        }
+    }
+}
+
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass, int cutShift, bool keepFaintMarks,
                     bool keepHairlines) {
@@ -113,7 +124,8 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
         if (CropUpsampleGray2x(source, &grey, box, 0, 0, mapBits) < 0) return kBinarizeFailed;
         // The map plane is free until the core copies the grey plane there.
         if (doubledPass == DoubledGreyPass::kSmooth) SmoothDoubledGrey(grey.bits, W, Hg, stride, mapBits);
-        if (doubledPass == DoubledGreyPass::kSharpen) SharpenDoubledGrey(grey.bits, W, Hg, stride, mapBits);
+        if (doubledPass == DoubledGreyPass::kSharpen || doubledPass == DoubledGreyPass::kSharpenOpenGaps)
+            SharpenDoubledGrey(grey.bits, W, Hg, stride, mapBits);
     } else {
         const int converted =
             bitCount == 8 ? BitmapCropBox(source, &grey, box, 0, 0) : BitmapRegionToGray8(source, &grey, box, 0, 0);
@@ -139,6 +151,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     if (!BitmapCreateEx(output, W, Hg, 1, grey.header->biXPelsPerMeter, grey.header->biYPelsPerMeter, 0))
         return kBinarizeBadInput;
     const uint64_t outStride = BitmapStride(W, 1);
+    if (enlarge && doubledPass == DoubledGreyPass::kSharpenOpenGaps) OpenInkValleys(grey.bits, map.px, W, Hg, stride);
     for (int y = 0; y < Hg; ++y) {
         const uint8_t* labels = map.row(y);
         uint8_t* bits = output->bits + outStride * y;

@@ -36,10 +36,11 @@ int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixel
                        BinClipRect clip, bool enlarge);
 // What is done to the doubled grey image before it is thresholded, when
 // enlarging: nothing; smoothed once more (SmoothDoubledGrey), for a noisy
-// picture already smoothed at its own size; or sharpened once more
+// picture already smoothed at its own size; sharpened once more
 // (SharpenDoubledGrey), for a blurred picture already sharpened at its own
-// size.
-enum class DoubledGreyPass { kNone, kSmooth, kSharpen };
+// size; or sharpened so and its ink then parted at every light valley
+// between two strokes (OpenInkValleys).
+enum class DoubledGreyPass { kNone, kSmooth, kSharpen, kSharpenOpenGaps };
 
 // As BinarizeBuffer with the caller's input kind (bits 20-22 of the
 // recognition mode); kind & 3 = 1 or 2 relaxes the component filter. When
@@ -74,6 +75,21 @@ void SmoothDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_
 // doubled size, the gaps between them are lighter than the strokes again.
 // `spare` is left holding the plane as it was.
 void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8_t* spare);
+
+// How much lighter than the pixels two columns to either side an ink pixel
+// of OpenInkValleys must be to be turned to paper, in grey levels.
+constexpr int kInkValleyDepth = 8;
+// Turns to paper every ink pixel of `labels` (values under 128 ink, 255
+// paper; rows `stride` bytes apart, as `grey`) that is at least
+// kInkValleyDepth grey levels lighter than both pixels two columns away
+// (one column of the picture before doubling). A blur of a pixel or so
+// fills the one-pixel gap between two close letters of small type ("rn",
+// "cl", the space before a word) nearly as dark as their strokes, and the
+// cut at the ink's mean grey joins them; the gap is still a light valley
+// between two dark slopes, while a stroke, cut across, is a dark ridge and
+// a bar along its row is flat. Meant for sharpened pictures without grain:
+// on a noisy one every speck of paper between two grains is such a valley.
+void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride);
 
 // Whether most recognised entries of a result list are taller than 10
 // pixels. Format 1: 40-byte character records (32-bit left, top, right,

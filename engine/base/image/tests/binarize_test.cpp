@@ -624,6 +624,50 @@ TEST(Binarize, SharpenDoubledGreyOpensSoftGaps) {
     SharpenDoubledGrey(nullptr, kWidth, kHeight, kStride, spare.data());  // nothing to do, no crash
 }
 
+// Parting blurred ink at its light valleys: in one row of three strokes, a
+// gap pixel a little lighter than the strokes two columns away turns to
+// paper, a shallower one, a stroke's dark ridge, a flat bar and paper stay
+// as they are, and the bytes past the row's width are left alone.
+TEST(Binarize, OpenInkValleysPartsStrokesAtLightGaps) {
+    constexpr int kWidth = 13, kStride = 16;
+    struct Case {
+        const char* what;
+        uint8_t grey[kWidth];
+        uint8_t ink[kWidth];  // 1 ink, 0 paper, before
+        uint8_t after[kWidth];
+    };
+    const Case cases[] = {
+        {"gaps of the valley's depth and one short of it",
+         {250, 90, 80, 90, 80 + kInkValleyDepth, 90, 80, 90, 80 + kInkValleyDepth - 1, 90, 80, 90, 250},
+         {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0},
+         {0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0}},
+        {"a stroke cut across and a flat bar",
+         {250, 200, 120, 60, 120, 200, 250, 70, 70, 70, 70, 70, 250},
+         {0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0},
+         {0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0}},
+        {"paper in a valley stays paper",
+         {60, 60, 200, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60},
+         {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> grey(2 * kStride, 0), labels(2 * kStride, 7);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                grey[y * kStride + x] = c.grey[x];
+                labels[y * kStride + x] = c.ink[x] ? 0 : 255;
+            }
+        }
+        OpenInkValleys(grey.data(), labels.data(), kWidth, 2, kStride);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < kWidth; ++x) EXPECT_EQ(labels[y * kStride + x] < 128, c.after[x] != 0) << x;
+            EXPECT_EQ(labels[y * kStride + kWidth], 7) << "padding";
+        }
+    }
+    OpenInkValleys(nullptr, nullptr, kWidth, 2, kStride);  // nothing to do, no crash
+}
+
 // Small high-contrast serif type read doubled: the arch of an "n" fades to
 // one light grey pixel between two dark stems, and a pair of round letters
 // nearly touches, their gap one pixel a little lighter than the arch. The
