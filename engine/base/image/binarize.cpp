@@ -1,6 +1,7 @@
 #include "base/image/binarize.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/binarize_core.h"
