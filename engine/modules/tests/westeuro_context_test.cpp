@@ -736,8 +736,9 @@ TEST_F(WestEuroContext, ALoneStrokeBetweenWordsIsTheWordI) {
 // Marks and signs judged by their place: a lone mark before the first word
 // or after the last is a speck of noise (spaced French marks and a dialogue
 // dash stay); a dollar sign or figure eight against a letter that keeps to
-// the zones of a small letter is that letter. Glyph boxes are rows 0-11
-// unless the case gives the sign's rows.
+// the zones of a small letter is that letter ("8" in the band an "s", or
+// an "a" its candidates put first, below the line a "g"). Glyph boxes are
+// rows 0-11 unless the case gives the sign's rows.
 TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
     struct Case {
         const char* name;
@@ -745,6 +746,7 @@ TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
         int sign;  // the glyph given the rows below, -1 none
         int16_t bottom, top;
         std::string expected;
+        std::string others = "";  // the sign's further candidates
     };
     const Case cases[] = {
         {"a stop before the first word", ". das haus", -1, 0, 0, "das haus"},
@@ -757,6 +759,8 @@ TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
         {"a dollar sign in the x-height band", "das mau$", 7, 0, 12, "das maus"},
         {"a dollar sign as tall as a sign", "das mau$", 7, -3, 17, "das mau$"},
         {"an eight down below the line", "das mau8", 7, -4, 11, "das maug"},
+        {"an eight in the x-height band", "das mau8", 7, 0, 11, "das maus"},
+        {"or the closed a among its candidates", "das h8us", 5, 0, 11, "das haus", "Bas"},
         {"an eight as tall as a figure", "das mau8", 7, 0, 16, "das mau8"},
         {"an eight among figures", "das 1880", 5, -4, 11, "das 1880"},
     };
@@ -766,6 +770,12 @@ TEST_F(WestEuroContext, MarksAndSignsJudgedByTheirPlace) {
         Open(kGerman, {"das", "haus"});
         CodeLine line(c.text);
         if (c.sign >= 0) line.At(c.sign)->bottom = c.bottom, line.At(c.sign)->top = c.top;
+        for (size_t k = 0; k < c.others.size(); ++k) {
+            CharNode* sign = line.At(c.sign);
+            sign->classes[k + 1] = static_cast<uint8_t>(c.others[k]);
+            sign->distances[k + 1] = static_cast<uint16_t>(1100 + 100 * k);
+            sign->candidateCount = static_cast<uint16_t>(k + 2);
+        }
         EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
         EXPECT_EQ(line.Text(), c.expected);
     }

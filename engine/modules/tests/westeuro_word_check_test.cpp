@@ -455,37 +455,50 @@ TEST_F(WestEuroWords, DoubtfulLettersCorrectedByTheWordList) {
     }
 }
 
-// On a noisy or blurred line an unknown word takes the nearest candidates
-// of its poorly matched glyphs that make it listed, a little farther than
-// the usual limit: one glyph, two in a long word.
+// On a noisy or blurred line, and in small type, an unknown word takes the
+// nearest candidates of its poorly matched glyphs that make it listed, a
+// little farther than the usual limit: one glyph, two in a long word.
 TEST_F(WestEuroWords, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
-    Use(kGerman, {"hand", "lichter"});
+    Use(kGerman, {"hand", "hund", "lichter", "mm"});
     const Glyph qi = {"qi", {1600, 1700}}, qe = {"qe", {1600, 1700}};
     const std::vector<Glyph> lichter = With(With(Plain("lichter"), 1, qi), 5, qe);
     struct Case {
         const char* name;
         std::vector<Glyph> glyphs;
         modules::LineConditions conditions;
+        int xHeightRows;  // of the line's small letters in the work image; 0 unmeasured
         const char* expected;
     };
-    const modules::LineConditions noisy{.known = true, .noisy = true}, blurred{.known = true, .blurred = true};
+    const modules::LineConditions noisy{.known = true, .noisy = true}, blurred{.known = true, .blurred = true},
+        crisp{.known = true};
     const Case cases[] = {
-        {"two doubtful glyphs of a long noisy word", lichter, noisy, "lichter"},
-        {"and of a blurred one", lichter, blurred, "lichter"},
-        {"not on a line of unknown conditions", lichter, {}, "lqchtqr"},
-        {"nor on a crisp one", lichter, {.known = true}, "lqchtqr"},
+        {"two doubtful glyphs of a long noisy word", lichter, noisy, 0, "lichter"},
+        {"and of a blurred one", lichter, blurred, 0, "lichter"},
+        {"and of a crisp line of small type", lichter, crisp, 12, "lichter"},
+        {"not on a line of unknown conditions", lichter, {}, 0, "lqchtqr"},
+        {"nor on a crisp one", lichter, crisp, 0, "lqchtqr"},
+        {"nor on a crisp one of larger type", lichter, crisp, 20, "lqchtqr"},
         {"nor for glyphs read well", With(With(Plain("lichter"), 1, {"qi", {1200, 1260}}), 5, {"qe", {1200, 1260}}),
-         noisy, "lqchtqr"},
+         noisy, 0, "lqchtqr"},
         {"one glyph at a time in a short word",
-         With(With(Plain("hand"), 1, {"qa", {1600, 1700}}), 3, {"qd", {1600, 1700}}), noisy, "hqnq"},
-        {"a candidate from a little farther", With(Plain("hand"), 1, {"qa", {1600, 2000}}), noisy, "hand"},
-        {"but not from farther still", With(Plain("hand"), 1, {"qa", {1600, 2200}}), noisy, "hqnd"},
+         With(With(Plain("hand"), 1, {"qa", {1600, 1700}}), 3, {"qd", {1600, 1700}}), noisy, 0, "hqnq"},
+        {"a candidate from a little farther", With(Plain("hand"), 1, {"qa", {1600, 2000}}), noisy, 0, "hand"},
+        {"but not from farther still", With(Plain("hand"), 1, {"qa", {1600, 2200}}), noisy, 0, "hqnd"},
+        // A candidate listed nearer than the first costs nothing: it is no
+        // dearer than one a little farther.
+        {"a candidate nearer than the first", With(Plain("hand"), 1, {"qua", {1600, 2000, 1500}}), noisy, 0, "hand"},
+        // A listed run of consonants is an abbreviation, not the word.
+        {"a word without a vowel is not taken", With(Plain("wm"), 0, {"wm", {1600, 2000}}), noisy, 0, "wm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestLine t(c.glyphs);
         LineContext context;
         context.conditions = c.conditions;
+        if (c.xHeightRows > 0) {
+            context.metrics.baseline = 10;
+            context.metrics.xHeight = static_cast<int16_t>(10 + c.xHeightRows - 1);
+        }
         WestEuropeanModule::CorrectWordsByDictionary(t.line, &t.tree, context, false, nullptr);
         EXPECT_EQ(t.Reading(), c.expected);
     }

@@ -191,9 +191,20 @@ bool RisesToTallLetters(const CharNode* line, const CharNode* glyph) {
 // A figure or sign whose box keeps to the zones of a small letter is that
 // letter, when it stands against a letter of a word: a dollar sign rises
 // above the capitals and falls below the line, and a figure eight stands as
-// tall as the capitals, so a "$" within the x-height band is an "s" and an
-// "8" from the x-height down below the line is a "g" (noise grown onto the
-// letter in a grainy picture makes them read so).
+// tall as the capitals (the old-style eight rises as high), so a "$" within
+// the x-height band is an "s", an "8" from the x-height down below the line
+// is a "g" (noise grown onto the letter in a grainy picture makes them read
+// so) and an "8" within the band a small "s" whose ends touch its spine (or
+// a closed "a", SmallLetterForEight).
+// The small letter an "8" within the x-height band stands for: an "s", or
+// an "a" whose closed bowl and top curve the classifier put first of the
+// two among its candidates.
+uint16_t SmallLetterForEight(const CharNode* g) {
+    for (int k = 1; k < CandidateCount(g); ++k)
+        if (g->classes[k] == 's' || g->classes[k] == 'a') return g->classes[k];
+    return 's';
+}
+
 void ReadLetterShapedSigns(CharNode* line) {
     int top = 0, bottom = 0;
     if (!SmallLetterBand(line, kBandLetters, &top, &bottom)) return;
@@ -211,6 +222,8 @@ void ReadLetterShapedSigns(CharNode* line) {
             SetGlyphCode(g, 's');
         else if (c == '8' && g->bottom <= bottom - margin)
             SetGlyphCode(g, 'g');
+        else if (c == '8' && g->bottom >= bottom - margin)
+            SetGlyphCode(g, SmallLetterForEight(g));
     }
 }
 

@@ -213,25 +213,55 @@ std::vector<int> LetterCandidates(const CharNode* g, char letter, int length, bo
     return usable;
 }
 
-// The word of `n` glyphs from `first` on a noisy or blurred line, read
-// `text`, made a listed word by the nearest candidates of its doubtful
-// glyphs (matched no better than a poorly read line's median): one glyph,
-// else two in a word longer than kLongestOneChangeWord. Grain and blur move
-// a small glyph's best match off its letter, but seldom out of its nearest
-// few: the change that costs the least distance wins. False when none makes
-// a listed word.
+// A line whose small letters stand fewer work-image rows than this (type
+// under about 17 px, hinted for a screen or not) is small type: there a
+// glyph read well may still be the wrong letter, as on a poor line.
+constexpr int kSmallTypeXHeightRows = 17;
+
+bool IsSmallType(const LineContext& context) {
+    const int rows = context.metrics.xHeight - context.metrics.baseline + 1;
+    return rows > 1 && rows < kSmallTypeXHeightRows;
+}
+
+// The distance a candidate adds to the glyph's first reading; none for one
+// the classifier lists out of order, nearer than the first.
+uint32_t CostOver(const CharNode* g, int candidate) {
+    const uint32_t d = g->distances[candidate], d0 = g->distances[0];
+    return d > d0 ? d - d0 : 0;
+}
+
+// True when the word holds a vowel (y and the Latin-1 vowels among them):
+// a run of consonants is an abbreviation ("mm", "cc", "vm"), never what a
+// misread glyph of a word stood for.
+bool HasVowel(const char* word) {
+    for (const char* c = word; *c != 0; ++c) {
+        const auto u = static_cast<unsigned char>(ToLowerLatin1(static_cast<uint8_t>(*c)));
+        if (std::strchr("aeiouy", u) != nullptr) return true;
+        // The Latin-1 small letters but c cedilla, eth, n tilde and thorn.
+        if (u >= 0xE0 && u != 0xE7 && u != 0xF0 && u != 0xF1 && u != 0xF7 && u != 0xFE) return true;
+    }
+    return false;
+}
+
+// The word of `n` glyphs from `first` on a noisy or blurred line or in
+// small type, read `text`, made a listed word with a vowel by the nearest
+// candidates of its doubtful glyphs (matched no better than a poorly read
+// line's median): one glyph, else two in a word longer than
+// kLongestOneChangeWord. Grain, blur and a screen's few pixels move a small
+// glyph's best match off its letter, but seldom out of its nearest few: the
+// change that costs the least distance wins. False when none makes a
+// listed word.
 bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted) {
     std::vector<modules::DoubtfulChange> changes;
     CharNode* g = first;
     for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
         if (g->distances[0] < modules::kPoorLineDistance) continue;
         for (const int c : LetterCandidates(g, text[i], n, slanted, modules::kDoubtfulWiden))
-            changes.push_back({g, i, c, static_cast<uint32_t>(g->distances[c] - g->distances[0]),
-                               static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
+            changes.push_back({g, i, c, CostOver(g, c), static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
     }
     const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
-    return modules::TakeCheapestListedChange(changes, text, n,
-                                             [&](const char* word) { return CheckWordMorphology(index, word) != 0; });
+    return modules::TakeCheapestListedChange(
+        changes, text, n, [&](const char* word) { return CheckWordMorphology(index, word) != 0 && HasVowel(word); });
 }
 
 }  // namespace
@@ -282,7 +312,7 @@ void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, L
             if (LookAlikeMargin(g) < limit) changed = TryLetterCandidates(g, text, i, slanted) != 0;
         }
         const modules::LineConditions& conditions = context.conditions;
-        if (!changed && conditions.known && (conditions.noisy || conditions.blurred))
+        if (!changed && ((conditions.known && (conditions.noisy || conditions.blurred)) || IsSmallType(context)))
             changed = CorrectDoubtfulWord(first, text, n, slanted);
         current = next;
         if (changed || n > kLongestJoined) continue;
