@@ -1313,13 +1313,16 @@ TEST(ThaiStages, AnUprightBarApartIsMaiEk) {
 // An upper vowel standing apart from an ordinary consonant is read by what
 // stands at its arc's end when the classifier ranked that reading; a vowel
 // with a tone mark touching it (one part above, taller than half the body)
-// is left as read.
+// is left as read; a speck of ink over the vowel does not count as a mark.
 TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
     const std::vector<std::string> saraUee = {".......##..##", "...#######.##", "..##....#####", ".##.......###",
                                               "#########.###", "....#########", "...........#."};
     // SARA UE's small loop filled in: one tip, as SARA II's stroke.
     const std::vector<std::string> filledLoop = {"....###......", "..##...#...##", ".#......#.###", "#############",
                                                  "........####."};
+    // A speck of ink over the vowel (a tone mark's broken tip) is no mark.
+    std::vector<std::string> speckOver = {"..#..........", "............."};
+    speckOver.insert(speckOver.end(), saraUee.begin(), saraUee.end());
     const std::vector<std::string> toneOnVowel = {".....###.....", "....#..#.....", "....#..#.....", ".....###...#.",
                                                   "......#######", "...........#.", ".......##..##", "...#######.##",
                                                   "..##....#####", ".##.......###", "#########.###", "....#########",
@@ -1344,6 +1347,7 @@ TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
         {&saraUee, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, {0x0E08, 0x0E37}, true},
         {&saraUee, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, {0x0E08, 0x0E35}, false},
         {&saraUee, {0x0E08, 0x0E37}, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, true},
+        {&speckOver, {0x0E08, 0x0E35}, {0x0E08, 0x0E37}, {0x0E08, 0x0E37}, true},
         {&filledLoop, {0x0E08, 0x0E34}, {0x0E08, 0x0E35}, {0x0E08, 0x0E35}, true},
         {&filledLoop, {0x0E08, 0x0E36}, {0x0E08, 0x0E35}, {0x0E08, 0x0E36}, true},
         {&toneOnVowel, {0x0E08, 0x0E35, 0x0E49}, {0x0E08, 0x0E37, 0x0E49}, {0x0E08, 0x0E35, 0x0E49}, true},
@@ -1358,6 +1362,35 @@ TEST(ThaiStages, AVowelApartFromItsConsonantIsReadByItsEnd) {
         ThaiModule::CheckVowelApart(glyph(*c.mark).record(), &list);
         EXPECT_EQ(list.classes[0], cls(c.want))
             << (*c.mark)[0] << " read " << std::hex << c.read[1] << (c.listed ? "" : " (other not listed)");
+    }
+}
+
+// An upper vowel standing apart beside a stem that rises over the head is
+// read by its end as over any other consonant (LO CHULA + SARA II of a
+// typewriter face at 28 px, its stroke rising by the stem's loop); a reading
+// the classifier did not rank is not put.
+TEST(ThaiStages, AVowelApartBesideARisingStemIsReadByItsEnd) {
+    const DrawnGlyph g({"..####...##.........", ".##..###.##.###....#", "##....#####.#.##..##", "###########.#.######",
+                        ".............#####..", "...###....##...#....", "...#.##..###...#....", "..#..##..###...#....",
+                        ".....##..####..#....", "...####..####..#....", ".....##.##.##..#....", ".....##.##..#..#....",
+                        ".....##.##..##.#....", ".....####...##.#....", ".....####...####....", ".....####....###....",
+                        ".....###.....###....", ".....###.....###...."});
+    const struct {
+        uint16_t read, other, want;
+    } cases[] = {{0x0E34, 0x0E35, 0x0E35}, {0x0E35, 0x0E34, 0x0E35}, {0x0E34, 0x0E31, 0x0E34}};
+    for (const auto& c : cases) {
+        auto cls = [](uint16_t vowel) {
+            const uint16_t codes[2] = {0x0E2C, vowel};
+            return static_cast<uint16_t>(ClassOfSequence(codes, 2));
+        };
+        modules::CandidateList list;
+        list.count = 2;
+        list.classes[0] = cls(c.read);
+        list.classes[1] = cls(c.other);
+        list.distances[0] = 900;
+        list.distances[1] = 1400;
+        ThaiModule::CheckVowelApart(g.record(), &list);
+        EXPECT_EQ(list.classes[0], cls(c.want)) << "read " << std::hex << c.read;
     }
 }
 

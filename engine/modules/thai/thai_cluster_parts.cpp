@@ -2175,7 +2175,6 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     int n = 0;
     const uint16_t* codes = ClassCodes(list->classes[0], &n);
     if (codes == nullptr || n < 2 || codes[1] < 0x0E34 || codes[1] > 0x0E37) return;
-    if (codes[0] == 0x0E1B || codes[0] == 0x0E1D || codes[0] == 0x0E1F || codes[0] == 0x0E2C) return;
     const int tones = codes[n - 1] >= 0x0E48 && codes[n - 1] <= 0x0E4B ? 1 : 0;
     std::vector<PartImage> images;
     // The vowel and the tone mark read with it each a part of its own: a
@@ -2185,9 +2184,10 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     auto cut = [&](const modules::GlyphRecord& g) {
         vowel = nullptr;
         if (!CutClusterParts(g, false, &images, nullptr)) images.clear();
+        // A speck above (a tone mark's broken tip) is no mark of its own.
         int above = 0;
         for (const PartImage& image : images)
-            if (image.place == 1) {
+            if (image.place == 1 && std::max(image.width, image.height) >= 3) {
                 if (vowel == nullptr) vowel = &image;
                 ++above;
             }
@@ -2216,6 +2216,11 @@ void ThaiModule::CheckVowelApart(const modules::GlyphRecord& glyph, CandidateLis
     // A small loop filled in (a rounded face at a small size) stands as one
     // tip: SARA UE is not taken for SARA II's stroke.
     if (put == 0 || put == codes[1] || (codes[1] == 0x0E36 && put == 0x0E35)) return;
+    // Beside a stem rising over the head the vowel's end is drawn close
+    // against the stem, and at small sizes SARA UEE's two tips run into one
+    // blob short of the end: no tip there is no SARA I.
+    const bool risingStem = codes[0] == 0x0E1B || codes[0] == 0x0E1D || codes[0] == 0x0E1F || codes[0] == 0x0E2C;
+    if (risingStem && codes[1] == 0x0E37 && put == 0x0E34) return;
     // A flag curling up into the vowel's line keeps its hook over the row
     // cut, hanging under the vowel's end below the arc's base, where it may
     // close a gap or stand as a stroke: a vowel parted from it whose lowest

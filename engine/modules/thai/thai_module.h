@@ -413,9 +413,13 @@ public:
     // arc's right end (ReadUpperVowelShape) puts the class with that vowel,
     // the consonant and tone mark kept, first when the classifier ranked
     // it. Only where the vowel and its tone mark are each a part of their
-    // own and the vowel is no taller than half the body; SARA UE is never
-    // read as SARA II (a small loop filled in shows one tip). The
-    // consonants whose stem rises into the vowel are CheckVowelOnStem's.
+    // own (a speck, a tone mark's broken tip, counts as none) and the vowel
+    // is no taller than half the body; SARA UE is never read as SARA II (a
+    // small loop filled in shows one tip). A vowel standing apart beside a
+    // stem rising over the head (PO PLA, FO FA, FO FAN, LO CHULA) is read
+    // so too (CheckVowelOnStem reads only a vowel joined to the body), but
+    // there SARA UEE is never read as SARA I (its tips run into one blob
+    // short of the end, crowded against the stem).
     static void CheckVowelApart(const modules::GlyphRecord& glyph, CandidateList* list);
     // The glyph's largest 8-connected piece of ink, cropped to it (width 0
     // when the glyph holds none).
