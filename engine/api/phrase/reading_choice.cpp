@@ -181,7 +181,8 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
 }
 
 // One word [first, last] (no spaces): its leading and trailing marks left
-// out, the runs of letters looked up; single letters parted by full stops
+// out, the runs of letters looked up (the word's letters and digits outside
+// the judged runs count as unknown letters); single letters parted by full stops
 // ("a.m", "e.g") are an abbreviation and count as known. With `pieces`, a
 // letter read in pieces (a digit or a quote mark among letters, a caret or
 // backslash before them) counts as a stray mark too.
@@ -258,14 +259,22 @@ void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t langu
         JudgeLetterRun(line, first, last + 1, language, judgement, letters);
         return;
     }
+    // A listed run explains its own letters only: the word's other letters
+    // and digits (a letter in pieces, "0coon" or "t1me" of a thin cut) count
+    // as letters it leaves unknown, once any run of it was judged.
+    const int32_t judgedBefore = judgement->letters;
+    int32_t glyphs = 0;
     size_t runStart = first;
     bool inRun = false;
     for (size_t i = first; i <= last + 1; ++i) {
         const bool isLetter = i <= last && letter(i);
+        if (i <= last && letterOrDigit(i)) ++glyphs;
         if (isLetter && !inRun) runStart = i;
         if (!isLetter && inRun) JudgeLetterRun(line, runStart, i, language, judgement);
         inRun = isLetter;
     }
+    const int32_t judged = judgement->letters - judgedBefore;
+    if (judged > 0) judgement->letters += glyphs - judged;
 }
 
 SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language, bool pieces = true) {

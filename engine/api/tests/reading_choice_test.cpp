@@ -116,6 +116,7 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         {"a listed word replaces an unlisted one", "on the fust page", "on the first page", 32, 0, "on the first page"},
         {"but not from glyphs matched far worse", "on the fust page", "on the first page", 60, 0, "on the fust page"},
         {"a number is a word too", "the day 100", "the day of", 30, 0, "the day 100"},
+        {"a listed run explains none of the digits beside it", "the 0day", "the day", 30, 0, "the day"},
         {"a mark inside a word loses to none", "the pa.ge", "the pbge", 30, 0, "the pbge"},
         {"a lost word space comes back", "ofthe day", "of the day", 30, 0, "of the day"},
         {"a word with an apostrophe is looked up whole", "it hasn't", "it has'nt", 30, 0, "it hasn't"},
