@@ -447,7 +447,9 @@ int MarksGluedToLetters(const LineRecords& line, size_t first, size_t last, int1
 // marks glued to their letters (MarksGluedToLetters), nor for another
 // number of words: where the cuts part the words is the word spaces'
 // business, and a name the list does not know reads as unlisted run
-// together or apart ("ferrycarries"). A group holding a "$"
+// together or apart ("ferrycarries"), nor for words that lost most of the
+// chosen words' glyphs (KeepsMostGlyphs): fused letters make short listed
+// words too easily, under every thin cut alike. A group holding a "$"
 // is left: the thinner cuts part the stroke through its S-shape and read a
 // "5", and there are more of them than of the thicker ones; so is a group
 // the word list cannot judge (a single letter: "I" and "i", "J." and "j."
@@ -488,7 +490,8 @@ size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::ve
         if (r == chosen || !present(r) || j.glyphs == 0 || keys[r] == keys[chosen] ||
             ranges[r].second - ranges[r].first != ranges[chosen].second - ranges[chosen].first)
             continue;
-        if (CompareKnownShares(j, current) != 0 || j.strayMarks > current.strayMarks || glued[r] > glued[chosen])
+        if (CompareKnownShares(j, current) != 0 || j.strayMarks > current.strayMarks || glued[r] > glued[chosen] ||
+            !KeepsMostGlyphs(j, current))
             continue;
         if (j.confidenceSum * current.glyphs > (current.confidenceSum + kAgreementMargin * current.glyphs) * j.glyphs)
             continue;

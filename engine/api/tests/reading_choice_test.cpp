@@ -813,6 +813,7 @@ TEST_F(ReadingChoiceAgreement, LettersMostCutsReadAreTaken) {
         {"the salts rose", "the sales rose", "the sxles rose", "the salts rose", "one against one, matched as well", 32,
          40, 32},
         {"the salts rose", "the sabes rose", "the sabes rose", "the salts rose", "no listed word"},
+        {"the sales", "the to", "the to", "the sales", "two cuts that lost most of its letters"},
         {"to your", "to )our", "to )our", "to your", "a mark glued to the letters"},
         {"the ferry carries", "the ferrycarries", "the ferrycarries", "the ferry carries", "another number of words"},
         {"the sales.", "the sales,", "the sales,", "the sales.", "marks alone differ"},
