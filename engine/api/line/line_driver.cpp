@@ -205,20 +205,29 @@ namespace {
 constexpr uint16_t kSpaceCode = 32;
 constexpr uint16_t kUnrecognisedConfidence = 255;
 
+// How well a character of `line` matched its class: the module's match byte
+// where a language module gave one (a glyph of a line it judged unreadable,
+// whose confidence says less), else its confidence.
+uint16_t MatchConfidence(const LayoutNode* line, const LayoutNode* c) {
+    if (c->cand.count == 0) return kUnrecognisedConfidence;
+    if (line->state == kLineReadByModule && c->cand.aux[0] != 0) return static_cast<uint16_t>(c->cand.aux[0] - 1);
+    return std::min(c->cand.dist[0], kUnrecognisedConfidence);
+}
+
 void AddReadingQuality(const LayoutNode* line, ReadingQuality* quality) {
     for (const LayoutNode* c = line->child; c != nullptr; c = c->next) {
         if (c->cand.count == 0 || c->cand.codes[0] == kSpaceCode) continue;
         ++quality->glyphs;
-        quality->confidenceSum += std::min(c->cand.dist[0], kUnrecognisedConfidence);
+        quality->confidenceSum += MatchConfidence(line, c);
     }
 }
 
-// The confidences of the records WriteLineCandidates wrote, in its order.
+// The match confidences of the records WriteLineCandidates wrote, in its
+// order.
 void WriteRecordConfidences(const LayoutNode* line, ReadingQuality* quality) {
     int32_t i = 0;
     for (const LayoutNode* c = line->child; c != nullptr && i < quality->confidenceCapacity; c = c->next, ++i)
-        quality->confidences[i] =
-            c->cand.count == 0 ? kUnrecognisedConfidence : std::min(c->cand.dist[0], kUnrecognisedConfidence);
+        quality->confidences[i] = MatchConfidence(line, c);
 }
 
 // One body for both node entries: text when `text` is given, else records.

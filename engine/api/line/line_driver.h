@@ -60,11 +60,13 @@ int16_t LineConversionForm(const RecogModeOptions& options);
 int RecogLineToText(LayoutTree* tree, LayoutNode* line, uint32_t modeMask, uint16_t* text, int32_t size,
                     BITMAPPTR image);
 // How well the glyphs of readings went, summed over lines: the glyphs other
-// than spaces and the sum of their confidences (0 an exact match, 255 a
-// glyph that could not be recognised; the smaller the better).
+// than spaces and the sum of their match confidences (0 an exact match, 255
+// a glyph that could not be recognised; the smaller the better): how well
+// each glyph matched its class, also where a language module gave the
+// glyphs of a line it judged unreadable the lowest confidence.
 // When `confidences` is given, the candidate-list writer also leaves there
-// each record's confidence (spaces included, in the order written, at most
-// `confidenceCapacity` of them).
+// each record's match confidence (spaces included, in the order written, at
+// most `confidenceCapacity` of them).
 struct ReadingQuality {
     int32_t glyphs = 0;
     int64_t confidenceSum = 0;

@@ -249,6 +249,8 @@ void BuildLineFromModuleResult(const BITMAPPTR& image, const RecogModeOptions& o
     while (line->child != nullptr) LayoutTree::ReleaseChar(tree, line->child);
 
     const int n = ModuleResultCount(buffer, code);
+    // The narrow result's match bytes follow its entries (see module_line.h).
+    const uint8_t* matches = wide ? nullptr : buffer + 2 + n * kNarrowEntrySize;
     for (int i = 0; i < n; ++i) {
         const Entry e = ReadEntry(buffer, i, wide);
         const BoxRect box = EntryPageBox(e, lineBox, rotation, width, height);
@@ -257,6 +259,7 @@ void BuildLineFromModuleResult(const BITMAPPTR& image, const RecogModeOptions& o
         c->kind = NodeKindChar;
         c->resultFlag = 1;
         c->cand.count = 1;
+        c->cand.aux[0] = matches != nullptr ? matches[i] : 0;
         if (e.code < 32) {
             c->cand.codes[0] = kUnknownCode;
             c->cand.dist[0] = kUnknownDistance;

@@ -13,9 +13,11 @@ namespace engine {
 
 // The result buffer a module fills: a 16-bit count, then the entries.
 // Narrow entries (10 bytes): 8-bit code, 8-bit confidence, left, right, top,
-// bottom (16-bit, rows counted down from the top of the line image). Wide
-// entries (12 bytes, codes 28, 30 and 32): 16-bit code and confidence, then
-// the same box.
+// bottom (16-bit, rows counted down from the top of the line image), then
+// right after the last entry a byte per entry: 0, or 1 + the confidence of
+// the glyph's own match where its entry gives a lower one (the glyphs of a
+// line the module judged unreadable). Wide entries (12 bytes, codes 28, 30
+// and 32): 16-bit code and confidence, then the same box.
 constexpr size_t kModuleResultBufferSize = 6146;
 constexpr int kModuleResultMaxEntries = 512;
 constexpr int kModuleResultMaxEntriesArabic = 256;
@@ -33,7 +35,8 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
                           BITMAPPTR image);
 
 // Replaces the line's characters by the buffer's entries in page
-// coordinates; the line's box becomes their union.
+// coordinates; the line's box becomes their union. A character's first
+// `aux` word keeps its entry's match byte (0 for wide results).
 void BuildLineFromModuleResult(const BITMAPPTR& image, const RecogModeOptions& options, LayoutTree* tree,
                                LayoutNode* line, const uint8_t* buffer);
 

@@ -181,7 +181,8 @@ void JudgeLetterRun(const LineRecords& line, size_t from, size_t to, int16_t lan
 }
 
 // One word [first, last] (no spaces): its leading and trailing marks left
-// out, the runs of letters looked up; single letters parted by full stops
+// out, the runs of letters looked up (the word's letters and digits outside
+// the judged runs count as unknown letters); single letters parted by full stops
 // ("a.m", "e.g") are an abbreviation and count as known. With `pieces`, a
 // letter read in pieces (a digit or a quote mark among letters, a caret or
 // backslash before them) counts as a stray mark too.
@@ -258,14 +259,22 @@ void JudgeWord(const LineRecords& line, size_t first, size_t last, int16_t langu
         JudgeLetterRun(line, first, last + 1, language, judgement, letters);
         return;
     }
+    // A listed run explains its own letters only: the word's other letters
+    // and digits (a letter in pieces, "0coon" or "t1me" of a thin cut) count
+    // as letters it leaves unknown, once any run of it was judged.
+    const int32_t judgedBefore = judgement->letters;
+    int32_t glyphs = 0;
     size_t runStart = first;
     bool inRun = false;
     for (size_t i = first; i <= last + 1; ++i) {
         const bool isLetter = i <= last && letter(i);
+        if (i <= last && letterOrDigit(i)) ++glyphs;
         if (isLetter && !inRun) runStart = i;
         if (!isLetter && inRun) JudgeLetterRun(line, runStart, i, language, judgement);
         inRun = isLetter;
     }
+    const int32_t judged = judgement->letters - judgedBefore;
+    if (judged > 0) judgement->letters += glyphs - judged;
 }
 
 SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int16_t language, bool pieces = true) {
@@ -438,7 +447,9 @@ int MarksGluedToLetters(const LineRecords& line, size_t first, size_t last, int1
 // marks glued to their letters (MarksGluedToLetters), nor for another
 // number of words: where the cuts part the words is the word spaces'
 // business, and a name the list does not know reads as unlisted run
-// together or apart ("ferrycarries"). A group holding a "$"
+// together or apart ("ferrycarries"), nor for words that lost most of the
+// chosen words' glyphs (KeepsMostGlyphs): fused letters make short listed
+// words too easily, under every thin cut alike. A group holding a "$"
 // is left: the thinner cuts part the stroke through its S-shape and read a
 // "5", and there are more of them than of the thicker ones; so is a group
 // the word list cannot judge (a single letter: "I" and "i", "J." and "j."
@@ -479,7 +490,8 @@ size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::ve
         if (r == chosen || !present(r) || j.glyphs == 0 || keys[r] == keys[chosen] ||
             ranges[r].second - ranges[r].first != ranges[chosen].second - ranges[chosen].first)
             continue;
-        if (CompareKnownShares(j, current) != 0 || j.strayMarks > current.strayMarks || glued[r] > glued[chosen])
+        if (CompareKnownShares(j, current) != 0 || j.strayMarks > current.strayMarks || glued[r] > glued[chosen] ||
+            !KeepsMostGlyphs(j, current))
             continue;
         if (j.confidenceSum * current.glyphs > (current.confidenceSum + kAgreementMargin * current.glyphs) * j.glyphs)
             continue;

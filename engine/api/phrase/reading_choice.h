@@ -19,8 +19,10 @@
 namespace engine {
 
 // One line of a reading: its candidate records in work-image coordinates,
-// ended by a record whose left is -1, and each record's confidence (0 an
-// exact match, 255 a glyph that could not be recognised).
+// ended by a record whose left is -1, and how well each record matched its
+// class (ReadingQuality's match confidence: 0 an exact match, 255 a glyph
+// that could not be recognised; a glyph of a line the module judged
+// unreadable keeps its own).
 struct LineRecords {
     std::vector<CharCandidate> records;
     std::vector<uint16_t> confidences;

@@ -39,6 +39,7 @@ int FakeRecognizeLine(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex
         ++i;
     }
     Put16(buffer, static_cast<uint16_t>(m.count >= 0 ? m.count : static_cast<int32_t>(i)));
+    for (size_t k = 0; !m.wide && k < m.matches.size() && k < i; ++k) buffer[2 + i * entrySize + k] = m.matches[k];
     return 1;
 }
 

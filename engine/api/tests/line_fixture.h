@@ -97,6 +97,9 @@ struct FakeEntry {
 // set, else the number of entries) and records how it was called.
 struct FakeModule {
     std::vector<FakeEntry> entries;
+    // Narrow results: the match byte of each entry, written after the
+    // entries (none: zeros).
+    std::vector<uint8_t> matches;
     int32_t count = -1;
     bool wide = false;
     int result = 1;

@@ -86,6 +86,29 @@ TEST(ModuleLine, EntriesBecomePageCharacters) {
     EXPECT_EQ(line->box.bottom, 20);
 }
 
+// A module gives the poorly matched glyphs of a line it judged unreadable
+// the lowest confidence, and after its entries how well each matched: the
+// readings of a line under several cuts are compared on that.
+TEST(ModuleLine, ReadingQualityTakesTheGlyphsOwnMatch) {
+    FakeModuleScope module;
+    TestImage image = TestImage::Blank(300, 80);
+    TestTree t;
+    LayoutNode* line = t.AddLine(t.AddGroup({0, 79, 299, 0}), {10, 39, 150, 20});
+    FakeModule::Get().entries = {
+        {'a', 255, 2, 5, 1, 10}, {'b', 12, 8, 11, 1, 10}, {' ', 0, 12, 13, 1, 10}, {'c', 255, 14, 17, 1, 10}};
+    // "a" matched at 40 but lowered, "b" its own, "c" unrecognised.
+    FakeModule::Get().matches = {41, 0, 0, 0};
+    engine::CharCandidate records[8];
+    uint16_t confidences[8] = {};
+    engine::ReadingQuality quality;
+    quality.confidences = confidences;
+    quality.confidenceCapacity = 8;
+    ASSERT_EQ(engine::RecogLineToCandidates(&t.tree, line, 0x1005, records, 8, image.record, &quality), 0);
+    EXPECT_EQ(quality.glyphs, 3);
+    EXPECT_EQ(quality.confidenceSum, 40 + 12 + 255);
+    EXPECT_EQ(std::vector<uint16_t>(confidences, confidences + 4), (std::vector<uint16_t>{40, 12, 0, 255}));
+}
+
 TEST(ModuleLine, EmptyReadingFailuresAndDensity) {
     FakeModuleScope module;
     TestImage image = TestImage::Blank(300, 80);

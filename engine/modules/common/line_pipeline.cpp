@@ -183,6 +183,7 @@ CharNode* FillPinholesAndExtract(LayoutTree* tree, LabelImage* labels, CharNode*
 }
 
 void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unreadable) {
+    uint8_t matches[kMaxLineEntries] = {};
     int count = 0;
     for (const CharNode* c = line ? line->firstChild : nullptr; c && count < kMaxLineEntries; c = c->next) {
         uint8_t* e = result + 2 + kLineEntryBytes * count;
@@ -191,8 +192,10 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unr
             e[1] = 0;
         } else {
             e[0] = static_cast<uint8_t>(c->classes[0] & 0xFF);
-            e[1] = unreadable && c->distances[0] >= kPoorLineDistance ? DistanceConfidence(kUnrecognisedDistance)
-                                                                      : DistanceConfidence(c->distances[0]);
+            const bool lowered = unreadable && c->distances[0] >= kPoorLineDistance;
+            e[1] = DistanceConfidence(lowered ? kUnrecognisedDistance : c->distances[0]);
+            matches[count] =
+                lowered ? static_cast<uint8_t>(std::min(DistanceConfidence(c->distances[0]), uint8_t{254}) + 1) : 0;
         }
         Put16(e + 2, c->left);
         Put16(e + 4, c->right);
@@ -201,6 +204,7 @@ void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unr
         ++count;
     }
     Put16(result, static_cast<int16_t>(count));
+    std::memcpy(result + 2 + kLineEntryBytes * count, matches, static_cast<size_t>(count));
 }
 
 void WriteWideLineResult(uint8_t* result, const CharNode* line, int height, ClassCodesFn codesOf,

@@ -194,10 +194,12 @@ bool HasLowerRightStem(const CharNode& node);
 // source 1 when none does.
 void ResolvePositionConflict(const LangModule& module, CharNode* node, const LineMetrics* rows = nullptr);
 
-// Result buffer sizes of the line call.
+// Result buffer sizes of the line call: the count, the entries, then a byte
+// per entry (kLineMatchBytes).
 constexpr int kMaxLineEntries = 512;
 constexpr int kLineEntryBytes = 10;
-constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
+constexpr int kLineMatchBytes = 1;
+constexpr int kLineResultBytes = 2 + kMaxLineEntries * (kLineEntryBytes + kLineMatchBytes);
 
 // Writes the line result of a recognised line (one entry per child of `line`,
 // at most kMaxLineEntries, rows counted from the top of a line image of
@@ -205,7 +207,11 @@ constexpr int kLineResultBytes = 2 + kMaxLineEntries * kLineEntryBytes;
 // Every poorly read glyph (kPoorLineDistance and more) of an `unreadable`
 // line has confidence 255, that of a glyph the recogniser could not place;
 // a glyph read well keeps its own (a Latin word within a line of other
-// script).
+// script). Right after the entries, a byte per entry tells how the glyph
+// matched where its confidence says less: 0 where the entry's confidence is
+// the glyph's own, else 1 + the confidence of its own distance (at most
+// 254), so that a reader comparing readings of one line under several cuts
+// sees how well the glyphs of an unreadable reading matched.
 void WriteLineResult(uint8_t* result, const CharNode* line, int height, bool unreadable = false);
 
 // The wide line result of the modules whose glyphs stand for 16-bit codes,

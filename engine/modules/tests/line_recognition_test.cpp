@@ -117,7 +117,7 @@ TEST(EnglishLine, ExtremelyWideLineIsCutAt512Entries) {
     std::vector<uint8_t> result(6146, 0xEE);
     ASSERT_EQ(EnglishModule::RecognizeLine(result.data(), 7, 1, image.record), 1);
     EXPECT_EQ(result[0] | result[1] << 8, 512);
-    EXPECT_EQ(result[kLineResultBytes], 0xEE);  // nothing written past the last entry
+    EXPECT_EQ(result[kLineResultBytes], 0xEE);  // nothing written past the entries and their match bytes
 }
 
 TEST(EnglishGlyph, SingleGlyphsWithShapeHints) {
@@ -567,8 +567,8 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
 // poorly and cover less than half of it, or are half marks, is unreadable:
 // it keeps its letters, digits and plain punctuation, and every poorly read
 // glyph of its result has the lowest confidence (one read well keeps its
-// own). Lines read well, or poorly but whole, keep every glyph and its own
-// confidence.
+// own), its own match given after the entries. Lines read well, or poorly
+// but whole, keep every glyph and its own confidence.
 TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
     LangModule& module = english::EnglishModule::State();
     struct Glyph {
@@ -626,10 +626,16 @@ TEST(LineReading, UnreadableLineGivesFewCharactersOfTheLowestConfidence) {
             uint16_t distance = 0;
             for (const Glyph& g : c.glyphs)
                 if (g.left == left) distance = g.distance;
+            // After the entries, each glyph's own match where its entry
+            // gives the lowest confidence.
+            const uint8_t match = result[2 + kLineEntryBytes * result[0] + i];
             if (entry[0] == ' ') {
                 EXPECT_EQ(entry[1], 0);
+                EXPECT_EQ(match, 0);
             } else if (std::strchr(c.kept.c_str(), entry[0]) != nullptr) {
-                EXPECT_EQ(entry[1], c.unreadable && distance >= kPoorLineDistance ? 255 : distance >> 5) << text;
+                const bool lowered = c.unreadable && distance >= kPoorLineDistance;
+                EXPECT_EQ(entry[1], lowered ? 255 : distance >> 5) << text;
+                EXPECT_EQ(match, lowered ? (distance >> 5) + 1 : 0) << text;
             }
         }
         EXPECT_EQ(text, c.kept);
