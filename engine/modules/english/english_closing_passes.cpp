@@ -465,6 +465,53 @@ void SpacesAfterOnesReadF(LineContext& context) {
     }
 }
 
+// The figures of one number parted by a space the rules for marks put after
+// a colon or comma, or a gap a figure's side bearing widened: "6: 40",
+// "$1, 027.16", "27.1 6". Such a gap is narrower than half the line's other
+// spaces (their middle one) and no wider than the character limit, where a
+// space typed after the mark is as wide as any. The space goes between:
+// - an hour of one or two figures and its colon, and two figures;
+// - one to three figures and a comma, in a word that begins with a figure
+//   or a dollar sign, and three figures (thousands); after a dollar sign
+//   the one glyph before the comma may be a "1" still read as a letter;
+// - two figures.
+// The figures after the space are counted to the end of their run: "3,
+// 2021" and "1, 2, 3" keep their spaces.
+void SpacesInsideNumbers(LineContext& context) {
+    std::vector<int> widths;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        if (n->space) widths.push_back(n->right - n->left + 1);
+    if (widths.size() < 2) return;
+    std::sort(widths.begin(), widths.end());
+    const int typical = widths[widths.size() / 2];
+    const int limit = context.module->charGapLimit;
+    const auto figure = [](const CharNode* n) { return n != nullptr && !n->space && IsDigitCode(CodeOfNode(n)); };
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        CharNode* space = n->next;
+        if (n->space || space == nullptr || !space->space || !figure(space->next)) continue;
+        const int gap = space->next->left - n->right - 1;
+        if (2 * gap > typical || (limit > 0 && gap > limit)) continue;
+        // The figures before the mark (or the figure itself) and after the
+        // space, and the first glyph of the word before.
+        int before = 0, after = 0;
+        const CharNode* m = figure(n) ? n : n->prev;
+        for (; figure(m); m = m->prev) ++before;
+        const CharNode* first = n;
+        while (first->prev != nullptr && !first->prev->space) first = first->prev;
+        for (const CharNode* q = space->next; figure(q); q = q->next) ++after;
+        const uint16_t mark = CodeOfNode(n);
+        bool join = false;
+        if (mark == ':')
+            join = before >= 1 && before <= 2 && after == 2;
+        else if (mark == ',')
+            join = before <= 3 && after == 3 && (before >= 1 || n->prev == first->next) &&
+                   (figure(first) || CodeOfNode(first) == '$');
+        else
+            join = before >= 1 && after >= 1;
+        if (join) LayoutTree::ReleaseChar(context.tree, space);
+    }
+}
+
 // A "1" whose flag curls down and whose foot serif is a hairline (as modern
 // and light serif faces draw it) reads "(" or "f": "$(2", "7:(5", "f998",
 // "9ff", "fO:OO". A bracket hangs below the baseline, and neither it nor an
@@ -1600,6 +1647,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     FullStopBeforeSmallLettersIsAComma(context);
     SameShapeAsTheLinesE(context);
     SpacesAfterOnesReadF(context);
+    SpacesInsideNumbers(context);
     OnesReadAsBracketsOrF(context);
     DollarSignsWithShortBars(context);
 
@@ -1667,8 +1715,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
                 mapped[i] = c;
             } else if (DigitFor(c) != 0) {
                 mapped[i] = static_cast<uint8_t>(DigitFor(c));
-            } else if (amount && c == 'i') {
-                mapped[i] = '1';  // a 1 whose flag stands off as a dot
+            } else if (amount && (c == 'i' || c == 't')) {
+                mapped[i] = '1';  // a 1 whose flag stands off as a dot, or an old-style 1 as short as a "t"
             } else {
                 return false;
             }
@@ -1695,6 +1743,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     OldStyleOnesAndTwosByShape(context);
     ShortStrokesBesideFigures(context);
     ThousandsStopsBeforeADecimalStop(line);
+    SpacesInsideNumbers(context);
     ShortTsReadAsR(context);
     OnesAmongSmallLetters(context);
     CapitalsAsShortAsSmallLetters(context);

@@ -1739,6 +1739,48 @@ TEST_F(WordCorrection, SpacesAfterOnesReadF) {
     }
 }
 
+// A gap inside a number that the marks' rules or a figure's side bearing
+// made a space ("6: 40", "$1, 027.16", "27.1 6") is closed when it is under
+// half the line's other spaces; a space typed after the mark is as wide as
+// they are, and a comma before a year or between the items of a list stays.
+TEST_F(WordCorrection, SpacesInsideNumbers) {
+    const struct {
+        const char* text;  // "_" a space 12 columns wide, "~" one 3 wide
+        const char* expected;
+    } cases[] = {
+        {"lands_at_6:~40_in_the_morning.", "lands at 6:40 in the morning."},
+        {"lands_at_6:_40_in_the_morning.", "lands at 6: 40 in the morning."},
+        {"balance_is_$1,~027.16_in_all", "balance is $1,027.16 in all"},
+        {"balance_is_$f,~027.16_in_all", "balance is $1,027.16 in all"},
+        {"balance_is_$t,~027.16_in_all", "balance is $1,027.16 in all"},
+        {"balance_is_27.1~6_in_all", "balance is 27.16 in all"},
+        {"updated_on_March_3,~2021", "updated on March 3, 2021"},
+        {"the_items_1,~2,~3_and_4", "the items 1, 2, 3 and 4"},
+        {"section_3:~400_and_more", "section 3: 400 and more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* last = nullptr;
+        int16_t x = 0;
+        for (char ch : text) {
+            const bool space = ch == '_' || ch == '~';
+            const int width = !space ? 10 : ch == '~' ? 3 : 12;
+            last =
+                LayoutTree::InsertChar(&tree, line, last, nullptr, {x, 20, static_cast<int16_t>(x + width - 1), 0}, 0);
+            last->space = space;
+            last->candidateCount = 1;
+            last->classes[0] = space ? 0 : static_cast<uint8_t>(ch);
+            last->distances[0] = 1000;
+            x = static_cast<int16_t>(x + width + (space ? 0 : 1));
+        }
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // An apostrophe the threshold took is given back before a contraction's
 // ending where that alone makes a listed word and its letters stand apart;
 // a listed word ("well" beside "we'll"), unlisted ones and letters that
