@@ -442,9 +442,22 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         {"as wide as tall", "ab", {"t", {1000}, 6, 6}, 3, 't'},
         {"comma read as an apostrophe", "ab", {"'", {1000}, 3, 6}, 3, ','},
         {"apostrophe at the capitals' top", "ab", {"'", {1000}, 3, 6, 0, 50, 14}, 3, '\''},
+        {"comma whose hinted head reads r", "ab", {"r,", {1300, 2300}, 4, 6}, 3, ','},
+        {"r standing on the baseline", "ab", {"r,", {1300, 2300}, 4, 13, 0, 50, 3}, 3, 'r'},
+        {"r reaching the small letters' top", "ab", {"r,", {1300, 2300}, 4, 11}, 3, 'r'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
+
+    // At the line's end the comma stays however poorly the classifier read
+    // it ("Madam," read "Madamr", then "Madam" with the comma dropped).
+    RuleLine line;
+    line.SetRows(13, 3);
+    line.AddText("ab");
+    line.Add({"r,", {1300, 2600}, 4, 6});
+    line.Rules();
+    RemoveNoiseNodes(line.context);
+    EXPECT_EQ(line.Text(), "ab,");
 }
 
 // A stem read "l", "L" or "f" standing on the baseline whose top stays in
