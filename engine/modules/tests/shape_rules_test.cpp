@@ -460,6 +460,38 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
     EXPECT_EQ(line.Text(), "ab,");
 }
 
+// Small screen type joins the two ticks of a double quote into one blob as
+// wide as tall that reads as an apostrophe; a single tick is taller than
+// wide, and between two letters a mark at the top is an apostrophe or a
+// letter's arm. The pair takes the double quote when the classifier offers
+// it within half again the distance, and the noise check keeps it before a
+// full stop as it keeps an apostrophe.
+TEST(ShapeRules, WideTickAtTheTopIsADoubleQuote) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"ticks joined", {"'\"", {2500, 2700}, 6, 5, 128, 50, 14}, " cd", '"'},
+        {"read as a backquote", {"`\"", {2500, 2700}, 6, 5, 128, 50, 14}, " cd", '"'},
+        {"one tick, taller than wide", {"'\"", {2500, 2700}, 3, 5, 128, 50, 14}, " cd", '\''},
+        {"double quote far behind", {"'\"", {2000, 3100}, 6, 5, 128, 50, 14}, " cd", '\''},
+        {"not at the top", {"'\"", {2500, 2700}, 6, 5, 0, 50, 14}, " cd", '\''},
+        {"between two letters", {"'\"", {2500, 2700}, 6, 5, 128, 50, 14}, "cd", '\''},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("ab", c.glyph, c.after, 13, 3), c.expected) << c.name;
+
+    RuleLine line;
+    line.SetRows(13, 3);
+    line.AddText("ab");
+    line.Add({"'\"", {2600, 2800}, 6, 5, 128, 50, 14});
+    line.Add({".", {800}, 3, 3, 16});
+    line.Rules();
+    RemoveNoiseNodes(line.context);
+    EXPECT_EQ(line.Text(), "ab\".");
+}
+
 // A stem read "l", "L" or "f" standing on the baseline whose top stays in
 // the lower half between the small letters and the line's top (row 20) is a
 // "t" when the "t" is among its candidates and not much farther. In small
