@@ -663,6 +663,15 @@ bool RaisedLetterRule(const LangModule& module, CharNode* n) {
     return false;
 }
 
+bool BetweenLettersOrFigures(const LangModule& module, const CharNode* n) {
+    const auto letterOrFigure = [&](const CharNode* x) {
+        if (x == nullptr || x->space || x->candidateCount == 0) return false;
+        const int category = ClassCategory(module.description, x->classes[0]);
+        return (category & 1) != 0 || category == 8;
+    };
+    return letterOrFigure(n->prev) && letterOrFigure(n->next);
+}
+
 // The height of the line's small letters: the median height of the glyphs
 // read as letters without ascenders or descenders; 0 with fewer than three.
 int SmallLetterHeight(const LangModule& module, const CharNode* first) {
@@ -806,16 +815,36 @@ void AscenderFIsSmall(const LangModule& module, const LineMetrics& rows, int cap
 
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
-// apostrophe. No letter or figure keeps its top in the lower half of the
-// small letters and hangs below the baseline, nor does an apostrophe, which
-// stands as high as the capitals: such a stroke right after a glyph of its
-// word is a comma.
+// apostrophe, or as an "r" where hinting leaves its head a step at the
+// stroke's upper right. No letter or figure keeps its top in the lower half
+// of the small letters and hangs below the baseline, nor does an
+// apostrophe, which stands as high as the capitals: such a stroke right
+// after a glyph of its word is a comma, whatever distance the classifier
+// gave it (the checks at the line's end would drop a poorly read one).
 void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNode* n, const CharNode* p) {
-    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tj|'")) return;
+    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tjr|'")) return;
     const int h = BoxHeight(n);
     if (h <= Width(n) || rows.xHeight <= rows.baseline) return;
     if (2 * n->top >= rows.baseline + rows.xHeight || !HangsBelowBaseline(rows, n, h)) return;
     ForceCode(module, n, ',', 1);
+    n->distances[0] = 1;
+}
+
+// Small screen type sets the two ticks of a double quote a pixel apart or
+// side by side, and the threshold makes one blob of them that reads as an
+// apostrophe, a backquote or a tilde. A single tick is a stroke, taller
+// than wide; a mark at the top of the line at least as wide as tall, not
+// between two letters or figures (where an apostrophe or a letter's broken
+// arm stands, never a double quote), is the pair, where the classifier
+// offers the double quote within half again the distance of its first
+// reading. It keeps that distance: the checks after the rules judge the
+// blob as they judged the tick.
+void WideTickIsDoubleQuote(const LangModule& module, CharNode* n) {
+    if (!CodeIn(NodeCode(module, n), "'`~") || !(n->positionFlags & 128) || Width(n) < BoxHeight(n)) return;
+    if (BetweenLettersOrFigures(module, n)) return;
+    const int k = FindCandidate(module, n, '"');
+    if (k < 0 || 2 * static_cast<uint32_t>(n->distances[k]) > 3 * static_cast<uint32_t>(n->distances[0])) return;
+    PromoteCandidate(n, k, PromoteMove::kSwapClasses);
 }
 
 // A small mark inside a word or number at the middle of the small letters,
@@ -1061,6 +1090,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
             }
             if (Width(n) == width) break;
         }
+        WideTickIsDoubleQuote(*this, n);
     }
 }
 

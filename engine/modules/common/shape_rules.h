@@ -48,6 +48,10 @@ bool BracketStandsAsT(const LangModule& module, const LineMetrics& rows, const C
 // mark was promoted.
 bool RaisedLetterRule(const LangModule& module, CharNode* n);
 
+// Whether the glyphs on both sides of a node are letters or figures, with
+// no space between.
+bool BetweenLettersOrFigures(const LangModule& module, const CharNode* n);
+
 // The code of a node's first class: 0 without a node, 32 for a space.
 uint16_t NodeCode(const LangModule& module, const CharNode* node);
 bool HasRuleClass(const LangModule& module, uint16_t cls, RuleClass set);

@@ -13,6 +13,7 @@
 
 #include "modules/common/glyph_features.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_gaps.h"
 
 namespace engine::modules {
@@ -1249,7 +1250,13 @@ bool UnsureMark(const LangModule& module, const CharNode* c) {
     if (p->bitmap != nullptr && n->bitmap != nullptr && Height(c) >= std::max(Height(p), Height(n)) &&
         4 * Height(c) >= 5 * std::min(Height(p), Height(n)) && Width(c) >= std::min(Width(p), Width(n)))
         return false;
-    return !CodeIn(CodeOf(module, c->classes[0]), ".,:;'-");
+    // Nor a double quote at the line's top beside a mark (a closing quote
+    // before a full stop, an opening one after a dash): small screen type
+    // joins its two ticks into one blob the classifier reads as poorly as a
+    // tick. Between two letters or figures it is a speck or a letter's arm.
+    const uint16_t code = CodeOf(module, c->classes[0]);
+    if (code == '"' && (c->positionFlags & 128) != 0 && !BetweenLettersOrFigures(module, c)) return false;
+    return !CodeIn(code, ".,:;'-");
 }
 
 // A mark of an unreadable line recognised no better than its letters:

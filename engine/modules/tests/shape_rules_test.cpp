@@ -442,9 +442,54 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         {"as wide as tall", "ab", {"t", {1000}, 6, 6}, 3, 't'},
         {"comma read as an apostrophe", "ab", {"'", {1000}, 3, 6}, 3, ','},
         {"apostrophe at the capitals' top", "ab", {"'", {1000}, 3, 6, 0, 50, 14}, 3, '\''},
+        {"comma whose hinted head reads r", "ab", {"r,", {1300, 2300}, 4, 6}, 3, ','},
+        {"r standing on the baseline", "ab", {"r,", {1300, 2300}, 4, 13, 0, 50, 3}, 3, 'r'},
+        {"r reaching the small letters' top", "ab", {"r,", {1300, 2300}, 4, 11}, 3, 'r'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
+
+    // At the line's end the comma stays however poorly the classifier read
+    // it ("Madam," read "Madamr", then "Madam" with the comma dropped).
+    RuleLine line;
+    line.SetRows(13, 3);
+    line.AddText("ab");
+    line.Add({"r,", {1300, 2600}, 4, 6});
+    line.Rules();
+    RemoveNoiseNodes(line.context);
+    EXPECT_EQ(line.Text(), "ab,");
+}
+
+// Small screen type joins the two ticks of a double quote into one blob as
+// wide as tall that reads as an apostrophe; a single tick is taller than
+// wide, and between two letters a mark at the top is an apostrophe or a
+// letter's arm. The pair takes the double quote when the classifier offers
+// it within half again the distance, and the noise check keeps it before a
+// full stop as it keeps an apostrophe.
+TEST(ShapeRules, WideTickAtTheTopIsADoubleQuote) {
+    struct Case {
+        const char* name;
+        Glyph glyph;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"ticks joined", {"'\"", {2500, 2700}, 6, 5, 128, 50, 14}, " cd", '"'},
+        {"read as a backquote", {"`\"", {2500, 2700}, 6, 5, 128, 50, 14}, " cd", '"'},
+        {"one tick, taller than wide", {"'\"", {2500, 2700}, 3, 5, 128, 50, 14}, " cd", '\''},
+        {"double quote far behind", {"'\"", {2000, 3100}, 6, 5, 128, 50, 14}, " cd", '\''},
+        {"not at the top", {"'\"", {2500, 2700}, 6, 5, 0, 50, 14}, " cd", '\''},
+        {"between two letters", {"'\"", {2500, 2700}, 6, 5, 128, 50, 14}, "cd", '\''},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingBetween("ab", c.glyph, c.after, 13, 3), c.expected) << c.name;
+
+    RuleLine line;
+    line.SetRows(13, 3);
+    line.AddText("ab");
+    line.Add({"'\"", {2600, 2800}, 6, 5, 128, 50, 14});
+    line.Add({".", {800}, 3, 3, 16});
+    line.Rules();
+    RemoveNoiseNodes(line.context);
+    EXPECT_EQ(line.Text(), "ab\".");
 }
 
 // A stem read "l", "L" or "f" standing on the baseline whose top stays in
