@@ -586,6 +586,29 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     BlockPtr tree(treeBlock, &std::free);
     if (found == kStatusCancelled || found == kStatusBadArgument) return found;
     if (found < 0) return kStatusNotFound;
+    // Small blurred type is made again with its ink parted at the light
+    // valleys between its strokes, as the line call makes it (the lines found
+    // tell its size); every other cut is then parted too. Should the parted
+    // image not be made or give no lines, the group is read as it was.
+    bool partsBlurredInk = false;
+    if (PartsBlurredInk(preparation, doubled != 0, bitCount, mask, reinterpret_cast<const LayoutTree*>(tree.get()))) {
+        int32_t partedDoubled = doubled;
+        BITMAPPTR parted;
+        if (MakeGroupWorkImage(width, height, bitCount, pixels, box, &partedDoubled, &parted, &preparation, firstCut,
+                               true) == 0) {
+            BlockPtr partedBlock(parted.header, &std::free);
+            MaskGroupImage(&parted, doubled, &copy.record, copy.memberData());
+            uint8_t* partedTreeBlock = nullptr;
+            const int32_t partedFound = FindPhraseLines(&parted, mask, &partedTreeBlock);
+            BlockPtr partedTree(partedTreeBlock, &std::free);
+            if (partedFound >= 0) {
+                image = parted;
+                imageBlock.swap(partedBlock);
+                tree.swap(partedTree);
+                partsBlurredInk = true;
+            }
+        }
+    }
 
     int32_t s = kStatusFailed;
     {
@@ -598,8 +621,9 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
                                 reinterpret_cast<const LayoutTree*>(tree.get()))) {
             const BinClipRect rect{box[0], box[1], box[2], box[3]};
             const auto makeCut = [&](int cut, CutWork* other) {
-                if (OcrTestCancel() || BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,
-                                                         kMostPaperBorder, cut, &preparation) < 0)
+                if (OcrTestCancel() ||
+                    BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image, kMostPaperBorder,
+                                      cut, &preparation, false, partsBlurredInk) < 0)
                     return false;
                 MaskGroupImage(&other->image, doubled, &copy.record, copy.memberData());
                 return FindPhraseLines(&other->image, mask, &other->tree) >= 0;

@@ -27,7 +27,7 @@ GroupWorkCopy::GroupWorkCopy(const DaGroupRecord& group, const GroupMaskRect* me
 
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                            const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image, LinePreparation* preparation,
-                           int cutShift) {
+                           int cutShift, bool openBlurredGaps) {
     if (pixels == nullptr || groupBox == nullptr || doubled == nullptr || image == nullptr) return kStatusBadArgument;
     *image = BITMAPPTR{};
     const BinClipRect box{groupBox[0], groupBox[1], groupBox[2], groupBox[3]};
@@ -41,7 +41,7 @@ int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, cons
     }
     *doubled = *doubled != 0 ? 1 : 0;
     const int32_t status = BinarizeWorkImage(width, height, bitCount, pixels, box, *doubled != 0, 0, image,
-                                             kMostPaperBorder, cutShift, preparation);
+                                             kMostPaperBorder, cutShift, preparation, false, openBlurredGaps);
     if (status < 0) *image = BITMAPPTR{};
     return status < 0 ? status : kStatusOk;
 }

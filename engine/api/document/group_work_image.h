@@ -41,9 +41,12 @@ struct GroupWorkCopy {
 // failure. `preparation`, when given, gets what the binarisation measured
 // of a grey or colour page's box (BinarizeWorkImage); a 1-bit page leaves it
 // as it was; one already measured is used as it is. A doubled image is cut
-// `cutShift` percent thicker or thinner (BinarizeWorkImage).
+// `cutShift` percent thicker or thinner (BinarizeWorkImage), and with
+// `openBlurredGaps` a doubled image of a box measured blurred has its ink
+// parted at the light valleys between close strokes (PartsBlurredInk says
+// when).
 int32_t MakeGroupWorkImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
                            const int32_t groupBox[4], int32_t* doubled, BITMAPPTR* image,
-                           LinePreparation* preparation = nullptr, int cutShift = 0);
+                           LinePreparation* preparation = nullptr, int cutShift = 0, bool openBlurredGaps = false);
 
 }  // namespace engine

@@ -828,6 +828,60 @@ TEST_F(DocumentGroups, FailingGroupsAreSkippedAndAPageWithoutBlocksFails) {
     EXPECT_EQ(out[0], 0);
 }
 
+// ---- Small blurred type in a masked group, read by the real English module ----
+
+// Lines of 12 px type out of focus, in one group the layout masks (an erase
+// mask over a corner of paper: masked groups keep the layout's own work
+// image rather than being read as the line call reads a picture). Blurred
+// close letters fuse into one blot; the group is made again with its ink
+// parted at the light valleys between strokes, as the line call makes the
+// same lines, and reads their words as the line call does.
+TEST_F(DocumentPage, SmallBlurredTypeInAMaskedGroupReadsAsTheLineCallReadsIt) {
+    const std::vector<std::string> lines = {"mind the cold rain in Barcelona", "the modern barn burned in summer"};
+    phrase_test::WriteEnglishWords(dir, lines);
+    for (const char* face : {"DejaVuSans.ttf", "LiberationSerif-Regular.ttf"}) {
+        const std::filesystem::path path = testkit::FindFont(face);
+        if (path.empty()) continue;
+        SCOPED_TRACE(face);
+        const phrase_test::TextPage page = phrase_test::RenderPage(path, lines, 12);
+        const PackedPage grey = phrase_test::Pack(phrase_test::Defocus(page.grey), 8);
+        FixedGroups().clear();
+        FixedMasks().assign(1, {0, 0, 0, 0, engine::kMaskErase});
+        testkit::PageBox all = page.lineBoxes.front();
+        all.bottom = page.lineBoxes.back().bottom;
+        for (const testkit::PageBox& b : page.lineBoxes) all.right = std::max(all.right, b.right);
+        FixedGroups().push_back(GroupOver(all, 12));
+        FixedGroups().back().maskFirst = 0;
+        FixedGroups().back().maskEnd = 1;
+        const engine::DaGroupRecord& g = FixedGroups().back();
+        std::vector<engine::CharCandidate> alone(1024);
+        ASSERT_EQ(
+            engine::RecogRegionCandidates(grey.width, grey.height, 8, grey.pixels(), {g.left, g.top, g.right, g.bottom},
+                                          0, kEnglish, alone.data(), static_cast<int32_t>(alone.size())),
+            0);
+        std::vector<std::u16string> lineCall(1);
+        for (const engine::CharCandidate& r : alone) {
+            if (static_cast<int16_t>(r.count) == -2) break;
+            if (static_cast<int16_t>(r.count) < 0) {
+                lineCall.emplace_back();
+                continue;
+            }
+            lineCall.back().push_back(static_cast<char16_t>(r.codes[0]));
+        }
+        std::vector<int16_t> out(kUnits, 0);
+        {
+            engine::ScopedInjection analysis{engine::SetDocumentAnalysis, &FixedAnalysis};
+            ASSERT_EQ(
+                engine::OcrRecogDocumentPixels(grey.pixels(), grey.width, grey.height, 8, kEnglish, out.data(), kUnits),
+                0);
+        }
+        const std::vector<BlockOut> blocks = ReadBlocks(out.data(), kUnits);
+        ASSERT_EQ(blocks.size(), 1u);
+        ASSERT_EQ(blocks[0].lines.size(), lineCall.size());
+        for (size_t i = 0; i < lineCall.size(); ++i) EXPECT_EQ(blocks[0].lines[i].Text(), lineCall[i]) << i;
+    }
+}
+
 // ---- The group work image ----
 
 TEST(GroupWorkImage, CutsOrBinarisesTheBoxAtTheAskedScale) {
