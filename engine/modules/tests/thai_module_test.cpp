@@ -797,6 +797,9 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
           "##################"},
          0x0E37},
+        // SARA I at 16 px: the arc's flat top from the left half on, over the
+        // bowl its base closes, is no loop (and too wide for a stroke).
+        {{"..#####.", ".##...##", "##.....#", "########"}, 0},
         // A wide top at the end with no hole under it; too narrow to tell.
         {{".......####", "...########", "..##...####", ".##.....###", "#######..##"}, 0},
         {{"#.#", "###"}, 0},

@@ -398,8 +398,10 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image, bool* thinLoopT
     for (int y = 1; y + 1 < h && !cutAtRight; ++y)
         if (!InkFromTop(image, w - 1, y) && InkFromTop(image, w - 1, y - 1) && InkFromTop(image, w - 1, y + 1))
             closed.pixels[static_cast<size_t>(h - 1 - y) * w + static_cast<size_t>(w - 1)] = 0;
+    // A peak starting in the left half is the arc's own flat top, and the
+    // hole under it the bowl between the arc and its base.
     for (const Hole& hole : FindHoles(closed))
-        if (2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
+        if (2 * end.first >= w && 2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
             (hole.left >= end.first - 1 || 2 * hole.left >= w)) {
             if (thinLoopTop != nullptr) *thinLoopTop = LoopTopIsThin(closed, hole);
             return 0x0E36;
