@@ -789,11 +789,17 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
         {{".............##..", "..........#######", "..........#.....#", "...####...#.....#", "..##..#####.....#",
           ".##.......#######", "##..............#", "#################"},
          0x0E36},
+        // A thin face at 20 px: the loop's outer side broken by one pixel.
+        {{".......##", "......#.#", "..#####..", "##....###", "######.#.", "......##."}, 0x0E36},
+        {{"..####...##.", ".##...#.#..#", ".##....##...", "##.....##..#", "###########."}, 0x0E36},
         // SARA UEE: two stroke tips, joined to the arc or on it.
         {{"....#.##.", "...##.##.", ".#######.", "##.....#.", "####...#.", "....###.#", ".......##"}, 0x0E37},
         {{".................#", "....######...#..##", "..#########.##..##", ".####.....####..##", "####........###.##",
           "##################"},
          0x0E37},
+        // SARA I at 16 px: the arc's flat top from the left half on, over the
+        // bowl its base closes, is no loop (and too wide for a stroke).
+        {{"..#####.", ".##...##", "##.....#", "########"}, 0},
         // A wide top at the end with no hole under it; too narrow to tell.
         {{".......####", "...########", "..##...####", ".##.....###", "#######..##"}, 0},
         {{"#.#", "###"}, 0},
@@ -801,7 +807,13 @@ TEST(ThaiStages, UpperVowelShapesTellSaraIIiUeAndUeeApart) {
     for (const auto& c : cases) {
         const ThaiModule::PartImage image = DrawnGlyph(c.rows).part(1);
         EXPECT_EQ(ThaiModule::ReadUpperVowelShape(image), c.code) << c.rows[0];
-    }  // What the shape puts first over the mark set's reading: a loop does not
+    }
+    // A vowel cut off at a stem's left edge: the gap in its last column is
+    // where the arc met the stem, and nothing is closed there.
+    const ThaiModule::PartImage cut =
+        DrawnGlyph({".......##", "......#.#", "..#####..", "##....###", "######.#.", "......##."}).part(1);
+    EXPECT_NE(ThaiModule::ReadUpperVowelShape(cut, nullptr, true), 0x0E36);
+    // What the shape puts first over the mark set's reading: a loop does not
     // overturn SARA UEE (its tips joined at the top enclose a hole too).
     const struct {
         uint16_t first, shape, put;

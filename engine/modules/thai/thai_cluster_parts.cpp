@@ -360,7 +360,7 @@ bool LoopTopIsThin(const ThaiModule::PartImage& image, const Hole& hole) {
 
 }  // namespace
 
-uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop) {
+uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop, bool cutAtRight) {
     if (thinLoopTop != nullptr) *thinLoopTop = false;
     const int w = image.width, h = image.height;
     // A piece taller than wide is no vowel of one arc alone (a tone mark
@@ -391,10 +391,19 @@ uint16_t ThaiModule::ReadUpperVowelShape(const PartImage& image, bool* thinLoopT
     // rows, that reaches no further left than the peak or lies in the right
     // half (a round loop is wider than its top; the bowl under the arc
     // reaches into the left half): the loop of SARA UE.
-    for (const Hole& hole : FindHoles(image))
-        if (2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
+    // A thin face at a small size may break the loop's outer side, the
+    // vowel's last column, by one pixel: such a gap, ink right above and
+    // under it, is closed first (not where that column is a cut).
+    PartImage closed = image;
+    for (int y = 1; y + 1 < h && !cutAtRight; ++y)
+        if (!InkFromTop(image, w - 1, y) && InkFromTop(image, w - 1, y - 1) && InkFromTop(image, w - 1, y + 1))
+            closed.pixels[static_cast<size_t>(h - 1 - y) * w + static_cast<size_t>(w - 1)] = 0;
+    // A peak starting in the left half is the arc's own flat top, and the
+    // hole under it the bowl between the arc and its base.
+    for (const Hole& hole : FindHoles(closed))
+        if (2 * end.first >= w && 2 * hole.top < h && hole.left <= end.last + 1 && hole.right >= end.first - 1 &&
             (hole.left >= end.first - 1 || 2 * hole.left >= w)) {
-            if (thinLoopTop != nullptr) *thinLoopTop = LoopTopIsThin(image, hole);
+            if (thinLoopTop != nullptr) *thinLoopTop = LoopTopIsThin(closed, hole);
             return 0x0E36;
         }
     // A stroke is narrow; a wider top at the end is a loop drawn shut or two
@@ -2136,7 +2145,7 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
         if (n == 3 && codes[2] == 0x0E48 && apartAbove == 0) {
             std::vector<PartImage> pieces(2);  // no body: the piece is cut whatever its height
             pieces[1] = vowel;
-            if (SplitTallMark(&pieces, 0) && ReadUpperVowelShape(pieces[1]) != 0) {
+            if (SplitTallMark(&pieces, 0) && ReadUpperVowelShape(pieces[1], nullptr, true) != 0) {
                 toneRows = vowel.height - pieces[1].height;
                 vowel = std::move(pieces[1]);
             }
@@ -2148,7 +2157,7 @@ void ThaiModule::CheckVowelOnStem(const modules::GlyphRecord& glyph, CandidateLi
                 if (InkFromTop(body, x, y)) top = y;
         top += toneRows;
         bool thin = false;
-        const uint16_t read = ReadUpperVowelShape(vowel, &thin);
+        const uint16_t read = ReadUpperVowelShape(vowel, &thin, true);
         const uint16_t shape = UpperVowelOfShape(codes[1], read, thin);
         if (shape != 0x0E35 && shape != 0x0E37) return shape;
         // The stem reaching up into the vowel's upper half may hold the

@@ -160,8 +160,11 @@ public:
     // SARA UEE's two tips. The code, or 0 when the shape is not plain (a
     // piece under 5 columns, a wide top at the end without a hole).
     // *thinLoopTop (when given) tells whether the loop's top is no thicker
-    // than the ink under its hole.
-    static uint16_t ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop = nullptr);
+    // than the ink under its hole. A loop's outer side broken by one pixel
+    // in the last column (a thin face at a small size) counts as shut,
+    // unless `cutAtRight` (that column is where the vowel was cut from a
+    // stem).
+    static uint16_t ReadUpperVowelShape(const PartImage& image, bool* thinLoopTop = nullptr, bool cutAtRight = false);
     // The upper vowel put first for a mark read `first` (a code) whose
     // shape reads `shape` (ReadUpperVowelShape): the shape's, but no loop
     // over SARA UEE unless its top is thin (`thinLoopTop`); 0 keeps the
