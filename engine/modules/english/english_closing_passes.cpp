@@ -1632,7 +1632,10 @@ int FootDrawsIn(const CharNode* g, int small, int foot) {
 // baseline whose right edge draws in toward its foot by two columns or
 // more is the "b" where that makes a listed word ("hack" and "he" are
 // listed too: the glyph decides, the list only keeps out junk words).
+// Lines measured noisy or blurred are left alone: grain and blur shape
+// feet of their own.
 void BowlsReadAsH(LineContext& context) {
+    if (context.conditions.noisy || context.conditions.blurred) return;
     int small = 0, foot = 0;
     if (!SmallLetterBand(context.line, kBandLetters, &small, &foot)) return;
     WalkWords(

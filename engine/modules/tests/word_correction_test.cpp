@@ -1526,7 +1526,8 @@ TEST_F(WordCorrection, FlaglessOnesBeforeWords) {
 // draws in toward the baseline, where a leg stands upright or turns out.
 // The glyph decides between two listed words ("hand", "band"); a bowl-like
 // "h" stays where the "b" makes no listed word, and so does a leg merely
-// cut short (nothing right of the stem on the baseline).
+// cut short (nothing right of the stem on the baseline) and any glyph of a
+// line measured noisy.
 TEST_F(WordCorrection, BowlsReadAsH) {
     using Ink = std::function<bool(int x, int y)>;  // y counted from the foot
     const auto stem = [](int x, int) { return x == 1 || x == 2; };
@@ -1543,12 +1544,14 @@ TEST_F(WordCorrection, BowlsReadAsH) {
         const char* text;
         Ink ink;
         const char* expected;
+        bool noisy = false;
     } cases[] = {
         {"bowl", "the_hand_was", bowl, "the band was"},
         {"leg", "the_hand_was", leg, "the hand was"},
         {"leg turned out", "the_hand_was", turnedOut, "the hand was"},
         {"leg cut short", "the_hand_was", cutShort, "the hand was"},
         {"no listed word", "the_half_was", bowl, "the half was"},
+        {"noisy line", "the_hand_was", bowl, "the hand was", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1566,6 +1569,7 @@ TEST_F(WordCorrection, BowlsReadAsH) {
             line_support::SetNodeBitmap(g, std::move(bits));
         }
         LineContext context = Context();
+        context.conditions.noisy = c.noisy;
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
     }
