@@ -1589,6 +1589,70 @@ void FlaglessOnesBeforeWords(LineContext& context) {
     }
 }
 
+// How many columns the right edge of a glyph read "h" draws in at its foot,
+// -1 when the glyph shows no bowl. A leg stands upright to the baseline, or
+// turns out at its foot; the bowl of a "b" narrows toward its foot, and in
+// small type its lower arc, fainter than the stem, may be lost with the ink
+// that closed it, leaving an "h" ("band" read "hand"). The right edge of
+// the middle rows of the small letters' band (from a quarter to three
+// quarters of its height: the leg, or the bowl at its widest) is set
+// against that of the glyph's two lowest rows: both must lie left of it,
+// the lowest by a third of the bowl's width or more. The stem (its right
+// edge taken from the rows above the small letters) must stand in the left
+// third of the glyph, and the lowest row must hold ink apart from it (else
+// the leg is merely cut short).
+int FootDrawsIn(const CharNode* g, int small, int foot) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || w < 4 || h < 3 || small - foot < 6 || g->top <= small + 1) return -1;
+    const auto rightmost = [&](int y) {
+        const uint8_t* row = g->bitmap + static_cast<size_t>(y) * w;
+        for (int x = w - 1; x >= 0; --x)
+            if (row[x] == 0) return x;
+        return -1;
+    };
+    const auto middle = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1 : v[v.size() / 2];
+    };
+    std::vector<int> stem, edge;
+    for (int y = small + 1 - g->bottom; y < h; ++y)
+        if (const int r = rightmost(y); r >= 0) stem.push_back(r);
+    const int band = small - foot;
+    for (int y = std::max(0, foot + band / 4 - g->bottom); y <= std::min(h - 1, foot + 3 * band / 4 - g->bottom); ++y)
+        if (const int r = rightmost(y); r >= 0) edge.push_back(r);
+    const int stemRight = middle(stem), edgeRight = middle(edge);
+    if (stemRight < 0 || edgeRight < 0 || 3 * stemRight >= w) return -1;
+    const int lowest = rightmost(0), next = rightmost(1);
+    if (lowest <= stemRight + 1 || next < 0 || next >= edgeRight || 3 * (edgeRight - lowest) < edgeRight - stemRight)
+        return -1;
+    return edgeRight - lowest;
+}
+
+// A "b" whose bowl lost its foot, read "h": a glyph read "h" on the
+// baseline whose right edge draws in toward its foot by two columns or
+// more is the "b" where that makes a listed word ("hack" and "he" are
+// listed too: the glyph decides, the list only keeps out junk words).
+// Lines measured noisy or blurred are left alone: grain and blur shape
+// feet of their own.
+void BowlsReadAsH(LineContext& context) {
+    if (context.conditions.noisy || context.conditions.blurred) return;
+    int small = 0, foot = 0;
+    if (!SmallLetterBand(context.line, kBandLetters, &small, &foot)) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
+        [&](const std::vector<CharNode*>& word) {
+            std::string text = TextOf(word);
+            std::vector<size_t> sites;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (text[i] == 'h' && std::abs(word[i]->bottom - foot) <= 1 && FootDrawsIn(word[i], small, foot) >= 2)
+                    sites.push_back(i);
+            if (sites.empty()) return;
+            for (size_t i : sites) text[i] = 'b';
+            if (!Valid(context, text)) return;
+            for (size_t i : sites) word[i]->classes[0] = 'b';
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
@@ -1775,6 +1839,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         }
     }
     FlaglessOnesBeforeWords(context);
+    BowlsReadAsH(context);
     auto raised = [](const CharNode* n) {
         return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);
     };

@@ -78,6 +78,8 @@ protected:
             list.Add(w, 0x1);
         // Words of old-style figure look-alikes that stay words.
         for (const char* w : {"zoo", "logo", "hours", "off", "on", "loo"}) list.Add(w, 0x1);
+        // Words a "b" read "h" makes, and the words of that misreading.
+        for (const char* w : {"band", "hand", "was"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -1515,6 +1517,59 @@ TEST_F(WordCorrection, FlaglessOnesBeforeWords) {
                 if (c.ink(x, h - 1 - y)) bits[static_cast<size_t>(y) * w + x] = 0;  // row 0 is the foot
         line_support::SetNodeBitmap(one, std::move(bits));
         LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A "b" whose bowl lost its foot reads "h": the right edge of its bowl
+// draws in toward the baseline, where a leg stands upright or turns out.
+// The glyph decides between two listed words ("hand", "band"); a bowl-like
+// "h" stays where the "b" makes no listed word, and so does a leg merely
+// cut short (nothing right of the stem on the baseline) and any glyph of a
+// line measured noisy.
+TEST_F(WordCorrection, BowlsReadAsH) {
+    using Ink = std::function<bool(int x, int y)>;  // y counted from the foot
+    const auto stem = [](int x, int) { return x == 1 || x == 2; };
+    const auto arch = [](int x, int y) { return y >= 10 && y <= 12 && x >= 3 && x <= 8; };
+    const Ink leg = [=](int x, int y) { return stem(x, y) || arch(x, y) || (y <= 11 && (x == 7 || x == 8)); };
+    const Ink bowl = [=](int x, int y) {
+        const int right = y >= 3 ? 8 : 5 + y;  // drawn in over the lowest three rows
+        return stem(x, y) || arch(x, y) || (y <= 11 && (x == right || x == right - 1));
+    };
+    const Ink turnedOut = [=](int x, int y) { return leg(x, y) || (y <= 1 && x == 9); };
+    const Ink cutShort = [=](int x, int y) { return bowl(x, y) && (y > 0 || x <= 2); };
+    const struct {
+        const char* name;
+        const char* text;
+        Ink ink;
+        const char* expected;
+        bool noisy = false;
+    } cases[] = {
+        {"bowl", "the_hand_was", bowl, "the band was"},
+        {"leg", "the_hand_was", leg, "the hand was"},
+        {"leg turned out", "the_hand_was", turnedOut, "the hand was"},
+        {"leg cut short", "the_hand_was", cutShort, "the hand was"},
+        {"no listed word", "the_half_was", bowl, "the half was"},
+        {"noisy line", "the_hand_was", bowl, "the hand was", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        size_t i = 0;
+        for (CharNode* g = line->firstChild; g != nullptr; g = g->next, ++i) {
+            if (std::strchr("acemnorsuvwxz", text[i]) != nullptr) g->top = 12;  // the small letters
+            if (text[i] != 'h') continue;
+            const int w = line_support::Width(g), h = g->top - g->bottom + 1;
+            auto bits = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (c.ink(x, y)) bits[static_cast<size_t>(y) * w + x] = 0;  // row 0 is the foot
+            line_support::SetNodeBitmap(g, std::move(bits));
+        }
+        LineContext context = Context();
+        context.conditions.noisy = c.noisy;
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
     }
