@@ -120,14 +120,19 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
         if (node->distances[0] < kPoorLineDistance) continue;
         for (const int c :
              module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
-            changes.push_back({node, i, c, static_cast<uint32_t>(node->distances[c] - node->distances[0]),
-                               static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
+            changes.push_back(
+                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
     }
     return TakeCheapestListedChange(changes, text, n,
                                     [&](const char* word) { return module.CheckWord(context.languageIndex, word); });
 }
 
 }  // namespace
+
+uint32_t CostOver(const CharNode* node, int candidate) {
+    const uint32_t d = node->distances[candidate], d0 = node->distances[0];
+    return d > d0 ? d - d0 : 0;
+}
 
 bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,
                               const std::function<bool(const char*)>& listed) {
