@@ -106,13 +106,33 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
 
 namespace {
 
-// The word of `n` glyphs from `first` on a noisy or blurred line, read
-// `text`, made a listed word by the nearest candidates of its doubtful
-// glyphs (matched no better than a poorly read line's median): one glyph,
-// else two in a word longer than kLongestOneChangeWord. Grain and blur move
-// a small glyph's best match off its letter, but seldom out of its nearest
-// few: the change that costs the least distance wins. False when none makes
-// a listed word.
+// A line whose small letters stand fewer work-image rows than this (type
+// under about 17 px) is small type: there a glyph read well may still be the
+// wrong letter, as on a poor line.
+constexpr int kSmallTypeXHeightRows = 17;
+
+bool IsSmallType(const LineMetrics& rows) {
+    const int xHeight = rows.xHeight - rows.baseline + 1;
+    return xHeight > 1 && xHeight < kSmallTypeXHeightRows;
+}
+
+// True when the word holds a vowel (y among them): a run of consonants is an
+// abbreviation ("mm", "cc", "vs"), never what a misread glyph of a word stood
+// for.
+bool HasVowel(const char* word) {
+    for (const char* c = word; *c != 0; ++c)
+        if (std::strchr("aeiouy", Lowered(static_cast<uint8_t>(*c))) != nullptr) return true;
+    return false;
+}
+
+// The word of `n` glyphs from `first` on a noisy or blurred line or in
+// small type, read `text`, made a listed word with a vowel by the nearest
+// candidates of its doubtful glyphs (matched no better than a poorly read
+// line's median): one glyph, else two in a word longer than
+// kLongestOneChangeWord. Grain, blur and a screen's few pixels move a small
+// glyph's best match off its letter, but seldom out of its nearest few: the
+// change that costs the least distance wins. False when none makes a listed
+// word.
 bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n) {
     std::vector<DoubtfulChange> changes;
     CharNode* node = first;
@@ -120,14 +140,20 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
         if (node->distances[0] < kPoorLineDistance) continue;
         for (const int c :
              module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
-            changes.push_back({node, i, c, static_cast<uint32_t>(node->distances[c] - node->distances[0]),
-                               static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
+            changes.push_back(
+                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
     }
-    return TakeCheapestListedChange(changes, text, n,
-                                    [&](const char* word) { return module.CheckWord(context.languageIndex, word); });
+    return TakeCheapestListedChange(changes, text, n, [&](const char* word) {
+        return module.CheckWord(context.languageIndex, word) && HasVowel(word);
+    });
 }
 
 }  // namespace
+
+uint32_t CostOver(const CharNode* node, int candidate) {
+    const uint32_t d = node->distances[candidate], d0 = node->distances[0];
+    return d > d0 ? d - d0 : 0;
+}
 
 bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,
                               const std::function<bool(const char*)>& listed) {
@@ -188,7 +214,8 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
                 corrected = TrySubstitution(node, text, i, slant, index, &context.metrics) != 0;
         }
         const LineConditions& conditions = context.conditions;
-        if (!corrected && conditions.known && (conditions.noisy || conditions.blurred))
+        if (!corrected &&
+            ((conditions.known && (conditions.noisy || conditions.blurred)) || IsSmallType(context.metrics)))
             corrected = CorrectDoubtfulWord(*this, context, first, text, n);
         if (corrected || n > kMaxJoinedWord) continue;
 

@@ -137,6 +137,9 @@ struct DoubtfulChange {
     uint32_t cost;
     char letter;
 };
+// The distance a doubtful glyph's candidate adds to its first reading; none
+// for one the classifier lists out of order, nearer than the first.
+uint32_t CostOver(const CharNode* node, int candidate);
 // How much farther than the usual limit the candidates of a doubtful glyph
 // are taken (in 128ths of its first distance).
 constexpr uint32_t kDoubtfulWiden = 16;

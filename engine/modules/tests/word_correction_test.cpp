@@ -324,39 +324,52 @@ TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
     }
 }
 
-// On a noisy or blurred line a word of doubtful glyphs (matched no better
-// than a poorly read line's median) takes the nearest candidates that make
-// it listed: from a little farther, and two glyphs at once in a long word.
-TEST_F(WordCorrection, DoubtfulGlyphsOfANoisyLineMakeAListedWord) {
+// On a noisy or blurred line, or in small type, a word of doubtful glyphs
+// (matched no better than a poorly read line's median) takes the nearest
+// candidates that make it listed: from a little farther, and two glyphs at
+// once in a long word.
+TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
     using Glyph = std::vector<std::pair<char, uint16_t>>;
+    enum Line { kUnknown, kNoisy, kSmall, kLarge };
     struct Case {
         const char* name;
         std::vector<Glyph> glyphs;
-        bool noisy;
+        Line line;
         std::string expected;
     };
     const Glyph xe = {{'x', 1600}, {'e', 1700}}, xo = {{'x', 1600}, {'o', 1700}};
     const Glyph l = {{'l', 1000}}, t = {{'t', 1000}}, r = {{'r', 1000}}, s = {{'s', 1000}};
     const std::vector<Case> cases = {
-        {"two doubtful glyphs of a long word", {l, xe, t, t, xe, r, s}, true, "letters"},
-        {"not on a line of unknown conditions", {l, xe, t, t, xe, r, s}, false, "lxttxrs"},
+        {"two doubtful glyphs of a long word", {l, xe, t, t, xe, r, s}, kNoisy, "letters"},
+        {"not on a line of unknown conditions", {l, xe, t, t, xe, r, s}, kUnknown, "lxttxrs"},
+        {"in small type", {l, xe, t, t, xe, r, s}, kSmall, "letters"},
+        {"not in larger type", {l, xe, t, t, xe, r, s}, kLarge, "lxttxrs"},
         {"nor for glyphs read well",
          {l, {{'x', 1200}, {'e', 1260}}, t, t, {{'x', 1200}, {'e', 1260}}, r, s},
-         true,
+         kNoisy,
          "lxttxrs"},
-        {"one glyph at a time in a short word", {{{'h', 1000}}, xe, l, l, xo}, true, "hxllx"},
+        {"one glyph at a time in a short word", {{{'h', 1000}}, xe, l, l, xo}, kNoisy, "hxllx"},
         {"a doubtful glyph's candidate from a little farther",
          {{{'c', 1000}}, {{'x', 1600}, {'a', 2000}}, t},
-         true,
+         kNoisy,
          "cat"},
-        {"but not from farther still", {{{'c', 1000}}, {{'x', 1600}, {'a', 2200}}, t}, true, "cxt"},
+        {"but not from farther still", {{{'c', 1000}}, {{'x', 1600}, {'a', 2200}}, t}, kNoisy, "cxt"},
+        // A candidate listed nearer than the first reading costs nothing.
+        {"a candidate nearer than the first",
+         {{{'a', 1000}}, r, {{'n', 1600}, {'e', 1950}, {'c', 1500}}},
+         kSmall,
+         "arc"},
+        {"a word without a vowel is not made", {{{'m', 1000}}, {{'n', 1600}, {'r', 1950}}}, kSmall, "mn"},
+        {"one with a vowel is", {t, {{'n', 1600}, {'o', 1950}}}, kSmall, "to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         for (const auto& g : c.glyphs) Add(g);
-        LineContext context = Context();
-        context.conditions = {.known = c.noisy, .noisy = c.noisy};
+        LineContext context = c.line == kSmall   ? ContextWithSmallLettersTo(11)
+                              : c.line == kLarge ? ContextWithSmallLettersTo(20)
+                                                 : Context();
+        context.conditions = {.known = c.line == kNoisy, .noisy = c.line == kNoisy};
         module().CorrectWordsByDictionary(context);
         EXPECT_EQ(Text(), c.expected);
     }

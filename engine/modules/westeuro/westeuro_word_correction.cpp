@@ -223,13 +223,6 @@ bool IsSmallType(const LineContext& context) {
     return rows > 1 && rows < kSmallTypeXHeightRows;
 }
 
-// The distance a candidate adds to the glyph's first reading; none for one
-// the classifier lists out of order, nearer than the first.
-uint32_t CostOver(const CharNode* g, int candidate) {
-    const uint32_t d = g->distances[candidate], d0 = g->distances[0];
-    return d > d0 ? d - d0 : 0;
-}
-
 // True when the word holds a vowel (y and the Latin-1 vowels among them):
 // a run of consonants is an abbreviation ("mm", "cc", "vm"), never what a
 // misread glyph of a word stood for.
@@ -257,7 +250,8 @@ bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted)
     for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
         if (g->distances[0] < modules::kPoorLineDistance) continue;
         for (const int c : LetterCandidates(g, text[i], n, slanted, modules::kDoubtfulWiden))
-            changes.push_back({g, i, c, CostOver(g, c), static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
+            changes.push_back(
+                {g, i, c, modules::CostOver(g, c), static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
     }
     const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
     return modules::TakeCheapestListedChange(
