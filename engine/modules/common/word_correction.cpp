@@ -106,25 +106,6 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
 
 namespace {
 
-// A line whose small letters stand fewer work-image rows than this (type
-// under about 17 px) is small type: there a glyph read well may still be the
-// wrong letter, as on a poor line.
-constexpr int kSmallTypeXHeightRows = 17;
-
-bool IsSmallType(const LineMetrics& rows) {
-    const int xHeight = rows.xHeight - rows.baseline + 1;
-    return xHeight > 1 && xHeight < kSmallTypeXHeightRows;
-}
-
-// True when the word holds a vowel (y among them): a run of consonants is an
-// abbreviation ("mm", "cc", "vs"), never what a misread glyph of a word stood
-// for.
-bool HasVowel(const char* word) {
-    for (const char* c = word; *c != 0; ++c)
-        if (std::strchr("aeiouy", Lowered(static_cast<uint8_t>(*c))) != nullptr) return true;
-    return false;
-}
-
 // The word of `n` glyphs from `first` on a noisy or blurred line or in
 // small type, read `text`, made a listed word with a vowel by the nearest
 // candidates of its doubtful glyphs (matched no better than a poorly read
@@ -153,6 +134,26 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
 uint32_t CostOver(const CharNode* node, int candidate) {
     const uint32_t d = node->distances[candidate], d0 = node->distances[0];
     return d > d0 ? d - d0 : 0;
+}
+
+bool IsSmallType(const LineMetrics& rows) {
+    // Small letters this many work-image rows tall or more are of type of
+    // about 17 px and up.
+    constexpr int kSmallTypeXHeightRows = 17;
+    const int xHeight = rows.xHeight - rows.baseline + 1;
+    return xHeight > 1 && xHeight < kSmallTypeXHeightRows;
+}
+
+bool HasVowel(const char* word) {
+    for (const char* c = word; *c != 0; ++c) {
+        auto u = static_cast<uint8_t>(*c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE)) u = static_cast<uint8_t>(u + 0x20);
+        if (u < 0x80 && std::strchr("aeiouy", u) != nullptr) return true;
+        // The Latin-1 small letters but c cedilla, eth, n tilde, the
+        // division sign and thorn.
+        if (u >= 0xE0 && u != 0xE7 && u != 0xF0 && u != 0xF1 && u != 0xF7 && u != 0xFE) return true;
+    }
+    return false;
 }
 
 bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,

@@ -152,5 +152,13 @@ constexpr int kLongestOneChangeWord = 5;
 // of their glyphs; false, nothing changed, when no change lists the word.
 bool TakeCheapestListedChange(const std::vector<DoubtfulChange>& changes, const char* text, int n,
                               const std::function<bool(const char*)>& listed);
+// True for a line whose small letters stand fewer work-image rows than
+// about 17 px type gives (hinted for a screen or not): there a glyph read
+// well may still be the wrong letter, as on a poor line.
+bool IsSmallType(const LineMetrics& rows);
+// True when the word (bytes of Latin-1) holds a vowel, y and the accented
+// vowels among them: a run of consonants is an abbreviation ("mm", "cc",
+// "vs"), never what a misread glyph of a word stood for.
+bool HasVowel(const char* word);
 
 }  // namespace engine::modules

@@ -213,29 +213,6 @@ std::vector<int> LetterCandidates(const CharNode* g, char letter, int length, bo
     return usable;
 }
 
-// A line whose small letters stand fewer work-image rows than this (type
-// under about 17 px, hinted for a screen or not) is small type: there a
-// glyph read well may still be the wrong letter, as on a poor line.
-constexpr int kSmallTypeXHeightRows = 17;
-
-bool IsSmallType(const LineContext& context) {
-    const int rows = context.metrics.xHeight - context.metrics.baseline + 1;
-    return rows > 1 && rows < kSmallTypeXHeightRows;
-}
-
-// True when the word holds a vowel (y and the Latin-1 vowels among them):
-// a run of consonants is an abbreviation ("mm", "cc", "vm"), never what a
-// misread glyph of a word stood for.
-bool HasVowel(const char* word) {
-    for (const char* c = word; *c != 0; ++c) {
-        const auto u = static_cast<unsigned char>(ToLowerLatin1(static_cast<uint8_t>(*c)));
-        if (std::strchr("aeiouy", u) != nullptr) return true;
-        // The Latin-1 small letters but c cedilla, eth, n tilde and thorn.
-        if (u >= 0xE0 && u != 0xE7 && u != 0xF0 && u != 0xF1 && u != 0xF7 && u != 0xFE) return true;
-    }
-    return false;
-}
-
 // The word of `n` glyphs from `first` on a noisy or blurred line or in
 // small type, read `text`, made a listed word with a vowel by the nearest
 // candidates of its doubtful glyphs (matched no better than a poorly read
@@ -254,8 +231,9 @@ bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted)
                 {g, i, c, modules::CostOver(g, c), static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
     }
     const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
-    return modules::TakeCheapestListedChange(
-        changes, text, n, [&](const char* word) { return CheckWordMorphology(index, word) != 0 && HasVowel(word); });
+    return modules::TakeCheapestListedChange(changes, text, n, [&](const char* word) {
+        return CheckWordMorphology(index, word) != 0 && modules::HasVowel(word);
+    });
 }
 
 }  // namespace
@@ -306,7 +284,8 @@ void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, L
             if (LookAlikeMargin(g) < limit) changed = TryLetterCandidates(g, text, i, slanted) != 0;
         }
         const modules::LineConditions& conditions = context.conditions;
-        if (!changed && ((conditions.known && (conditions.noisy || conditions.blurred)) || IsSmallType(context)))
+        if (!changed &&
+            ((conditions.known && (conditions.noisy || conditions.blurred)) || modules::IsSmallType(context.metrics)))
             changed = CorrectDoubtfulWord(first, text, n, slanted);
         current = next;
         if (changed || n > kLongestJoined) continue;
