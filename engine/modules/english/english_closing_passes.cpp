@@ -443,18 +443,24 @@ bool OldStyleFigures(const std::string& text) {
     return rounds > 0 && lookAlikes >= 2 && (joins > 0 || (capital && (lower || lookAlikes >= 3)));
 }
 
+// The middle width of the line's spaces; 0 on a line of fewer than two.
+int MiddleSpaceWidth(const CharNode* line) {
+    std::vector<int> widths;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (n->space) widths.push_back(n->right - n->left + 1);
+    if (widths.size() < 2) return 0;
+    std::sort(widths.begin(), widths.end());
+    return widths[widths.size() / 2];
+}
+
 // A "1" read "f" stands apart from the figures after it: its flag leaves a
 // gap that the spaces pass takes for a word's ("June f 4.", "the f 970s").
 // A lone "f" before a figure with a space between them narrower than half
 // the line's other spaces (their middle one) is joined to the figure, for
 // the pass below to read as a "1".
 void SpacesAfterOnesReadF(LineContext& context) {
-    std::vector<int> widths;
-    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
-        if (n->space) widths.push_back(n->right - n->left + 1);
-    if (widths.size() < 2) return;
-    std::sort(widths.begin(), widths.end());
-    const int typical = widths[widths.size() / 2];
+    const int typical = MiddleSpaceWidth(context.line);
+    if (typical == 0) return;
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
         CharNode* space = n->next;
         if (n->space || CodeOfNode(n) != 'f' || (n->prev != nullptr && !n->prev->space) || space == nullptr ||
@@ -478,12 +484,8 @@ void SpacesAfterOnesReadF(LineContext& context) {
 // The figures after the space are counted to the end of their run: "3,
 // 2021" and "1, 2, 3" keep their spaces.
 void SpacesInsideNumbers(LineContext& context) {
-    std::vector<int> widths;
-    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
-        if (n->space) widths.push_back(n->right - n->left + 1);
-    if (widths.size() < 2) return;
-    std::sort(widths.begin(), widths.end());
-    const int typical = widths[widths.size() / 2];
+    const int typical = MiddleSpaceWidth(context.line);
+    if (typical == 0) return;
     const int limit = context.module->charGapLimit;
     const auto figure = [](const CharNode* n) { return n != nullptr && !n->space && IsDigitCode(CodeOfNode(n)); };
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
