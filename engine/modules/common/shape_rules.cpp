@@ -1159,6 +1159,29 @@ int ShapeDifference(const CharNode* a, const CharNode* b) {
     return 100 * best / ink;
 }
 
+namespace {
+
+// The least ShapeDifference of `n` from the glyphs of `set` other than
+// itself; -1 when none can be compared.
+int NearestShapeDifference(const CharNode* n, const std::vector<const CharNode*>& set) {
+    int best = -1;
+    for (const CharNode* m : set) {
+        if (m == n) continue;
+        const int d = ShapeDifference(n, m);
+        if (d >= 0 && (best < 0 || d < best)) best = d;
+    }
+    return best;
+}
+
+// Whether "e" is among a glyph's candidates after its first.
+bool HasECandidate(const CharNode* n) {
+    for (int k = 1; k < n->candidateCount && k < kCandidateSlots; ++k)
+        if (n->classes[k] == 'e') return true;
+    return false;
+}
+
+}  // namespace
+
 void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
                           const std::function<bool(const std::string& word)>& listed) {
     if (line == nullptr) return;
@@ -1166,22 +1189,13 @@ void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code
     for (const CharNode* n = line->firstChild; n; n = n->next)
         if (!n->space && n->bitmap != nullptr && n->classes[0] == 'e') es.push_back(n);
     if (es.empty()) return;
-    const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
-        int best = -1;
-        for (const CharNode* m : set) {
-            if (m == n) continue;
-            const int d = ShapeDifference(n, m);
-            if (d >= 0 && (best < 0 || d < best)) best = d;
-        }
-        return best;
-    };
     // How unlike each other the line's "e" are drawn: the largest of their
     // nearest differences.
     int spread = kLoneShapeDifference;
     if (es.size() >= 2) {
         spread = 0;
         for (const CharNode* e : es) {
-            const int d = nearest(e, es);
+            const int d = NearestShapeDifference(e, es);
             if (d < 0) return;
             spread = std::max(spread, d);
         }
@@ -1223,21 +1237,63 @@ void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code
         word.clear();
     }
     if (!word.empty()) treat(word);
-    const auto eCandidate = [](const CharNode* n) {
-        for (int k = 1; k < n->candidateCount && k < kCandidateSlots; ++k)
-            if (n->classes[k] == 'e') return true;
-        return false;
-    };
     for (CharNode* n : flips) {
-        const int toE = nearest(n, es), toC = nearest(n, cs);
+        const int toE = NearestShapeDifference(n, es), toC = NearestShapeDifference(n, cs);
         if (toE < 0 || (toC >= 0 && toC <= toE)) continue;
         // The line's "e" may be drawn all alike, and a copy set a row higher
         // or a column over is a few pixels off them: it is an "e" too when
         // the classifier also takes it for one and the word check agrees.
-        const bool offByAFewPixels = toE <= kLoneShapeDifference && eCandidate(n) &&
+        const bool offByAFewPixels = toE <= kLoneShapeDifference && HasECandidate(n) &&
                                      std::find(listedAsE.begin(), listedAsE.end(), n) != listedAsE.end();
         if (toE > spread && !offByAFewPixels) continue;
         n->classes[0] = 'e';
+    }
+}
+
+void DoubtfulCOfAPoorLineAsItsE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
+                                const std::function<bool(const std::string& word)>& listed) {
+    std::vector<const CharNode*> es, cs;
+    std::vector<std::vector<CharNode*>> words;
+    std::vector<CharNode*> word;
+    for (CharNode* n = line->firstChild;; n = n->next) {
+        if (n != nullptr && !n->space && isLetter(n->classes[0])) {
+            word.push_back(n);
+            if (n->classes[0] == 'e' && n->bitmap != nullptr) es.push_back(n);
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (n == nullptr) break;
+    }
+    if (es.empty()) return;
+    const auto text = [](const std::vector<CharNode*>& w) {
+        std::string t;
+        for (const CharNode* n : w) t.push_back(static_cast<char>(n->classes[0] & 0xFF));
+        return t;
+    };
+    for (const auto& w : words) {
+        const std::string t = text(w);
+        if (!listed(t)) continue;
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (t[i] != 'c' || w[i]->bitmap == nullptr) continue;
+            std::string other = t;
+            other[i] = 'e';
+            if (!listed(other)) cs.push_back(w[i]);
+        }
+    }
+    for (const auto& w : words) {
+        std::string t = text(w);
+        if (t.size() < 2 || listed(t)) continue;
+        std::vector<CharNode*> flips;
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (t[i] != 'c' || w[i]->bitmap == nullptr || !HasECandidate(w[i])) continue;
+            const int toE = NearestShapeDifference(w[i], es), toC = NearestShapeDifference(w[i], cs);
+            if (toE < 0 || (toC >= 0 && toC <= toE)) continue;
+            flips.push_back(w[i]);
+            t[i] = 'e';
+        }
+        if (flips.empty() || !listed(t)) continue;
+        for (CharNode* n : flips) n->classes[0] = 'e';
     }
 }
 

@@ -98,6 +98,16 @@ int ShapeDifference(const CharNode* a, const CharNode* b);
 void SameShapeAsTheLinesE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
                           const std::function<bool(const std::string& word)>& listed);
 
+// On a noisy or blurred line the bar of a small "e" is often lost and the
+// glyph reads "c"; the line's own "e" are too unlike each other there for
+// SameShapeAsTheLinesE to go by one of them alone. In the words of letters
+// (`isLetter`) that `listed` rejects, the glyphs read "c" with an "e" among
+// their candidates and drawn nearer the line's "e" than its "c" (those of
+// listed words that an "e" would not keep listed) all become "e" when that
+// makes the word listed.
+void DoubtfulCOfAPoorLineAsItsE(CharNode* line, const std::function<bool(uint16_t code)>& isLetter,
+                                const std::function<bool(const std::string& word)>& listed);
+
 struct NeighbourInfo {
     uint8_t left = 0, right = 0;  // categories, 0 none
     bool fallbackUsed = false, walkedLeft = false, walkedRight = false;

@@ -9,6 +9,7 @@
 #include "base/resource_path.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_context_support.h"
@@ -975,7 +976,7 @@ TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
         const auto listed = [&](const std::string& w) {
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
-        DoubtfulCOfAPoorLineAsItsE(line, listed);
+        modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
         std::string text;
         for (const CharNode* n = line->firstChild; n; n = n->next)
             text += n->space ? ' ' : static_cast<char>(n->classes[0]);

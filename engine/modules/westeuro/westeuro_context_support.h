@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "modules/common/char_node_store.h"
 #include "modules/common/line_recognition.h"
@@ -78,14 +76,5 @@ bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code);
 // mark than the accent of the Latin-1 letter `code` (the dot of an i against
 // a circumflex); false for a letter without an accent.
 bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code);
-
-// On a noisy or blurred line the bar of a small "e" is often lost and the
-// glyph reads "c"; the line's own "e" are too unlike each other there for
-// the shape pass to go by one of them alone. Over a line whose glyphs hold
-// codes: the glyphs read "c" of a word `listed` rejects, with an "e" among
-// their candidates and drawn nearer the line's "e" than its "c" (those of
-// listed words that an "e" would not keep listed), all become "e" when that
-// makes the word listed.
-void DoubtfulCOfAPoorLineAsItsE(modules::CharNode* line, const std::function<bool(const std::string&)>& listed);
 
 }  // namespace engine::westeuro

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,65 +51,6 @@ bool IsMarkClass(uint16_t cls) {
 }
 
 }  // namespace
-
-void DoubtfulCOfAPoorLineAsItsE(CharNode* line, const std::function<bool(const std::string&)>& listed) {
-    std::vector<const CharNode*> es, cs;
-    std::vector<std::vector<CharNode*>> words;
-    std::vector<CharNode*> word;
-    for (CharNode* n = line->firstChild;; n = n->next) {
-        if (n != nullptr && !n->space && IsLatin1Letter(n->classes[0])) {
-            word.push_back(n);
-            if (n->classes[0] == 'e' && n->bitmap != nullptr) es.push_back(n);
-            continue;
-        }
-        if (!word.empty()) words.push_back(word);
-        word.clear();
-        if (n == nullptr) break;
-    }
-    if (es.empty()) return;
-    const auto text = [](const std::vector<CharNode*>& w) {
-        std::string t;
-        for (const CharNode* n : w) t.push_back(static_cast<char>(n->classes[0] & 0xFF));
-        return t;
-    };
-    for (const auto& w : words) {
-        const std::string t = text(w);
-        if (!listed(t)) continue;
-        for (size_t i = 0; i < w.size(); ++i) {
-            if (t[i] != 'c' || w[i]->bitmap == nullptr) continue;
-            std::string other = t;
-            other[i] = 'e';
-            if (!listed(other)) cs.push_back(w[i]);
-        }
-    }
-    const auto nearest = [](const CharNode* n, const std::vector<const CharNode*>& set) {
-        int best = -1;
-        for (const CharNode* m : set) {
-            const int d = modules::ShapeDifference(n, m);
-            if (d >= 0 && (best < 0 || d < best)) best = d;
-        }
-        return best;
-    };
-    const auto eCandidate = [](const CharNode* n) {
-        for (int k = 1; k < n->candidateCount && k < modules::kCandidateSlots; ++k)
-            if (n->classes[k] == 'e') return true;
-        return false;
-    };
-    for (const auto& w : words) {
-        std::string t = text(w);
-        if (t.size() < 2 || listed(t)) continue;
-        std::vector<CharNode*> flips;
-        for (size_t i = 0; i < w.size(); ++i) {
-            if (t[i] != 'c' || w[i]->bitmap == nullptr || !eCandidate(w[i])) continue;
-            const int toE = nearest(w[i], es), toC = nearest(w[i], cs);
-            if (toE < 0 || (toC >= 0 && toC <= toE)) continue;
-            flips.push_back(w[i]);
-            t[i] = 'e';
-        }
-        if (flips.empty() || !listed(t)) continue;
-        for (CharNode* n : flips) n->classes[0] = 'e';
-    }
-}
 
 bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image, LayoutTree* tree, uint16_t classFlags,
                                            int16_t languageIndex) {
@@ -220,7 +160,8 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     };
     modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
     const modules::LineConditions& conditions = context.conditions;
-    if (conditions.known && (conditions.noisy || conditions.blurred)) DoubtfulCOfAPoorLineAsItsE(line, listed);
+    if (conditions.known && (conditions.noisy || conditions.blurred))
+        modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
 
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     SplitWordsAtCaseChange(line, tree, slanted, languageIndex);
