@@ -1538,29 +1538,25 @@ bool StemWithoutFlag(const CharNode* g) {
     std::sort(rights.begin(), rights.end());
     const int stemLeft = lefts[lefts.size() / 2], stemRight = rights[rights.size() / 2];
     if (stemRight < stemLeft || 4 * (stemRight - stemLeft + 1) > h) return false;
-    // The ink joined to the stem (eight neighbours), from a middle row.
-    std::vector<uint8_t> joined(static_cast<size_t>(w) * h, 0);
-    std::vector<int> todo;
+    // The ink joined to the stem (eight neighbours): the pieces its middle
+    // row passes through.
+    std::vector<int32_t> label;
+    modules::LabelInkPieces(g->bitmap, w, h, 0, &label);
+    std::vector<int32_t> stemPieces;
     const int y0 = h / 2;
     for (int x = stemLeft; x <= stemRight; ++x)
-        if (ink(x, y0)) joined[static_cast<size_t>(y0) * w + x] = 1, todo.push_back(y0 * w + x);
-    while (!todo.empty()) {
-        const int at = todo.back();
-        todo.pop_back();
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = at % w + dx, y = at / w + dy;
-                if (x < 0 || y < 0 || x >= w || y >= h || !ink(x, y) || joined[static_cast<size_t>(y) * w + x])
-                    continue;
-                joined[static_cast<size_t>(y) * w + x] = 1;
-                todo.push_back(y * w + x);
-            }
-    }
+        if (const int32_t p = label[static_cast<size_t>(y0) * w + x];
+            p >= 0 && std::find(stemPieces.begin(), stemPieces.end(), p) == stemPieces.end())
+            stemPieces.push_back(p);
+    const auto joined = [&](int x, int y) {
+        const int32_t p = label[static_cast<size_t>(y) * w + x];
+        return p >= 0 && std::find(stemPieces.begin(), stemPieces.end(), p) != stemPieces.end();
+    };
     int left = 0, right = 0;
     bool top = false;
     for (int y = h - std::max(2, h / 4); y < h; ++y)  // row 0 is the foot
         for (int x = 0; x < w; ++x) {
-            if (!joined[static_cast<size_t>(y) * w + x]) continue;
+            if (!joined(x, y)) continue;
             top = true;
             left = std::max(left, stemLeft - x);
             right = std::max(right, x - stemRight);
