@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "glyph_samples.h"
@@ -136,7 +137,7 @@ void PrintThaiConfusions(const std::map<std::pair<int, int>, int>& pairs, int li
 // glyph (distances shifted by 6).
 Readings Read(const std::vector<Sample>& samples, int set) {
     // THAI_CONFUSIONS=N lists the N most frequent misreadings (right class,
-    // class read) of each call.
+    // class read) of each call, and again with the stage that lost them.
     const char* listConfusions = std::getenv("THAI_CONFUSIONS");
     std::map<std::pair<int, int>, int> confusions, bodyConfusions;
     int marksOnly = 0;
@@ -152,6 +153,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         "arc mark",          "tone on a stem", "tone apart",     "vowel on a stem", "vowel apart"};
     constexpr int kChecks = 10;
     int checkGains[kChecks] = {}, checkLosses[kChecks] = {};
+    // Misses by the stage that lost them: -1 the classifier (its first
+    // reading wrong and no check putting the right class first), else the
+    // check that last took the right class away; and the misreadings of
+    // each stage.
+    std::map<int, int> stageMisses;
+    std::map<std::tuple<int, int, int>, int> stageConfusions;
     modules::LineContext context;
     EXPECT_TRUE(ThaiModule::CreateClassifiers(&context));
     modules::ClassifierParams& params = *context.first;
@@ -170,6 +177,7 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         // With the glyph at hand, the first class is the module's own
         // reading (the whole glyph and its parts).
         uint16_t first = params.candidates[0].cls;
+        int lostAt = -1;
         if (!s.pixels.empty()) {
             std::vector<modules::ClassCandidate> kept(params.candidates, params.candidates + n);
             const modules::GlyphRecord glyph{static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), 0,
@@ -203,6 +211,7 @@ Readings Read(const std::vector<Sample>& samples, int set) {
                     const bool now = alphabet.sameOrLookAlike(list.classes[0], s.cls);
                     checkGains[check] += now && !was;
                     checkLosses[check] += was && !now;
+                    if (was && !now) lostAt = check;
                     was = now;
                 }
             }
@@ -238,6 +247,10 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             else
                 ++neither;
         }
+        if (!ok && listConfusions && !s.pixels.empty()) {
+            ++stageMisses[lostAt];
+            ++stageConfusions[{lostAt, s.cls, first}];
+        }
         if (!ok && listConfusions) {
             ++confusions[{s.cls, first}];
             // The same errors by first code (the consonant or sign carrying
@@ -265,6 +278,18 @@ Readings Read(const std::vector<Sample>& samples, int set) {
         for (int check = 0; check < kChecks; ++check)
             std::printf("%s %s +%d -%d", check ? "," : "", kCheckNames[check], checkGains[check], checkLosses[check]);
         std::printf("\n");
+        std::printf("  errors by the stage that lost them:");
+        for (const auto& [stage, count] : stageMisses)
+            std::printf(" %s %d;", stage < 0 ? "classifier" : kCheckNames[stage], count);
+        std::printf("\n");
+        std::vector<std::pair<int, std::tuple<int, int, int>>> byStage;
+        for (const auto& [key, count] : stageConfusions) byStage.push_back({count, key});
+        std::sort(byStage.rbegin(), byStage.rend());
+        for (size_t i = 0; i < byStage.size() && i < static_cast<size_t>(std::atoi(listConfusions)); ++i) {
+            const auto& [stage, want, got] = byStage[i].second;
+            std::printf("  %4d  %-18s %s -> %s\n", byStage[i].first, stage < 0 ? "classifier" : kCheckNames[stage],
+                        ThaiConfusionText(want).c_str(), ThaiConfusionText(got).c_str());
+        }
         std::printf("  errors: first code wrong %d, only the marks wrong %d; first codes:\n", bodyWrong, marksOnly);
         PrintThaiConfusions(bodyConfusions, std::atoi(listConfusions),
                             [](int code) { return ThaiConfusionText(ClassOfCode(static_cast<uint16_t>(code))); });
@@ -416,13 +441,21 @@ TEST(ThaiClassifier, HeldOutFacesReadEveryClass) {
     // with their head loops erased as the trainer's loop-erased copies are:
     // a stand-in for a face drawn without head loops.
     const bool erased = chosen != nullptr && std::getenv("THAI_LOOPS_ERASED") != nullptr;
+    // THAI_SIZES=20,24 (with THAI_FACES) reads those sizes instead.
+    std::vector<int> sizes = {28, 40};
+    if (const char* chosenSizes = std::getenv("THAI_SIZES"); chosenSizes != nullptr && chosen != nullptr) {
+        sizes.clear();
+        std::stringstream list(chosenSizes);
+        for (std::string size; std::getline(list, size, ',');)
+            if (std::atoi(size.c_str()) > 0) sizes.push_back(std::atoi(size.c_str()));
+    }
     for (const std::string& face : faces) {
         if (!erased) {
-            parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, {28, 40}, 11, &missing, true));
+            parts.push_back(glyphsamples::RenderThaiGlyphs({face}, {}, sizes, 11, &missing, true));
             continue;
         }
         parts.emplace_back();
-        for (int size : {28, 40})
+        for (int size : sizes)
             for (Sample& s :
                  LoopErasedConsonants(glyphsamples::RenderThaiGlyphs({face}, {}, {size}, 11, &missing, true), size))
                 parts.back().push_back(std::move(s));
