@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "modules/common/char_node_store.h"
 #include "modules/common/lang_module.h"
@@ -208,6 +209,18 @@ bool ArchOverBaseBar(uint16_t unionCode, const CharNode* s);
 // wider than the line's other glyphs of its reading (the module's
 // `widerThanItsReading` hook): no letter made whole.
 bool UnionWiderThanItsReading(const LineContext& context, const CharNode* r, const CharNode* last, const GlyphUnion& u);
+// The area of the largest stretch of paper a glyph bitmap (0 ink) closes
+// in, four-connected and out of reach of its border; 0 when none.
+int LargestCounter(const uint8_t* bits, int w, int h);
+// Whether a union reads as a letter no face draws with a closed counter
+// ("m", "n", "u", "h") while one of its `pieces` (null ones skipped) reads as
+// a round glyph ("0", "o", "a", "O") and closes in paper of at least
+// (H / 8)^2 pixels (six at least, H the line's glyph height): an old-style
+// "2" and "0", which together read "m", are no pieces of a broken letter.
+// Pieces read otherwise are not asked: the foot serifs of small type may
+// close the arches of an "n" or "m" into counters.
+bool UnionHoldsACounterItsReadingLacks(const LangModule& module, const GlyphUnion& u, int H,
+                                       std::initializer_list<const CharNode*> pieces);
 // Splits such an "m" at its ink valley, but only into an "r" and an "n"
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);

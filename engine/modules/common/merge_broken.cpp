@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "base/memory_shortage.h"
@@ -235,6 +236,63 @@ bool UnionWiderThanItsReading(const LineContext& context, const CharNode* r, con
     std::memcpy(standIn.distances, u.list.distances, sizeof standIn.distances);
     standIn.next = last->next;
     return hooks->widerThanItsReading(module, context.line, &standIn);
+}
+
+int LargestCounter(const uint8_t* bits, int w, int h) {
+    if (bits == nullptr || w < 3 || h < 3) return 0;
+    // 0 ink, 1 paper not yet reached, 2 paper reached (from the border first).
+    std::vector<uint8_t> state(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < state.size(); ++i) state[i] = bits[i] == 0 ? 0 : 1;
+    std::vector<int> stack;
+    const auto fill = [&](int start) {
+        int area = 0;
+        stack.assign(1, start);
+        state[static_cast<size_t>(start)] = 2;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++area;
+            const int x = i % w, y = i / w;
+            const int around[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
+                                   y + 1 < h ? i + w : -1};
+            for (int j : around) {
+                if (j < 0 || state[static_cast<size_t>(j)] != 1) continue;
+                state[static_cast<size_t>(j)] = 2;
+                stack.push_back(j);
+            }
+        }
+        return area;
+    };
+    for (int x = 0; x < w; ++x) {
+        if (state[static_cast<size_t>(x)] == 1) fill(x);
+        if (state[static_cast<size_t>((h - 1) * w + x)] == 1) fill((h - 1) * w + x);
+    }
+    for (int y = 0; y < h; ++y) {
+        if (state[static_cast<size_t>(y * w)] == 1) fill(y * w);
+        if (state[static_cast<size_t>(y * w + w - 1)] == 1) fill(y * w + w - 1);
+    }
+    int largest = 0;
+    for (int i = 0; i < w * h; ++i)
+        if (state[static_cast<size_t>(i)] == 1) largest = std::max(largest, fill(i));
+    return largest;
+}
+
+bool UnionHoldsACounterItsReadingLacks(const LangModule& module, const GlyphUnion& u, int H,
+                                       std::initializer_list<const CharNode*> pieces) {
+    if (u.list.count == 0) return false;
+    // Letters no face draws with a closed counter ("W" is left out: some
+    // faces cross its middle strokes).
+    if (!CodeIn(CodeOf(module, u.list.classes[0]), "cfhijklmnrstuvxyzCEFGHIJKLMNSTUVXYZ")) return false;
+    const int least = std::max(6, H * H / 64);
+    for (const CharNode* piece : pieces) {
+        if (piece == nullptr || piece->bitmap == nullptr || piece->candidateCount == 0) continue;
+        // A round glyph read so: the feet of small serif type may close the
+        // arches of an "m" or "n" into counters, and such a piece reads as
+        // its stems do.
+        if (!CodeIn(Letter(module, piece), "0689ABDOPQRabdegopq")) continue;
+        if (LargestCounter(piece->bitmap, Width(piece), Height(piece)) >= least) return true;
+    }
+    return false;
 }
 
 void TakeUnion(LayoutTree* tree, CharNode* r, GlyphUnion&& u, bool keepJoined, CharNode* s, CharNode* t) {
@@ -786,7 +844,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 GlyphUnion u;
                 if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
                     return PairStep::kFail;
-                if (fewDigits && MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u)) {
+                if (fewDigits && MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u) &&
+                    !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
             }
@@ -900,9 +959,12 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
             if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
                 MarkApartFromGlyph(context, r, s, K, p))
                 return PairStep::kAdvance;
-            if (UnionWiderThanItsReading(context, r, s, pair)) return PairStep::kAdvance;
+            if (UnionWiderThanItsReading(context, r, s, pair) ||
+                UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}))
+                return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p &&
-                !UnionWiderThanItsReading(context, r, t, triple)) {
+                !UnionWiderThanItsReading(context, r, t, triple) &&
+                !UnionHoldsACounterItsReadingLacks(module, triple, H, {r, s, t})) {
                 TakeUnion(context.tree, r, std::move(triple), false, s, t);
                 return PairStep::kAdvance;
             }
@@ -925,7 +987,9 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
         if (33 * l >= 10 * sum3 && (3 * l >= sum3 || 15 * H < 10 * BoxWidth(triple.box)) &&
             13 * l >= 10 * std::max({J, K, v}))
             refused = true;
-        if (refused || !tripleMade || UnionWiderThanItsReading(context, r, t, triple)) return PairStep::kAdvance;
+        if (refused || !tripleMade || UnionWiderThanItsReading(context, r, t, triple) ||
+            UnionHoldsACounterItsReadingLacks(module, triple, H, {r, s, t}))
+            return PairStep::kAdvance;
         TakeUnion(context.tree, r, std::move(triple), false, s, t);
         return PairStep::kAdvance;
     });
@@ -963,7 +1027,8 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         const uint16_t cls = u.list.classes[0];
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
         if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
-            !(rules.wideMGuard && WideRnAsM(context, r, s, u))) {
+            !(rules.wideMGuard && WideRnAsM(context, r, s, u)) &&
+            !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);

@@ -329,6 +329,49 @@ TEST(GlyphRepairs, ArchedUnionRefusedOverABaseBar) {
     }
 }
 
+// A union read as a letter drawn without a counter is no letter made whole
+// when a piece of it reads as a round glyph and closes one in: an old-style
+// "2" beside its "0" read "m" stays two glyphs. A pinhole the threshold left
+// in a stroke is no counter, and a piece read as a stem letter is not asked
+// (the feet of small serif type close the arches of an "n").
+TEST(GlyphRepairs, RoundPieceWithACounterIsNoPieceOfACounterlessLetter) {
+    const std::vector<std::string> zero = {"..######.", ".##....##", "##......#", "##......#",
+                                           "##......#", ".##....##", "..######."};
+    const std::vector<std::string> pinholeRound = {".#####.", "#######", "###.###", "#######", ".#####."};
+    const std::vector<std::string> closedArch = {"#####...####.", "######.######", "...####...###",
+                                                 "...###....###", "...###....###", ".############"};
+    const struct {
+        const char* name;
+        const std::vector<std::string>* piece;
+        uint16_t pieceReading, unionReading;
+        int H;
+        int counter;
+        bool refused;
+    } cases[] = {
+        {"old-style 0 beside its 2, the union read m", &zero, 'O', 'm', 16, 26, true},
+        {"the same 0 read as a small o, the union read u", &zero, 'o', 'u', 16, 26, true},
+        {"the union read as a letter with a bowl", &zero, 'O', 'a', 16, 26, false},
+        {"the union read W (faces cross its strokes)", &zero, 'O', 'W', 16, 26, false},
+        {"larger type: the counter below (H / 8)^2", &zero, 'O', 'm', 48, 26, false},
+        {"a one-pixel hole in a blot read o", &pinholeRound, 'o', 'm', 16, 1, false},
+        {"an n whose feet close its arch, read n", &closedArch, 'n', 'm', 16, 11, false},
+    };
+    const LangModule& module = english::EnglishModule::State();
+    for (const auto& c : cases) {
+        const Glyph g(*c.piece);
+        EXPECT_EQ(LargestCounter(g.bits.data(), g.width, g.height), c.counter) << c.name;
+        CharNode piece = NodeOf(g, 20, 0);
+        NodeGuard guard{piece};
+        piece.candidateCount = 1;
+        piece.classes[0] = ClassWithCode(module.description, c.pieceReading);
+        GlyphUnion u;
+        u.list.count = 1;
+        u.list.classes[0] = ClassWithCode(module.description, c.unionReading);
+        u.list.distances[0] = 1500;
+        EXPECT_EQ(UnionHoldsACounterItsReadingLacks(module, u, c.H, {nullptr, &piece}), c.refused) << c.name;
+    }
+}
+
 // The stem pitch: from the centre of the first upright stem (columns inked
 // over two thirds of the glyph's height) to the centre of the last.
 TEST(GlyphProfiles, StemPitchFromFirstToLastStem) {
@@ -449,8 +492,7 @@ TEST(GlyphRepairLines, ReadsInEvaluationFaces) {
 TEST(GlyphRepairLines, QuotesBesideLettersStayApart) {
     testkit::TempDir dir{"quotes-apart"};
     wordlists::WordList8 list;
-    for (const char* w : {"its", "ifs", "it", "dont", "don", "fun", "lun", "word", "ill", "fill"})
-        list.Add(w, 0x1);
+    for (const char* w : {"its", "ifs", "it", "dont", "don", "fun", "lun", "word", "ill", "fill"}) list.Add(w, 0x1);
     dir.write("dict_eng.dat", list.EnglishBytes());
     OcrSetResourcePath(dir.path().string().c_str());
     ASSERT_TRUE(english::EnglishModule::Open(1));
