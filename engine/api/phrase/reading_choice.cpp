@@ -91,6 +91,8 @@ struct SpanJudgement {
     int32_t glyphs = 0;
     // Glyphs other than the language's letters (digits and marks).
     int32_t nonLetters = 0;
+    // Glyphs neither letters of the language nor digits.
+    int32_t marks = 0;
     int64_t confidenceSum = 0;
 };
 
@@ -139,6 +141,20 @@ bool MatchedNearlyAsWell(const SpanJudgement& a, const SpanJudgement& preferred,
 bool KeepsMostGlyphs(const SpanJudgement& a, const SpanJudgement& preferred) {
     if (10 * std::max(preferred.nonLetters - 1, 0) > preferred.glyphs) return true;
     return a.glyphs + 3 > preferred.glyphs || 4 * a.glyphs >= 3 * preferred.glyphs;
+}
+
+// Whether `a` reads two letters or digits fewer than `b`: a thinner cut
+// loses the same thin strokes as the cuts thinner still, so the words its
+// readings agree on, or read with fewer letters unknown, are as often the
+// letters the cuts lost as the ones printed ("Closed" read "Cloud", "week."
+// read "wed." by three cuts of four). Where `b` holds digits and marks, it
+// may be glyphs read in pieces ("7tc.)o" for "71%", see KeepsMostGlyphs);
+// on a line read as words (ReadAsWords) the letters it has more are as
+// often a letter in pieces ("iCccp" for "Keep", "irxluclcd" for
+// "included"), so there it is not asked.
+bool LostLetters(const SpanJudgement& a, const SpanJudgement& b) {
+    if (10 * std::max(b.nonLetters - 1, 0) > b.glyphs) return false;
+    return a.glyphs - a.marks + 2 <= b.glyphs - b.marks;
 }
 
 // Among readings that read more like words than the preferred one: the
@@ -285,8 +301,9 @@ SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int1
         if (i <= last && !space) {
             ++judgement.glyphs;
             judgement.confidenceSum += ConfidenceAt(line, i);
-            if (line.records[i].count == 0 || !IsLanguageLetter(FirstCode(line.records[i]), language))
-                ++judgement.nonLetters;
+            const bool letter = line.records[i].count > 0 && IsLanguageLetter(FirstCode(line.records[i]), language);
+            if (!letter) ++judgement.nonLetters;
+            if (!letter && (line.records[i].count == 0 || !IsAsciiDigit(FirstCode(line.records[i])))) ++judgement.marks;
         }
         if (space) {
             if (i > wordStart) JudgeWord(line, wordStart, i - 1, language, &judgement, pieces);
@@ -448,18 +465,20 @@ int MarksGluedToLetters(const LineRecords& line, size_t first, size_t last, int1
 // number of words: where the cuts part the words is the word spaces'
 // business, and a name the list does not know reads as unlisted run
 // together or apart ("ferrycarries"), nor for words that lost most of the
-// chosen words' glyphs (KeepsMostGlyphs): fused letters make short listed
-// words too easily, under every thin cut alike. A group holding a "$"
+// chosen words' glyphs (KeepsMostGlyphs), or, on a `poorLine`, two letters
+// of listed chosen words (LostLetters): fused and lost letters make short
+// listed words too easily, under every thin cut alike. A group holding a "$"
 // is left: the thinner cuts part the stroke through its S-shape and read a
 // "5", and there are more of them than of the thicker ones; so is a group
 // the word list cannot judge (a single letter: "I" and "i", "J." and "j."
 // differ in size and dot, not in letters a word list knows). `ranges` are
-// the group's words under each reading, `pieces` as for JudgeWord.
+// the group's words under each reading, `pieces` as for JudgeWord;
+// `poorLine`: the chosen line is not read as words (ReadAsWords).
 constexpr int64_t kAgreementMargin = 4;
 
 size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::vector<std::vector<WordSpan>>& words,
-                     const std::vector<std::pair<size_t, size_t>>& ranges, size_t chosen, int16_t language,
-                     bool pieces) {
+                     const std::vector<std::pair<size_t, size_t>>& ranges, size_t chosen, int16_t language, bool pieces,
+                     bool poorLine) {
     const size_t readings = lines.size();
     const auto present = [&](size_t r) { return ranges[r].first <= ranges[r].second; };
     if (!present(chosen)) return chosen;
@@ -495,6 +514,7 @@ size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::ve
             continue;
         if (j.confidenceSum * current.glyphs > (current.confidenceSum + kAgreementMargin * current.glyphs) * j.glyphs)
             continue;
+        if (poorLine && current.known == current.letters && LostLetters(j, current)) continue;
         const int v = votes(r);
         const SpanJudgement& b = judgements[best];
         if (v > bestVotes || (v == bestVotes && j.confidenceSum * b.glyphs < b.confidenceSum * j.glyphs)) {
@@ -537,7 +557,8 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
     // The reading each group is taken from: the preferred one (first)
     // unless another knows more of its words. Letters in pieces are judged
     // only on a line read as words (ReadAsWords).
-    const bool readAsWords = mendPieces && ReadAsWords(*lines[0], language);
+    const bool poorLine = !ReadAsWords(*lines[0], language);
+    const bool readAsWords = mendPieces && !poorLine;
     std::vector<size_t> chosen(groups.size(), 0);
     bool changed = false;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -555,7 +576,8 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
             if (range.first > range.second) continue;
             const SpanJudgement other = judge(r);
             if (!ReadsMoreLikeWords(other, preferred) || !MatchedNearlyAsWell(other, preferred, readAsWords) ||
-                !KeepsMostGlyphs(other, preferred) || (chosen[g] != 0 && !JudgedBetter(other, best)))
+                !KeepsMostGlyphs(other, preferred) || (poorLine && LostLetters(other, preferred)) ||
+                (chosen[g] != 0 && !JudgedBetter(other, best)))
                 continue;
             best = other;
             chosen[g] = r;
@@ -601,7 +623,7 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
     }
     // Among words that read alike as words, the one more cuts agree on.
     for (size_t g = 0; g < groups.size(); ++g) {
-        const size_t r = AgreedReading(lines, words, groups[g].words, chosen[g], language, readAsWords);
+        const size_t r = AgreedReading(lines, words, groups[g].words, chosen[g], language, readAsWords, poorLine);
         if (r == chosen[g]) continue;
         chosen[g] = r;
         changed = true;

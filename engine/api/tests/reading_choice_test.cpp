@@ -111,6 +111,7 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         uint16_t otherConfidence;
         int32_t otherTop;
         const char* expected;
+        uint16_t preferredConfidence = 30;
     };
     const Case cases[] = {
         {"a listed word replaces an unlisted one", "on the fust page", "on the first page", 32, 0, "on the first page"},
@@ -134,11 +135,15 @@ TEST_F(ReadingChoice, WordGroupsFromTheReadingThatReadsAsWords) {
         // Letters fused or dropped read a listed word too easily.
         {"a listed word that lost most of the letters is not taken", "the fxrstpxgx", "the first", 30, 0,
          "the fxrstpxgx"},
-        {"one that lost a letter or two is", "the pagxe", "the page", 30, 0, "the page"},
+        {"one that lost a letter is", "the pagxe", "the page", 30, 0, "the page"},
+        // On a line read poorly a word two letters shorter is what a thin cut
+        // lost; on a line read as words it may be a letter read in pieces.
+        {"a poor line's word two letters shorter is not", "on the dayxy", "on the day", 50, 0, "on the dayxy", 50},
+        {"on a line read as words it is", "on the dayxy", "on the day", 30, 0, "on the day"},
         {"and whole letters mend a word read in pieces", "the p,.'a;ge", "the page", 30, 0, "the page"},
     };
     for (const Case& c : cases) {
-        const std::vector<engine::RegionReading> readings{OneLine(c.preferred, 30),
+        const std::vector<engine::RegionReading> readings{OneLine(c.preferred, c.preferredConfidence),
                                                           OneLine(c.other, c.otherConfidence, c.otherTop)};
         const engine::RegionReading chosen = engine::ChooseWordsOfReadings(readings, 5);
         ASSERT_EQ(chosen.lines.size(), 1u) << c.reason;
@@ -826,7 +831,7 @@ TEST_F(ReadingChoice, ClosingStopOfAnotherCutEndsTheLine) {
 class ReadingChoiceAgreement : public ::testing::Test {
 protected:
     void SetUp() override {
-        phrase_test::WriteEnglishWords(dir_, {"the sales salts rose to our your cost each"});
+        phrase_test::WriteEnglishWords(dir_, {"the sales salts sat rose to our your cost each"});
         engine::OcrSetResourcePath(dir_.path().string().c_str());
         scope_.emplace(0x1005);
         ASSERT_TRUE(scope_->loaded());
@@ -850,6 +855,8 @@ TEST_F(ReadingChoiceAgreement, LettersMostCutsReadAreTaken) {
          40, 32},
         {"the salts rose", "the sabes rose", "the sabes rose", "the salts rose", "no listed word"},
         {"the sales", "the to", "the to", "the sales", "two cuts that lost most of its letters"},
+        {"the salts", "the sat", "the sat", "the salts", "two cuts that lost two letters of a poor line", 46, 46, 54},
+        {"the salts", "the sat", "the sat", "the sat", "two cuts two letters shorter on a line read as words"},
         {"to your", "to )our", "to )our", "to your", "a mark glued to the letters"},
         {"the ferry carries", "the ferrycarries", "the ferrycarries", "the ferry carries", "another number of words"},
         {"the sales.", "the sales,", "the sales,", "the sales.", "marks alone differ"},
