@@ -908,6 +908,34 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
             }
         }
 
+        // A line whose letters touch, read with too high a word-gap threshold
+        // (the gaps it measured before touching glyphs were cut were mostly
+        // word gaps): a word of eight glyphs or more whose boxes either touch
+        // (a gap of one column or none) or stand at least half the threshold
+        // and four columns apart is parted at the wide gaps, each part two
+        // glyphs or more, whether or not its parts are listed (on such lines
+        // they are often misread too).
+        if (!slanted && n >= 8) {
+            const int wide = std::max(4, static_cast<int>(threshold / 2));
+            std::vector<int> at;
+            if (!EndsOnMemoryShortage([&] { at.reserve(static_cast<size_t>(n)); })) return;
+            bool clear = true;
+            int last = 0;
+            for (int i = 1; i < n && clear; ++i) {
+                if (gap[i] >= wide) {
+                    clear = i - last >= 2;
+                    at.push_back(i);
+                    last = i;
+                } else {
+                    clear = gap[i] <= 1;
+                }
+            }
+            if (clear && !at.empty() && n - last >= 2) {
+                for (int i : at)
+                    if (!spaceBefore(word[i])) return;
+                return;
+            }
+        }
         // A long unknown word cut into known words from its end.
         if (n < 13 || Known(L, text)) return;
         std::vector<int> cuts;
