@@ -20,8 +20,8 @@
 namespace engine::westeuro {
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kNorwegian = 9, kDanish = 10,
-                  kFinnish = 11;
+constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9,
+                  kDanish = 10, kFinnish = 11;
 
 // The main word-list file of each language index.
 const char* ListFile(int16_t index) {
@@ -636,7 +636,63 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
         {"Norwegian i after a word", kNorwegian, "la husi", gapsAt({}, 7), false, "la hus i"},
         {"Norwegian i at both ends of a known word", kNorwegian, "la ihusi", gapsAt({4}, 8, 3), false, "la ihusi"},
         {"Finnish of before a word", kFinnish, "la ofhus", gapsAt({5}, 8, 3), false, "la of hus"},
-        {"o split off outside Italian", kSpanish, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
+        {"o split off where it is no word", kGerman, "la ocasa", gapsAt({4}, 8, 7), false, "la ocasa"},
+        // Words of one letter split off at the word's widest gap.
+        {"Portuguese e before a word", kPortuguese, "la ecasa", gapsAt({4}, 8, 6), false, "la e casa"},
+        {"Portuguese e at a letter gap", kPortuguese, "la ecasa", gapsAt({4}, 8, 5), false, "la ecasa"},
+        {"French a before a word", kFrench, "la acasa", gapsAt({4}, 8, 6), false, "la a casa"},
+        {"Swedish capital I before a word", kSwedish, "la Ihus", gapsAt({4}, 7, 6), false, "la I hus"},
+        {"Danish i after a word", kDanish, "husi la", gapsAt({3}, 7, 6), false, "hus i la"},
+        {"Danish i after a word before a stop", kDanish, "la husi.", gapsAt({6}, 8, 6), false, "la husi."},
+        {"Danish i after a word at the line's end", kDanish, "la husi", gapsAt({6}, 7, 6), false, "la husi"},
+        // Letters that touch narrow a word gap as much as the letter gaps.
+        {"a gap standing out among touching letters",
+         kSpanish,
+         "perroelefante",
+         {0, 1, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1, 1},
+         false,
+         "perro elefante"},
+        {"a word of two letters among touching letters", kSpanish, "laperro", {0, 1, 5, 1, 1, 1, 1}, false, "laperro"},
+        // Wide gaps among touching letters part words, listed or not.
+        {"wide gaps among touching letters",
+         kSpanish,
+         "la abcdefghij",
+         {0, 1, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1},
+         false,
+         "la abcd efghij"},
+        {"a letter gap of two among them",
+         kSpanish,
+         "la abcdefghij",
+         {0, 1, 1, 1, 1, 2, 1, 4, 1, 1, 1, 1, 1},
+         false,
+         "la abcdefghij"},
+        {"a part of one glyph",
+         kSpanish,
+         "la abcdefghij",
+         {0, 1, 1, 1, 4, 1, 1, 1, 1, 1, 1, 1, 1},
+         false,
+         "la abcdefghij"},
+        {"wide gaps among touching letters, slanted",
+         kSpanish,
+         "la abcdefghij",
+         {0, 1, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1},
+         true,
+         "la abcdefghij"},
+        // A comma between two words keeps to the first.
+        {"a comma between two words", kSpanish, "la casa,perro", {0, 0, 0, 0, 0, 0, 0, 1, 3}, false, "la casa, perro"},
+        {"a comma as far from both", kSpanish, "la casa,perro", {}, false, "la casa,perro"},
+        {"a comma before an unknown word",
+         kSpanish,
+         "la casa,porro",
+         {0, 0, 0, 0, 0, 0, 0, 1, 3},
+         false,
+         "la casa,porro"},
+        {"a comma after a listed run of consonants",
+         kSpanish,
+         "la nv,casa",
+         {0, 0, 0, 0, 0, 1, 3},
+         false,
+         "la nv,casa"},
         {"il run into the next word", kItalian, "la ilcasa", gapsAt({5}, 9, 7), false, "la il casa"},
         {"di after a word", kItalian, "la casadi", gapsAt({7}, 9, 7), false, "la casa di"},
         {"il inside a word", kFrench, "la makefile", gapsAt({10}, 11, 7), false, "la makefile"},
@@ -644,7 +700,7 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
-        Open(c.index, {"la", "casa", "perro", "gato", "elefante", "hus"});
+        Open(c.index, {"la", "casa", "perro", "gato", "elefante", "hus", "nv"});
         CodeLine line(c.text, c.gaps);
         WestEuropeanModule::SplitRunTogetherWords(line.line, &line.tree, c.slanted, c.index);
         EXPECT_EQ(line.Text(), c.expected);

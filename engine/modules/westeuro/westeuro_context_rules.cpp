@@ -26,7 +26,8 @@ using modules::WordHypothesis;
 
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kNorwegian = 9, kFinnish = 11;
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9, kDanish = 10, kFinnish = 11;
 
 // The longest word searched for corrections, and the longest part of a
 // split word that is looked up.
@@ -393,6 +394,23 @@ bool Known(int16_t languageIndex, const std::string& text) {
     return CheckWordMorphology(languageIndex, text.c_str()) > 0;
 }
 
+// The words of a single letter the language writes, in either case: the
+// word list holds words of two letters and more.
+bool IsOneLetterWord(int16_t languageIndex, uint8_t letter) {
+    const uint8_t c = ToLowerLatin1(letter);
+    switch (languageIndex) {
+        case kFrench: return c == 'a' || c == 0xE0 || c == 'y';
+        case kDutch: return c == 'u';
+        case kItalian: return c == 'a' || c == 'e' || c == 0xE8 || c == 'i' || c == 'o';
+        case kSpanish: return c == 'a' || c == 'e' || c == 'o' || c == 'u' || c == 'y';
+        case kPortuguese: return c == 'a' || c == 0xE0 || c == 'e' || c == 0xE9 || c == 'o';
+        case kSwedish:
+        case kNorwegian:
+        case kDanish: return c == 'i' || c == 0xE5;
+        default: return false;
+    }
+}
+
 // Reads a glyph's code with those of its neighbours (a space glyph's
 // neighbours read as spaces) and tells whether it ends a word.
 bool EndsWord(int16_t languageIndex, const CharNode* n) {
@@ -752,7 +770,32 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
     };
     auto gapAfter = [](const std::vector<CharNode*>& word, size_t i) { return word[i + 1]->left - word[i]->right; };
 
-    auto treat = [&](const std::vector<CharNode*>& word, bool hyphenEnded, bool lineEnd, bool first) {
+    // A comma between two words ends the first one, though the close set
+    // letters left its space too narrow ("Paris,la"): a comma keeps to the
+    // letter it follows, so the gap after it is the wider one. Both words
+    // are known; a comma made of a broken letter's piece ("l\xE4m,pene")
+    // leaves no word on one side; a listed run of consonants is an
+    // abbreviation ("nv,men" of a broken "w").
+    auto letters = [](CharNode* from, bool forward) {
+        std::string text;
+        for (CharNode* g = from; g != nullptr && !g->space && IsLetter(CodeOfGlyph(g)) && text.size() < 40;
+             g = forward ? g->next : g->prev)
+            text.push_back(static_cast<char>(CodeOfGlyph(g)));
+        if (!forward) std::reverse(text.begin(), text.end());
+        return text;
+    };
+    auto isWord = [L](const std::string& text) {
+        if (text.size() == 1) return IsOneLetterWord(L, static_cast<uint8_t>(text[0]));
+        return !text.empty() && modules::HasVowel(text.c_str()) && Known(L, text);
+    };
+    for (CharNode* n = line->firstChild; n != nullptr && !failed; n = n->next) {
+        CharNode *before = n->prev, *after = n->next;
+        if (n->space || before == nullptr || after == nullptr || CodeOfGlyph(n) != ',') continue;
+        if (after->left - n->right <= n->left - before->right) continue;
+        if (isWord(letters(before, false)) && isWord(letters(after, true))) spaceBefore(after);
+    }
+
+    auto treat = [&](const std::vector<CharNode*>& word, bool hyphenEnded, bool lineEnd, bool markEnded, bool first) {
         const int n = static_cast<int>(word.size());
         const std::string text = TextOf(word);
         if (n < 3 || (n <= 30 && Known(L, text))) return;
@@ -800,10 +843,7 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
             const std::string left = text.substr(0, split), right = text.substr(split);
             if (left.size() > kLongestSplitPart || right.size() > kLongestSplitPart) return false;
             auto knownPart = [&](const std::string& part) {
-                if (L == kItalian &&
-                    (part == "i" || part == "e" || part == "a" || part == "o" || part == "A" || part == "\xE8"))
-                    return true;
-                return Known(L, part);
+                return part.size() == 1 ? IsOneLetterWord(L, static_cast<uint8_t>(part[0])) : Known(L, part);
             };
             return knownPart(left) && knownPart(right);
         };
@@ -851,13 +891,51 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
             const bool diOrIl = gapSplit || left == "di" || left == "il" || right == "di" || right == "il";
             bool refused = false;
             if (!diOrIl) refused = hyphenEnded || ((first || lineEnd) && left.size() <= 2 && right.size() < 3);
-            if (!slanted && largest <= threshold * 0.8) refused = true;
+            // A word of one letter is not split off before the line's end or a
+            // mark ("da mosa." is no "da mos a.").
+            if (right.size() == 1 && (lineEnd || markEnded)) refused = true;
+            // Letters set so close that most touch narrow a word gap as much
+            // as the letter gaps ("briefwerd"): a gap of at least three
+            // columns between two parts of three letters or more, two more
+            // than twice the mean of the word's other gaps, is a word gap from
+            // three fifths of the threshold.
+            const bool standsOut =
+                left.size() >= 3 && right.size() >= 3 && largest >= 3 && (n - 2) * (largest - 2) >= 2 * (sum - largest);
+            if (!slanted && largest <= threshold * (standsOut ? 0.6 : 0.8)) refused = true;
             if (!refused) {
                 spaceBefore(word[split]);
                 return;
             }
         }
 
+        // A line whose letters touch, read with too high a word-gap threshold
+        // (the gaps it measured before touching glyphs were cut were mostly
+        // word gaps): a word of eight glyphs or more whose boxes either touch
+        // (a gap of one column or none) or stand at least half the threshold
+        // and four columns apart is parted at the wide gaps, each part two
+        // glyphs or more, whether or not its parts are listed (on such lines
+        // they are often misread too).
+        if (!slanted && n >= 8) {
+            const int wide = std::max(4, static_cast<int>(threshold / 2));
+            std::vector<int> at;
+            if (!EndsOnMemoryShortage([&] { at.reserve(static_cast<size_t>(n)); })) return;
+            bool clear = true;
+            int last = 0;
+            for (int i = 1; i < n && clear; ++i) {
+                if (gap[i] >= wide) {
+                    clear = i - last >= 2;
+                    at.push_back(i);
+                    last = i;
+                } else {
+                    clear = gap[i] <= 1;
+                }
+            }
+            if (clear && !at.empty() && n - last >= 2) {
+                for (int i : at)
+                    if (!spaceBefore(word[i])) return;
+                return;
+            }
+        }
         // A long unknown word cut into known words from its end.
         if (n < 13 || Known(L, text)) return;
         std::vector<int> cuts;
@@ -882,7 +960,9 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
     ForEachWord(line, languageIndex, false, [&](const std::vector<CharNode*>& word, CharNode* ended) {
         const bool first = firstWord;
         firstWord = false;
-        if (!word.empty()) treat(word, ended != nullptr && CodeOfGlyph(ended) == '-', ended == nullptr, first);
+        if (!word.empty())
+            treat(word, ended != nullptr && CodeOfGlyph(ended) == '-', ended == nullptr,
+                  ended != nullptr && !ended->space, first);
         return !failed;
     });
 }
