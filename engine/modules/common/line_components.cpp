@@ -446,6 +446,18 @@ struct PartJoiner {
         return (mp.up - mp.down) * 1000 / mp.total <= 150 ? 1 : 0;
     }
 
+    // The columns of a part's own ink in its top quarter of a glyph's height.
+    void TopInkColumns(const CharNode* c, int* left, int* right) const {
+        *left = c->right + 1, *right = c->left - 1;
+        for (int y = std::min<int>(c->top, height - 1);
+             y >= std::max({0, static_cast<int>(c->bottom), c->top - std::max(1, H / 4) + 1}); --y) {
+            for (int x = std::max<int>(c->left, 0); x <= std::min<int>(c->right, width - 1); ++x) {
+                if (static_cast<int32_t>(labels[static_cast<size_t>(y) * width + x]) != c->label) continue;
+                *left = std::min(*left, x), *right = std::max(*right, x);
+            }
+        }
+    }
+
     // Parts one above the other (a dot over its stem, the halves of "=").
     bool StackedJoin(CharNode* s, const CharNode* p) const {
         const CharNode* q = p->top >= s->top ? p : s;
@@ -462,7 +474,15 @@ struct PartJoiner {
         // it is measured against a glyph as narrow as itself, not the run.
         const bool dotOverRun = q == p && 3 * Width(p) <= W && 3 * Height(p) <= H && p->left >= s->left &&
                                 p->right <= s->right && Width(s) > W;
-        const int maxWidth = dotOverRun ? Width(p) : std::max(Width(s), Width(p));
+        // The dot of a "j" stands over the top of its stem, and the hook
+        // below widens the box: a small dot over a stem is measured against
+        // the stem's top rows, as the dot of an "i" is.
+        int stemLeft = 0, stemRight = -1;
+        if (!dotOverRun && 3 * Width(q) <= W && 3 * Height(q) <= H) TopInkColumns(r, &stemLeft, &stemRight);
+        const bool dotOverStem = stemRight >= stemLeft && q->left <= stemRight && q->right >= stemLeft;
+        const int maxWidth = dotOverRun    ? Width(p)
+                             : dotOverStem ? std::max(stemRight - stemLeft + 1, Width(q))
+                                           : std::max(Width(s), Width(p));
         const int L = 3 * maxWidth <= 2 * W ? H / 2 : q->top == line->top || r->bottom == line->bottom ? H / 4 : H / 3;
         const bool close = q->bottom - r->top < L ||
                            (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&

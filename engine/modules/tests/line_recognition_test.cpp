@@ -346,6 +346,61 @@ TEST(LineComponents, DebrisBesideABrokenLetter) {
     }
 }
 
+// The dot of a "j" whose hook reaches back under the letter before it:
+// the box is as wide as a glyph, the stem under the dot is narrow. A dot
+// over the stem's top joins it, as the dot of an "i" joins its stem; a mark
+// elsewhere over the hook, or one wider than a dot, stays a part of its own.
+TEST(LineComponents, DotOverTheStemOfAHookedJ) {
+    const std::vector<std::string> nAndJ = {
+        "                      ",  //
+        "                      ",  // rows 1-2: the mark
+        "                      ",  //
+        "                      ",  //
+        "                      ",  //
+        "                      ",  //
+        "#####      ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "##  ##     ##         ",  //
+        "           ##         ",  //
+        "           ##         ",  //
+        "    ##    ##          ",  //
+        "     ######           ",  //
+        "                      ",  //
+    };
+    const struct {
+        const char* reason;
+        int left, width;  // the mark's columns
+        bool joined;
+    } cases[] = {
+        {"dot over the stem", 11, 2, true},
+        {"dot over the hook, left of the stem", 7, 2, false},
+        {"bar wider than a dot over the stem", 10, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> rows = nAndJ;
+        for (int y = 1; y <= 2; ++y) rows[y].replace(c.left, c.width, std::string(c.width, '#'));
+        Extraction line(rows);
+        ASSERT_TRUE(line.found);
+        const int count = static_cast<int>(line.Components().size());
+        LineContext context;
+        context.tree = &line.tree;
+        context.line = line.tree.firstGroup->firstChild;
+        context.image = line.image.record;
+        context.glyphWidth = 9;
+        context.glyphHeight = 14;
+        context.line->left = context.line->bottom = 32767;
+        LangModule::SortLineChars(context.tree, context.line);
+        LangModule::JoinComponentParts(context, 0, line.labels.data(), count);
+        EXPECT_EQ(line.LabelAt(c.left, 1) == line.LabelAt(11, 10), c.joined);
+    }
+}
+
 TEST(LineComponents, SortingSpecksAndStrayBands) {
     LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
     EXPECT_EQ(sorted.line->firstChild->left, 0);
