@@ -1028,6 +1028,8 @@ bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t b
 
 std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool crispInk) {
     if (firstCut != kStrongNoiseCut) {
+        if (!crispInk && AllLinesLowerThan(tree, kSmallestCutLineHeight))
+            return {std::begin(kSmallestSoftOtherCuts), std::end(kSmallestSoftOtherCuts)};
         if (AllLinesLowerThan(tree, kSmallestCutLineHeight) || (!crispInk && AllLinesSmall(tree)))
             return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
         return {std::begin(kOtherCuts), std::end(kOtherCuts)};

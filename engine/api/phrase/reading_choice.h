@@ -62,6 +62,9 @@ inline constexpr int kSmallCutLineHeight = 18;
 // kOtherCuts as well, where crisp ink of that size is open already.
 inline constexpr int kSmallestCutLineHeight = 15;
 inline constexpr int kSmallOtherCuts[] = {25, -25, -50, -100};
+// The smallest type whose ink was smoothed or sharpened is cut thinner once
+// more, by six times as much.
+inline constexpr int kSmallestSoftOtherCuts[] = {25, -25, -50, -100, -150};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close

@@ -323,6 +323,7 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
          {kStrong - 25, kStrong - 50, kStrong - 75, kStrong - 100, kStrong - 125}},
         {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
         {"small type smoothed or sharpened", 0, {kSmall, kSmall}, {25, -25, -50, -100}, false},
+        {"the smallest type smoothed or sharpened", 0, {kSmallest}, {25, -25, -50, -100, -150}, false},
         {"small type smoothed or sharpened beside large type", 0, {kSmall, kLarge}, {25, -25}, false},
         {"large type smoothed or sharpened", 0, {kLarge}, {25, -25}, false},
         {"small type, strong noise, not crisp",
