@@ -1048,9 +1048,11 @@ bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t b
     return AllLinesLowerThan(tree, kSmallestCutLineHeight);
 }
 
-std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree) {
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool crispInk) {
     if (firstCut != kStrongNoiseCut) {
-        if (AllLinesLowerThan(tree, kSmallestCutLineHeight))
+        if (!crispInk && AllLinesLowerThan(tree, kSmallestCutLineHeight))
+            return {std::begin(kSmallestSoftOtherCuts), std::end(kSmallestSoftOtherCuts)};
+        if (AllLinesLowerThan(tree, kSmallestCutLineHeight) || (!crispInk && AllLinesSmall(tree)))
             return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
         return {std::begin(kOtherCuts), std::end(kOtherCuts)};
     }
@@ -1095,7 +1097,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
     // that read every doubtful line (kOtherCuts, kStrongNoiseOtherCuts and
     // theirs for small text).
     size_t preferable = 1;
-    for (const int cut : OtherReadingCuts(firstCut, tree)) {
+    for (const int cut : OtherReadingCuts(firstCut, tree, crispInk)) {
         CutWork other;
         if (!makeCut(cut, &other)) continue;
         auto* otherTree = reinterpret_cast<LayoutTree*>(other.tree);

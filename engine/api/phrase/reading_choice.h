@@ -54,9 +54,17 @@ inline constexpr int kSmallCutLineHeight = 18;
 // and the gaps between close letters at the thinner of kOtherCuts, and the
 // grain of a noisy line, smoothed, or the soft edges of grey type bridge the
 // gaps of its closest pairs ("rn", "cl", "ti") even at twice that. The
-// readings of those cuts give words alone (IsWordSourceCut).
+// readings of those cuts give words alone (IsWordSourceCut). Small type
+// whose ink was smoothed for noise or sharpened for blur (every line lower
+// than kSmallCutLineHeight, about 16 px type) takes these cuts too: the
+// smoothed grain and the sharpened blur leave its strokes bold and its
+// closest pairs joined ("ur" read "m", "li" read "h") at the thinner of
+// kOtherCuts as well, where crisp ink of that size is open already.
 inline constexpr int kSmallestCutLineHeight = 15;
 inline constexpr int kSmallOtherCuts[] = {25, -25, -50, -100};
+// The smallest type whose ink was smoothed or sharpened is cut thinner once
+// more, by six times as much.
+inline constexpr int kSmallestSoftOtherCuts[] = {25, -25, -50, -100, -150};
 
 // Strong noise (a poor scan or photograph, smoothed hard before it is
 // doubled) leaves every stroke edge a soft slope and the gaps between close
@@ -132,9 +140,11 @@ using MakeCutFn = std::function<bool(int cut, CutWork* work)>;
 
 // The cuts a region's doubtful lines are read under besides `firstCut`
 // (FirstReadingCut): kOtherCuts, or for kStrongNoiseCut
-// kStrongNoiseOtherCuts; kSmallOtherCuts and kSmallStrongNoiseOtherCuts
-// when every line of `tree` (a doubled work image) is small.
-std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree);
+// kStrongNoiseOtherCuts; kSmallStrongNoiseOtherCuts when every line of
+// `tree` (a doubled work image) is small, kSmallOtherCuts when every line is
+// of the smallest type or, for ink not measured crisp (`crispInk`
+// false: smoothed or sharpened), small.
+std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool crispInk = true);
 
 // Whether a line read under the present cut is worth reading under the
 // other cuts: some of its words are not in the language's word list or hold

@@ -296,9 +296,10 @@ TEST_F(ReadingChoice, StrongNoiseReadWithThinnerInk) {
 }
 
 // The cuts a doubtful line is read under again: small type under strong
-// noise steps through thinner cuts only, the smallest type adds a thinner cut
-// whose reading gives words alone, larger type keeps two cuts either side
-// of the first. Every list leaves out the first cut.
+// noise steps through thinner cuts only, the smallest type, and small type
+// whose ink was smoothed or sharpened, add thinner cuts whose readings give
+// words alone, larger type keeps two cuts either side of the first. Every
+// list leaves out the first cut.
 TEST_F(ReadingChoice, OtherCutsOfSmallType) {
     constexpr int kSmall = 2 * engine::kSmallCutLineHeight - 1, kLarge = 2 * engine::kSmallCutLineHeight;
     constexpr int kSmallest = 2 * engine::kSmallestCutLineHeight - 1;
@@ -308,6 +309,7 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
         int firstCut;
         std::vector<int> lineHeights;
         std::vector<int> expected;
+        bool crispInk = true;
     };
     const Case cases[] = {
         {"small type, strong noise",
@@ -325,11 +327,20 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
          {kSmallest},
          {kStrong - 25, kStrong - 50, kStrong - 75, kStrong - 100, kStrong - 125}},
         {"large type, first cut at the mean grey", 0, {kLarge}, {25, -25}},
+        {"small type smoothed or sharpened", 0, {kSmall, kSmall}, {25, -25, -50, -100}, false},
+        {"the smallest type smoothed or sharpened", 0, {kSmallest}, {25, -25, -50, -100, -150}, false},
+        {"small type smoothed or sharpened beside large type", 0, {kSmall, kLarge}, {25, -25}, false},
+        {"large type smoothed or sharpened", 0, {kLarge}, {25, -25}, false},
+        {"small type, strong noise, not crisp",
+         kStrong,
+         {kSmall},
+         {kStrong - 25, kStrong - 50, kStrong - 75, kStrong - 100, kStrong - 125},
+         false},
     };
     for (const Case& c : cases) {
         const LineTree lines(c.lineHeights);
         const engine::LayoutTree& tree = lines.tree;
-        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree);
+        const std::vector<int> cuts = engine::OtherReadingCuts(c.firstCut, &tree, c.crispInk);
         EXPECT_EQ(cuts, c.expected) << c.reason;
         // Readings that give words alone come after every one that may be
         // preferred.
