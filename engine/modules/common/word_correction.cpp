@@ -36,6 +36,21 @@ CharNode* NodeAt(CharNode* first, int index) {
     return first;
 }
 
+// The word list keeps names with their capital ("June", "Friday",
+// "London") while a word's text is looked up in small letters: a word of
+// three letters or more whose first glyph reads a capital and that the list
+// holds as a name keeps that capital ("June" made "tune" by a doubtful "J"
+// of small type); its other glyphs may still change ("Salas" read for
+// "Sales"). Two letters are too often a listed symbol or abbreviation ("Na"
+// for a misread "No").
+bool ListedAsName(LangModule& module, int16_t languageIndex, const CharNode* first, const char* text) {
+    const uint16_t code = CodeOf(module, first->classes[0]);
+    if (code < 'A' || code > 'Z' || std::strlen(text) < 3) return false;
+    std::string name(text);
+    name[0] = static_cast<char>(code);
+    return module.CheckWord(languageIndex, name.c_str()) != 0;
+}
+
 }  // namespace
 
 bool LangModule::CapitalRuledOut(const CharNode& node, const LineMetrics& rows) const {
@@ -114,11 +129,12 @@ namespace {
 // glyph's best match off its letter, but seldom out of its nearest few: the
 // change that costs the least distance wins. False when none makes a listed
 // word.
-bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n) {
+bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n,
+                         bool keepFirst) {
     std::vector<DoubtfulChange> changes;
     CharNode* node = first;
     for (int i = 0; i < n && node; ++i, node = node->next) {
-        if (node->distances[0] < kPoorLineDistance) continue;
+        if (node->distances[0] < kPoorLineDistance || (keepFirst && i == 0)) continue;
         for (const int c :
              module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
             changes.push_back(
@@ -200,10 +216,11 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         start = after;
         const int n = static_cast<int>(std::strlen(text));
         if (n < 2 || n > kMaxCorrectedWord || CountDigits(text) > 1 || CheckWord(index, text)) continue;
+        const bool name = ListedAsName(*this, index, first, text);
 
         bool corrected = false;
-        CharNode* node = first;
-        for (int i = 0; i < n && node && !corrected; ++i, node = node->next) {
+        CharNode* node = name ? first->next : first;
+        for (int i = name ? 1 : 0; i < n && node && !corrected; ++i, node = node->next) {
             const uint16_t code = CodeOf(*this, node->classes[0]);
             int limit = 120;
             if (slant && code == '/')
@@ -217,7 +234,7 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         const LineConditions& conditions = context.conditions;
         if (!corrected &&
             ((conditions.known && (conditions.noisy || conditions.blurred)) || IsSmallType(context.metrics)))
-            corrected = CorrectDoubtfulWord(*this, context, first, text, n);
+            corrected = CorrectDoubtfulWord(*this, context, first, text, n, name);
         if (corrected || n > kMaxJoinedWord) continue;
 
         // A mark right after the word may stand for a letter that joins it

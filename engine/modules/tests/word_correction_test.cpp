@@ -80,6 +80,9 @@ protected:
         for (const char* w : {"zoo", "logo", "hours", "off", "on", "loo"}) list.Add(w, 0x1);
         // Words a "b" read "h" makes, and the words of that misreading.
         for (const char* w : {"band", "hand", "was"}) list.Add(w, 0x1);
+        // A name the list keeps with its capital, and the word a doubtful
+        // capital of it would make.
+        for (const char* w : {"June", "tune", "Na", "no", "Salas", "sales"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -339,6 +342,7 @@ TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
     };
     const Glyph xe = {{'x', 1600}, {'e', 1700}}, xo = {{'x', 1600}, {'o', 1700}};
     const Glyph l = {{'l', 1000}}, t = {{'t', 1000}}, r = {{'r', 1000}}, s = {{'s', 1000}};
+    const Glyph u = {{'u', 1000}}, n = {{'n', 1000}}, e = {{'e', 1000}};
     const std::vector<Case> cases = {
         {"two doubtful glyphs of a long word", {l, xe, t, t, xe, r, s}, kNoisy, "letters"},
         {"not on a line of unknown conditions", {l, xe, t, t, xe, r, s}, kUnknown, "lxttxrs"},
@@ -361,6 +365,14 @@ TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
          "arc"},
         {"a word without a vowel is not made", {{{'m', 1000}}, {{'n', 1600}, {'r', 1950}}}, kSmall, "mn"},
         {"one with a vowel is", {t, {{'n', 1600}, {'o', 1950}}}, kSmall, "to"},
+        // The list keeps a name with its capital; read with it, it is listed.
+        {"a name read with its capital", {{{'J', 1600}, {'t', 1700}}, u, n, e}, kSmall, "June"},
+        {"the same glyphs read in small letters", {{{'j', 1600}, {'t', 1700}}, u, n, e}, kSmall, "tune"},
+        {"not a capitalised word of two letters", {{{'N', 1000}}, {{'a', 1600}, {'o', 1700}}}, kSmall, "No"},
+        {"a name's other glyphs still change",
+         {{{'S', 1000}}, {{'a', 1000}}, l, {{'a', 1600}, {'e', 1700}}, s},
+         kSmall,
+         "Sales"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
