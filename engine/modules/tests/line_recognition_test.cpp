@@ -184,6 +184,20 @@ struct Extraction {
         for (CharNode* c = tree.firstGroup->firstChild->firstChild; c; c = c->next) out.push_back(c);
         return out;
     }
+    // Joins the pieces as the line pipeline does, over a line of glyphs of
+    // the given size estimates.
+    void JoinParts(int glyphWidth, int glyphHeight) {
+        const int count = static_cast<int>(Components().size());
+        LineContext context;
+        context.tree = &tree;
+        context.line = tree.firstGroup->firstChild;
+        context.image = image.record;
+        context.glyphWidth = glyphWidth;
+        context.glyphHeight = glyphHeight;
+        context.line->left = context.line->bottom = 32767;
+        LangModule::SortLineChars(context.tree, context.line);
+        LangModule::JoinComponentParts(context, 0, labels.data(), count);
+    }
     // Label of a pixel given in the art's coordinates (row 0 the top).
     uint16_t LabelAt(int x, int artRow) const {
         return labels[static_cast<size_t>(record.height - 1 - artRow) * record.width + x];
@@ -330,16 +344,7 @@ TEST(LineComponents, DebrisBesideABrokenLetter) {
             for (int y = 6; y <= 9; ++y) rows[y].replace(18, 2, "##");
         Extraction line(rows);
         ASSERT_TRUE(line.found);
-        const int count = static_cast<int>(line.Components().size());
-        LineContext context;
-        context.tree = &line.tree;
-        context.line = line.tree.firstGroup->firstChild;
-        context.image = line.image.record;
-        context.glyphWidth = 9;
-        context.glyphHeight = 14;
-        context.line->left = context.line->bottom = 32767;
-        LangModule::SortLineChars(context.tree, context.line);
-        LangModule::JoinComponentParts(context, 0, line.labels.data(), count);
+        line.JoinParts(9, 14);
         bool bitKept = false;
         for (const CharNode* part : line.Components()) bitKept = bitKept || part->left == 13;
         EXPECT_EQ(bitKept, c.kept);
@@ -387,16 +392,7 @@ TEST(LineComponents, DotOverTheStemOfAHookedJ) {
         for (int y = 1; y <= 2; ++y) rows[y].replace(c.left, c.width, std::string(c.width, '#'));
         Extraction line(rows);
         ASSERT_TRUE(line.found);
-        const int count = static_cast<int>(line.Components().size());
-        LineContext context;
-        context.tree = &line.tree;
-        context.line = line.tree.firstGroup->firstChild;
-        context.image = line.image.record;
-        context.glyphWidth = 9;
-        context.glyphHeight = 14;
-        context.line->left = context.line->bottom = 32767;
-        LangModule::SortLineChars(context.tree, context.line);
-        LangModule::JoinComponentParts(context, 0, line.labels.data(), count);
+        line.JoinParts(9, 14);
         EXPECT_EQ(line.LabelAt(c.left, 1) == line.LabelAt(11, 10), c.joined);
     }
 }
