@@ -727,43 +727,6 @@ void ShortStemIsT(const LangModule& module, const LineMetrics& rows, CharNode* n
     PromoteCandidate(n, k);
 }
 
-// A stem read "t" that rises to the tall letters' top with no bar across it
-// is an "l": set unhinted at a fraction of a pixel, a small "l" is two grey
-// columns whose curled or serifed foot the classifier takes for the foot of
-// a "t". A "t" stops short of the ascenders in most faces, and its bar, at
-// the small letters' top, reaches two columns or more past its stem ("Alt"
-// read for "All", "wilt" for "will"). The rows of the stem are those of the
-// small letters' lower half; the bar's, from a quarter of the small letters
-// below their top to a quarter of the band above it. The "l" must be among
-// the candidates, within half as far again as the "t".
-int RowInkSpan(const CharNode* n, int row) {
-    const int w = Width(n), y = row - n->bottom;
-    if (y < 0 || y >= BoxHeight(n)) return 0;
-    int first = -1, last = -1;
-    for (int x = 0; x < w; ++x) {
-        if (n->bitmap[static_cast<size_t>(y) * w + x] != 0) continue;
-        if (first < 0) first = x;
-        last = x;
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
-void BarlessTallStemIsL(const LangModule& module, const LineMetrics& rows, CharNode* n) {
-    if (NodeCode(module, n) != 't' || n->bitmap == nullptr) return;
-    const int band = rows.top - rows.xHeight, small = rows.xHeight - rows.baseline;
-    if (small < 4 || band < 3 || std::abs(n->bottom - rows.baseline) > 1 || 4 * (rows.top - n->top) > band) return;
-    const int k = FindCandidate(module, n, 'l');
-    if (k < 0 || 2 * static_cast<uint32_t>(n->distances[k]) > 3 * static_cast<uint32_t>(n->distances[0])) return;
-    std::vector<int> stem;
-    for (int r = rows.baseline + small / 4; r <= rows.baseline + small / 2; ++r) stem.push_back(RowInkSpan(n, r));
-    std::nth_element(stem.begin(), stem.begin() + stem.size() / 2, stem.end());
-    const int stemWidth = stem[stem.size() / 2];
-    if (stemWidth == 0) return;
-    for (int r = rows.xHeight - small / 4; r <= rows.xHeight + std::max(1, band / 4); ++r)
-        if (RowInkSpan(n, r) >= stemWidth + 2) return;
-    PromoteCandidate(n, k);
-}
-
 // A "j" whose dot the cut set apart or lost is a hooked stroke from the
 // x-height down below the baseline, and the classifier reads it "J". A
 // capital rises to the capitals' height whether its hook descends or not:
@@ -1086,7 +1049,6 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         CaseBySize(*this, n, caseHeight);
         SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
-        BarlessTallStemIsL(*this, context.metrics, n);
         DotlessJIsSmall(*this, context.metrics, n);
         FigureInTheSmallLettersBandIsALetter(*this, context.metrics, n);
         AscenderFIsSmall(*this, context.metrics, capitalTop, n);

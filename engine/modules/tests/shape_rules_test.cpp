@@ -961,48 +961,6 @@ TEST(ShapeRules, DotEndingTheLineARowDeep) {
     }
 }
 
-// A stem read "t" that rises to the line's top (row 20) with no bar across
-// it at the small letters' top (row 12) is an "l" ("Alt" read for "All" in
-// small type set at fractions of a pixel); a bar two columns past the stem,
-// a top short of the tall letters or an "l" far behind leave the "t".
-TEST(ShapeRules, BarlessStemToTheTopIsAnL) {
-    // Rows from the top (row 20) down to the baseline (row 0): a two-column
-    // stem whose foot curls to the right, its row 12 replaced by `bar`.
-    const auto stem = [](int height, const std::string& bar) {
-        std::vector<std::string> rows(height, ".##..");
-        rows[0] = "##...";
-        rows[height - 2] = ".####";
-        rows[height - 1] = "..###";
-        if (!bar.empty()) rows[height - 1 - 12] = bar;
-        return rows;
-    };
-    const struct {
-        const char* name;
-        int height;
-        const char* bar;
-        uint16_t lDistance;
-        char expected;
-    } cases[] = {
-        {"barless to the top", 21, "", 1200, 'l'},
-        {"a row one column wider", 21, ".###.", 1200, 'l'},
-        {"a bar across the stem", 21, "#####", 1200, 't'},
-        {"a bar two columns to the right", 21, ".####", 1200, 't'},
-        {"stopping short of the tall letters", 18, "", 1200, 't'},
-        {"l far behind", 21, "", 1600, 't'},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RuleLine line;
-        line.SetRows(12, 0);
-        line.AddText("wi");
-        CharNode* n = line.Add({"tl", {1000, c.lDistance}, 5, c.height});
-        n->bitmap = Bitmap(stem(c.height, c.bar));
-        line.AddText("d");
-        line.Rules();
-        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected);
-    }
-}
-
 // A dot that reaches a row below the baseline, lower and taller than the
 // line's full stops standing on it, with the root of a tail in its lowest
 // row, is a comma that lost its tail ("Friday, June 14."); a blur's single
