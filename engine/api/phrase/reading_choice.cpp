@@ -1050,9 +1050,9 @@ bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t b
 
 std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool crispInk) {
     if (firstCut != kStrongNoiseCut) {
-        if (!crispInk && AllLinesLowerThan(tree, kSmallestCutLineHeight))
-            return {std::begin(kSmallestSoftOtherCuts), std::end(kSmallestSoftOtherCuts)};
-        if (AllLinesLowerThan(tree, kSmallestCutLineHeight) || (!crispInk && AllLinesSmall(tree)))
+        const bool smallest = AllLinesLowerThan(tree, kSmallestCutLineHeight);
+        if (!crispInk && smallest) return {std::begin(kSmallestSoftOtherCuts), std::end(kSmallestSoftOtherCuts)};
+        if (smallest || (!crispInk && AllLinesSmall(tree)))
             return {std::begin(kSmallOtherCuts), std::end(kSmallOtherCuts)};
         return {std::begin(kOtherCuts), std::end(kOtherCuts)};
     }

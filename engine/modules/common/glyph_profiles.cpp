@@ -229,6 +229,47 @@ std::vector<InkPiece> LabelInkPieces(const uint8_t* bitmap, int width, int heigh
     return pieces;
 }
 
+std::vector<PaperHole> FindPaperHoles(const uint8_t* ink, int width, int height) {
+    const int w = width, h = height;
+    // 0 paper not yet reached, 1 ink, 2 paper reached from the border, 3 a
+    // hole taken.
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * h);
+    for (size_t k = 0; k < seen.size(); ++k) seen[k] = ink[k] != 0 ? 1 : 0;
+    std::vector<int> stack;
+    const auto fill = [&](int start, uint8_t mark, PaperHole* hole) {
+        stack.assign(1, start);
+        seen[static_cast<size_t>(start)] = mark;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            if (hole != nullptr) {
+                hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x);
+                hole->right = std::max(hole->right, x), hole->bottom = std::max(hole->bottom, y);
+                ++hole->pixels;
+            }
+            const int around[4] = {x > 0 ? at - 1 : -1, x + 1 < w ? at + 1 : -1, y > 0 ? at - w : -1,
+                                   y + 1 < h ? at + w : -1};
+            for (const int k : around) {
+                if (k < 0 || seen[static_cast<size_t>(k)] != 0) continue;
+                seen[static_cast<size_t>(k)] = mark;
+                stack.push_back(k);
+            }
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && seen[static_cast<size_t>(y) * w + x] == 0)
+                fill(y * w + x, 2, nullptr);
+    std::vector<PaperHole> holes;
+    for (int k = 0; k < w * h; ++k)
+        if (seen[static_cast<size_t>(k)] == 0) {
+            holes.push_back({h, w, -1, -1, 0});
+            fill(k, 3, &holes.back());
+        }
+    return holes;
+}
+
 bool DeslantGlyph(CharNode* node) {
     constexpr int64_t kTan15 = 17560;  // tan 15 degrees in 16.16
     if (node->bitmap == nullptr) return true;

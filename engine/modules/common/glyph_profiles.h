@@ -70,6 +70,18 @@ struct InkPiece {
 std::vector<InkPiece> LabelInkPieces(const uint8_t* bitmap, int width, int height, int fromRow,
                                      std::vector<int32_t>* label);
 
+// A stretch of paper the ink closes in: paper out of reach of the image's
+// border through paper, 4-connected. Its box in the rows and columns of the
+// mask it was found in (`top` the least row) and its pixels.
+struct PaperHole {
+    int top, left, right, bottom;
+    int32_t pixels;
+};
+
+// The holes of a `width` x `height` mask (one byte a cell, row by row,
+// nonzero for ink), in the order their first cells come.
+std::vector<PaperHole> FindPaperHoles(const uint8_t* ink, int width, int height);
+
 // The allocation of the bitmaps of glyph pieces and unions: malloc unless a
 // test installs another; a null result is a shortage of memory.
 using TrialBitmapAllocator = void* (*)(size_t bytes);

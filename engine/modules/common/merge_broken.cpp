@@ -240,40 +240,10 @@ bool UnionWiderThanItsReading(const LineContext& context, const CharNode* r, con
 
 int LargestCounter(const uint8_t* bits, int w, int h) {
     if (bits == nullptr || w < 3 || h < 3) return 0;
-    // 0 ink, 1 paper not yet reached, 2 paper reached (from the border first).
-    std::vector<uint8_t> state(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < state.size(); ++i) state[i] = bits[i] == 0 ? 0 : 1;
-    std::vector<int> stack;
-    const auto fill = [&](int start) {
-        int area = 0;
-        stack.assign(1, start);
-        state[static_cast<size_t>(start)] = 2;
-        while (!stack.empty()) {
-            const int i = stack.back();
-            stack.pop_back();
-            ++area;
-            const int x = i % w, y = i / w;
-            const int around[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
-                                   y + 1 < h ? i + w : -1};
-            for (int j : around) {
-                if (j < 0 || state[static_cast<size_t>(j)] != 1) continue;
-                state[static_cast<size_t>(j)] = 2;
-                stack.push_back(j);
-            }
-        }
-        return area;
-    };
-    for (int x = 0; x < w; ++x) {
-        if (state[static_cast<size_t>(x)] == 1) fill(x);
-        if (state[static_cast<size_t>((h - 1) * w + x)] == 1) fill((h - 1) * w + x);
-    }
-    for (int y = 0; y < h; ++y) {
-        if (state[static_cast<size_t>(y * w)] == 1) fill(y * w);
-        if (state[static_cast<size_t>(y * w + w - 1)] == 1) fill(y * w + w - 1);
-    }
-    int largest = 0;
-    for (int i = 0; i < w * h; ++i)
-        if (state[static_cast<size_t>(i)] == 1) largest = std::max(largest, fill(i));
+    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = bits[i] == 0 ? 1 : 0;
+    int32_t largest = 0;
+    for (const PaperHole& hole : FindPaperHoles(ink.data(), w, h)) largest = std::max(largest, hole.pixels);
     return largest;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "modules/common/glyph_features.h"
+#include "modules/common/glyph_profiles.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/thai/thai_classes.h"
 #include "modules/thai/thai_module.h"
@@ -278,38 +279,14 @@ std::vector<TopPeak> TopEdgePeaks(const ThaiModule::PartImage& image) {
 // The holes of an image (paper not reached from its border through paper,
 // 4-connected): each hole's top and bottom rows (from the top) and its
 // columns.
-struct Hole {
-    int top, left, right, bottom;
-};
+using Hole = modules::PaperHole;
 
 std::vector<Hole> FindHoles(const ThaiModule::PartImage& image) {
     const int w = image.width, h = image.height;
-    // 0 paper not yet reached, 1 ink, 2 paper reached from the border, 3 a
-    // hole taken.
-    std::vector<uint8_t> seen(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> ink(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) seen[static_cast<size_t>(y) * w + x] = InkFromTop(image, x, y) ? 1 : 0;
-    auto fill = [&](int start, uint8_t mark, Hole* hole) {
-        FillRegion(
-            w, h, start, false, [&](int k) { return seen[static_cast<size_t>(k)] == 0; },
-            [&](int k) { seen[static_cast<size_t>(k)] = mark; },
-            [&](int x, int y) {
-                if (hole != nullptr)
-                    hole->top = std::min(hole->top, y), hole->left = std::min(hole->left, x),
-                    hole->right = std::max(hole->right, x), hole->bottom = std::max(hole->bottom, y);
-            });
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && seen[static_cast<size_t>(y) * w + x] == 0)
-                fill(y * w + x, 2, nullptr);
-    std::vector<Hole> holes;
-    for (int k = 0; k < w * h; ++k)
-        if (seen[static_cast<size_t>(k)] == 0) {
-            holes.push_back({h, w, -1, -1});
-            fill(k, 3, &holes.back());
-        }
-    return holes;
+        for (int x = 0; x < w; ++x) ink[static_cast<size_t>(y) * w + x] = InkFromTop(image, x, y) ? 1 : 0;
+    return modules::FindPaperHoles(ink.data(), w, h);
 }
 
 // Whether a piece of ink (8-connected) of an image lies wholly in the upper
