@@ -1609,10 +1609,11 @@ TEST(ThaiStages, TheHeadsTopEdgeTellsChoChangFromSoSo) {
 
 // Consonants told apart by a stroke's shape on the body: CHO CHAN's head
 // hanging left of the stroke rising at its left against O ANG's straight
-// side, THO THUNG's bent-in stroke start against the round side of DO DEK
-// and TO TAO, TO TAO's notched top against DO DEK's round one, NGO NGU's
-// right stroke turned back at its top against BO BAIMAI's plain stem, DO
-// DEK's loop hanging apart from its left side against KHO KHWAI's.
+// side (or, drawn without loops, its round side rising from the bowl),
+// THO THUNG's bent-in stroke start against the round side of DO DEK and
+// TO TAO, TO TAO's notched top against DO DEK's round one, NGO NGU's right
+// stroke turned back at its top against BO BAIMAI's plain stem, DO DEK's
+// loop hanging apart from its left side against KHO KHWAI's.
 TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> choChan = {"..######..", ".#......#.", "#........#", ".........#",
                                               "..###....#", ".#..#....#", ".####....#", "...##....#",
@@ -1620,6 +1621,17 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> oAng = {"..######..", ".#......#.", "#........#", ".........#",
                                            ".###.....#", "#..#.....#", "####.....#", "##.......#",
                                            "##.......#", "##.......#", ".########."};
+    // A face drawn without loops: O ANG a ring with a bar in from its left
+    // side, whose side rises from the round bottom sloping out to the left
+    // (no head); CHO CHAN a stem with a bar out to the left of it.
+    const std::vector<std::string> oAngRing = {
+        "......######.....", "....#########....", "..####.....####..", ".####.......####.", ".###.........###.",
+        "###...........###", "###............##", "...............##", "#########......##", "#########......##",
+        "##.............##", "###............##", "###...........###", ".##...........###", ".###.........###.",
+        "..###.......###..", "...###.....###...", "....#########....", "......#####......"};
+    const std::vector<std::string> choChanBar = {
+        "...######...", ".###....###.", "##........##", "#.........##", "..........##", "..........##", "....########",
+        "..........##", "..........##", "..........##", "..........##", "..........##", "..........##", "..........##"};
     const std::vector<std::string> doDek = {"...####...", ".##....##.", "#........#", "#........#",
                                             "#..###...#", "#.#..#...#", "#.####...#", "#.##.....#",
                                             "#........#", "#........#", ".##......#"};
@@ -1714,6 +1726,8 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&choChan, 0x0E08, 0x0E08},
         {&oAng, 0x0E08, 0x0E2D},
         {&oAng, 0x0E2D, 0x0E2D},
+        {&oAngRing, 0x0E08, 0x0E2D},
+        {&choChanBar, 0x0E2D, 0x0E08},
         {&doDek, 0x0E16, 0x0E14},
         {&toTao, 0x0E16, 0x0E15},
         {&thoThung, 0x0E16, 0x0E16},
@@ -1772,19 +1786,24 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, 2)));
     }
     // With SARA U apart under it, YO YING drops its stroke below: NO NEN
-    // is told by the loop at its foot, not by the vowel.
-    for (const bool loop : {true, false}) {
-        std::vector<std::string> rows = noNen;
-        if (!loop) rows[7] = rows[8] = rows[9] = "...#..#.#..#";
-        rows.insert(rows.end(), {"............", "......##....", "......###..."});
+    // is told by its foot, not by the vowel: a loop there, or (a face drawn
+    // without loops) the right stem ending apart from the stroke beside it.
+    // YO YING's stems join at the foot.
+    std::vector<std::string> noNenOpenFoot = noNen, yoYingFoot = noNen;
+    noNenOpenFoot[10] = "...####.#..#";
+    yoYingFoot[7] = yoYingFoot[8] = yoYingFoot[9] = "...#..#.#..#";
+    using Foot = std::pair<const std::vector<std::string>*, bool>;  // the body, NO NEN kept
+    for (const auto& [rows, keep] : {Foot{&noNen, true}, Foot{&noNenOpenFoot, true}, Foot{&yoYingFoot, false}}) {
+        std::vector<std::string> glyph = *rows;
+        glyph.insert(glyph.end(), {"............", "......##....", "......###..."});
         const uint16_t read[2] = {0x0E13, 0x0E38}, drawn[2] = {0x0E0D, 0x0E38};
         modules::CandidateList list;
         list.count = 2;
         list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, 2));
         list.classes[1] = ClassOfCode(0x0E0D);
         list.distances[0] = 900, list.distances[1] = 950;
-        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
-        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(loop ? read : drawn, 2))) << loop;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(glyph).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(keep ? read : drawn, 2))) << (*rows)[10];
     }
     // CHO CHAN with SARA U read O ANG: told apart when the vowel stands
     // apart under the body, left alone when it touches the bottom.

@@ -830,17 +830,23 @@ bool ThaiModule::HasHeadLeftOfStem(const PartImage& image) {
     int right = left;
     while (right + 1 < w && InkFromTop(image, right + 1, start)) ++right;
     const int step = std::max(2, w / 7);
-    std::vector<int> lefts{left};
+    std::vector<int> lefts{left}, rights{right};
     for (int y = start - 1; y >= (7 * h) / 20; --y) {
         int l = 0, r = 0;
         if (!RunOverlapping(image, y, left, right, &l, &r)) break;
         lefts.push_back(l);
+        rights.push_back(r);
         // A run reaching out far to both sides is the top of a round side;
         // a step to the left within two rows is a head (a loop or a hook)
-        // hanging out to the left of the stroke.
+        // hanging out to the left of the stroke. The run widens there (the
+        // head joins the stroke's side, or the stroke turns flat into a
+        // hook), where a round side rising from a bowl's bottom moves left
+        // as a whole and steepens, its runs no wider.
         if (l < left && r > right + step) return false;
-        const size_t n = lefts.size();
-        if (lefts[n - (n >= 3 ? 3 : 2)] - l >= step) return true;
+        const size_t n = lefts.size(), from = n - (n >= 3 ? 3 : 2);
+        int narrowest = w;
+        for (size_t k = from; k + 1 < n; ++k) narrowest = std::min(narrowest, rights[k] - lefts[k]);
+        if (lefts[from] - l >= step && r - l > narrowest) return true;
         left = l, right = r;
     }
     return false;
@@ -1075,6 +1081,32 @@ bool ThaiModule::HasStemsJoinedByFlatFoot(const PartImage& image) {
     for (const Hole& hole : FindHoles(image))
         if (2 * hole.bottom >= h && 2 * hole.right >= gap) return false;
     return true;
+}
+
+bool ThaiModule::HasFootNotchOpenBelow(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    for (int y = h - 1; y >= h - std::max(3, h / 5); --y) {
+        // The row's last two runs (the right stem and the stroke left of
+        // it), both starting in the right half.
+        int last = w - 1;
+        while (last >= 0 && !InkFromTop(image, last, y)) --last;
+        int lastStart = last;
+        while (lastStart > 0 && InkFromTop(image, lastStart - 1, y)) --lastStart;
+        int before = lastStart - 1;
+        while (before >= 0 && !InkFromTop(image, before, y)) --before;
+        int beforeStart = before;
+        while (beforeStart > 0 && InkFromTop(image, beforeStart - 1, y)) --beforeStart;
+        if (before < 0 || 2 * beforeStart < w) continue;
+        // A column of the gap between them with paper from the row down to
+        // the bottom.
+        for (int x = before + 1; x < lastStart; ++x) {
+            bool open = true;
+            for (int below = y + 1; below < h && open; ++below) open = !InkFromTop(image, x, below);
+            if (open) return true;
+        }
+    }
+    return false;
 }
 
 bool ThaiModule::HasLoopAtTopRight(const PartImage& image) {
@@ -1428,6 +1460,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         if (!apartBelow || body.width < 6 || body.height < 10) return;
         for (const Hole& hole : FindHoles(body))
             if (2 * hole.left >= body.width && 2 * hole.top >= body.height) return;
+        // A face drawn without loops leaves NO NEN's foot open: its right
+        // stem then ends apart from the stroke's foot beside it.
+        if (HasFootNotchOpenBelow(body)) return;
         PutConsonantFirst(list, kYoYing);
         return;
     }

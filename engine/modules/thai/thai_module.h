@@ -212,8 +212,16 @@ public:
     // A head hanging out to the left of the stroke that rises from the
     // bottom at the left (CHO CHAN's): followed up from the bottom rows to
     // the middle, the stroke's left edge steps left by a seventh of the
-    // width (two pixels at least) within two rows.
+    // width (two pixels at least) within two rows, onto a run wider than
+    // the narrowest of those rows (a round side rising from a bowl's bottom
+    // moves left without widening).
     static bool HasHeadLeftOfStem(const PartImage& image);
+    // NO NEN's right stem standing apart from the foot of the stroke left
+    // of it: a row of the bottom fifth (three rows at least) whose last two
+    // runs start in the right half, with paper under the gap between them
+    // down to the bottom (a notch open below). YO YING without its stroke
+    // below joins its stems at the foot under any such gap.
+    static bool HasFootNotchOpenBelow(const PartImage& image);
     // CHO CHAN's inner stroke drawn without its head loop: the first run of
     // the row near the bottom starts in the right two thirds and, followed
     // up run by run (a pixel's slack), ends below 7/20 of the rows. O ANG's
@@ -306,6 +314,9 @@ public:
     // loop at its top right (HasLoopAtTopRight).
     // NO NEN (no vowel below) with a part standing apart under its body, a
     // quarter of its width or wider, becomes YO YING when that is ranked;
+    // so does NO NEN over a vowel standing apart below whose body has no
+    // loop in its lower right quarter nor a notch open below its right
+    // half (HasFootNotchOpenBelow);
     // so does CHO CHOE whose body's middle stem runs plain into a flat foot
     // (HasStemsJoinedByFlatFoot).
     // With a mark above touching the body, cut off at its neck
