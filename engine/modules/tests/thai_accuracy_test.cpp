@@ -139,6 +139,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // THAI_CONFUSIONS=N lists the N most frequent misreadings (right class,
     // class read) of each call, and again with the stage that lost them.
     const char* listConfusions = std::getenv("THAI_CONFUSIONS");
+    // THAI_DUMP=STAGE (with THAI_CONFUSIONS) draws each glyph that stage
+    // lost as text ("classifier" or a check's name as listed);
+    // THAI_DUMP_RIGHT=TEXT only those whose right class starts with TEXT
+    // (a consonant, say).
+    const char* dump = std::getenv("THAI_DUMP");
+    const char* dumpRight = std::getenv("THAI_DUMP_RIGHT");
     std::map<std::pair<int, int>, int> confusions, bodyConfusions;
     int marksOnly = 0;
     // Misses by what the glyph is (one code or a sequence) and by where the
@@ -246,6 +252,18 @@ Readings Read(const std::vector<Sample>& samples, int set) {
                 ++partsRight;
             else
                 ++neither;
+        }
+        if (dump != nullptr && !ok && listConfusions && !s.pixels.empty() &&
+            std::string(lostAt < 0 ? "classifier" : kCheckNames[lostAt]) == dump &&
+            (dumpRight == nullptr || ThaiConfusionText(s.cls).rfind(dumpRight, 0) == 0)) {
+            std::printf("  lost %s -> %s, %dx%d\n", ThaiConfusionText(s.cls).c_str(), ThaiConfusionText(first).c_str(),
+                        s.width, s.height);
+            for (int y = s.height - 1; y >= 0; --y) {
+                std::string row;
+                for (int x = 0; x < s.width; ++x)
+                    row += s.pixels[static_cast<size_t>(y) * s.width + x] == 0 ? '#' : '.';
+                std::printf("    %s\n", row.c_str());
+            }
         }
         if (!ok && listConfusions && !s.pixels.empty()) {
             ++stageMisses[lostAt];
