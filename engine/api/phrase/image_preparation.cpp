@@ -106,9 +106,9 @@ const uint8_t* PaperPixel(const uint8_t* pixels, int height, size_t stride, int 
 // standard deviation of the picture's noise. Only the paper is measured:
 // pixels that, with both their neighbours, are lighter than `paperSide`
 // (every pixel when it is 0 or less). Counted over the ink too, every stroke
-// edge adds a large step, and a line cut out close around its text, where
-// the edges are a large share of the pixels, measured as coarse as a noisy
-// scan; its paper is as flat as that of the same line with a wide border.
+// edge would add a large step, and a line cut close around its text, whose
+// edges are a large share of its pixels, would measure as coarse as a noisy
+// scan, though its paper is as flat as that of the line with a wide border.
 int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom, int width,
                  int height, int paperSide) {
     std::vector<uint32_t> histogram(511, 0);
