@@ -103,10 +103,14 @@ const uint8_t* PaperPixel(const uint8_t* pixels, int height, size_t stride, int 
 
 // Grain of a picture: the median of |2p - left - right| over the rows of
 // `area` (bottom-up rows of `stride` bytes), which is about 1.65 times the
-// standard deviation of the picture's noise. Text edges are a small share of
-// the pixels, so clean text, blurred or not, measures 0 or nearly.
+// standard deviation of the picture's noise. Only the paper is measured:
+// pixels that, with both their neighbours, are lighter than `paperSide`
+// (every pixel when it is 0 or less). Counted over the ink too, every stroke
+// edge would add a large step, and a line cut close around its text, whose
+// edges are a large share of its pixels, would measure as coarse as a noisy
+// scan, though its paper is as flat as that of the line with a wide border.
 int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, int left, int bottom, int width,
-                 int height) {
+                 int height, int paperSide) {
     std::vector<uint32_t> histogram(511, 0);
     uint64_t count = 0;
     // Large pictures are sampled every few rows: the grain is the same.
@@ -117,6 +121,7 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
             const int l = GreyOfPixel(row + static_cast<size_t>(x - 1) * bytes, bitCount);
             const int p = GreyOfPixel(row + static_cast<size_t>(x) * bytes, bitCount);
             const int r = GreyOfPixel(row + static_cast<size_t>(x + 1) * bytes, bitCount);
+            if (std::min({l, p, r}) < paperSide) continue;
             ++histogram[static_cast<size_t>(std::abs(2 * p - l - r))];
             ++count;
         }
@@ -138,6 +143,8 @@ int MeasureGrain(const uint8_t* pixels, size_t stride, int bytes, int bitCount, 
 // deviation). A picture of less contrast than kLeastContrast has no edges
 // to judge: sharpness 100.
 struct EdgeMeasures {
+    int paper = 0;
+    int ink = 0;
     int contrast = 0;
     int sharpness = 100;
 };
@@ -172,7 +179,9 @@ EdgeMeasures MeasureEdges(const uint8_t* pixels, size_t stride, int bytes, int b
     };
     EdgeMeasures measures;
     if (count == 0 || stepCount == 0) return measures;
-    measures.contrast = quantile(levels, count / 2) - quantile(levels, count / 200);
+    measures.paper = quantile(levels, count / 2);
+    measures.ink = quantile(levels, count / 200);
+    measures.contrast = measures.paper - measures.ink;
     if (measures.contrast < kLeastContrast) return measures;
     measures.sharpness = quantile(steps, stepCount * 995 / 1000) * 100 / measures.contrast;
     return measures;
@@ -325,8 +334,11 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
     const size_t stride = BitmapStride(width, bitCount);
     const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
     const int bottom = height - 1 - rect.bottom;
-    prep.grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
     const EdgeMeasures edges = MeasureEdges(pixels, stride, bytes, bitCount, rect.left, bottom, w, h);
+    // The grain of the paper: lighter than halfway from the ink to it, when
+    // there is ink enough to tell them apart.
+    const int paperSide = edges.contrast >= kLeastContrast ? (edges.paper + edges.ink) / 2 + 1 : 0;
+    prep.grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h, paperSide);
     prep.contrast = edges.contrast;
     prep.sharpness = edges.sharpness;
     prep.noisy = prep.grain >= kCoarseGrain;

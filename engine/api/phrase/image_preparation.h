@@ -31,12 +31,14 @@ int32_t FlowCodeOfMask(uint32_t modeMask);
 
 // What a rectangle of a caller's picture measures and how it is prepared
 // for binarisation. Grain: the median of |2p - left - right| along its rows,
-// about 1.65 times the standard deviation of its noise (0 or nearly for
-// clean text, blurred or not). Contrast: paper (the median grey) to ink
-// (the 0.5th percentile). Sharpness: the steepest horizontal steps (the
-// 99.5th percentile of |p - left|) in hundredths of the contrast, 90 and
-// more for crisp text, about 45 for a blur of one pixel's standard
-// deviation, 100 when the contrast is too low to judge.
+// over its paper (pixels lighter than halfway to the ink, with both their
+// neighbours), about 1.65 times the standard deviation of its noise (0 or
+// nearly for clean text, blurred or not, however close it is cut).
+// Contrast: paper (the median grey) to ink (the 0.5th percentile).
+// Sharpness: the steepest horizontal steps (the 99.5th percentile of
+// |p - left|) in hundredths of the contrast, 90 and more for crisp text,
+// about 45 for a blur of one pixel's standard deviation, 100 when the
+// contrast is too low to judge.
 struct LinePreparation {
     int grain = 0;
     int contrast = 0;

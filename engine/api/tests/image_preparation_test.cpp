@@ -216,27 +216,33 @@ GreyLine Blurred(const GreyLine& line) {
 
 // The line on grey paper (200, ink 40) under Gaussian noise of sigma 18
 // (seeded): with Blurred, a poor scan.
-GreyLine PoorPaper(const GreyLine& line, unsigned seed) {
+// Every pixel of the line (each channel the same grey, as a grey picture
+// has) turned to grey(its grey), clamped to the grey range.
+template <typename GreyFn>
+GreyLine EveryPixel(const GreyLine& line, GreyFn grey) {
     GreyLine out = line;
-    std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, 18.0);
-    for (size_t i = 0; i + 2 < out.bytes.size(); i += 3) {
-        const double grey = 40 + (200 - 40) * (out.bytes[i] / 255.0) + noise(random);
-        // Every channel of a pixel the same grey, as a grey picture has.
-        std::memset(&out.bytes[i], static_cast<uint8_t>(std::clamp(grey, 0.0, 255.0)), 3);
+    const size_t stride = BitmapStride(line.width, 24);
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            uint8_t* pixel = &out.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)];
+            std::memset(pixel, static_cast<uint8_t>(std::clamp(grey(pixel[0]), 0.0, 255.0)), 3);
+        }
     }
     return out;
+}
+
+GreyLine PoorPaper(const GreyLine& line, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 18.0);
+    return EveryPixel(line, [&](uint8_t grey) { return 40 + (200 - 40) * (grey / 255.0) + noise(random); });
 }
 
 // The line under Gaussian noise of `sigma` grey levels (seeded), clipped to
 // the grey range.
 GreyLine WithNoise(const GreyLine& line, double sigma, unsigned seed) {
-    GreyLine out = line;
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, sigma);
-    for (size_t i = 0; i + 2 < out.bytes.size(); i += 3)
-        std::memset(&out.bytes[i], static_cast<uint8_t>(std::clamp(out.bytes[i] + noise(random), 0.0, 255.0)), 3);
-    return out;
+    return EveryPixel(line, [&](uint8_t grey) { return grey + noise(random); });
 }
 
 // A poor scan of small text: the line blurred, on grey paper (200, ink 40)
@@ -428,46 +434,88 @@ TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
     EXPECT_GE(noisyParts, cleanParts * 4 / 5);
 }
 
+// The line cut to the box of its ink (its pixels darker than white) with
+// `margin` white pixels around it.
+GreyLine CutToInk(const GreyLine& line, int margin) {
+    const size_t stride = BitmapStride(line.width, 24);
+    auto grey = [&](int x, int y) { return line.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)]; };
+    int left = line.width, right = -1, bottom = line.height, top = -1;  // rows bottom-up
+    for (int y = 0; y < line.height; ++y) {
+        for (int x = 0; x < line.width; ++x) {
+            if (grey(x, y) == 255) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            bottom = std::min(bottom, y), top = std::max(top, y);
+        }
+    }
+    GreyLine out;
+    if (right < 0) return out;
+    left = std::max(left - margin, 0), right = std::min(right + margin, line.width - 1);
+    bottom = std::max(bottom - margin, 0), top = std::min(top + margin, line.height - 1);
+    out.width = right - left + 1, out.height = top - bottom + 1;
+    const size_t outStride = BitmapStride(out.width, 24);
+    out.bytes.assign(outStride * static_cast<size_t>(out.height), 0);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.bytes[static_cast<size_t>(y) * outStride],
+                    &line.bytes[static_cast<size_t>(bottom + y) * stride + 3 * static_cast<size_t>(left)],
+                    3 * static_cast<size_t>(out.width));
+    return out;
+}
+
 // The measures of a line tell its condition apart, and choose its
 // preparation: a crisp line has no grain and steep edges and is taken as it
 // is; a blurred one has soft edges and is sharpened; noise on black and
 // white is coarse grain against the contrast, smoothed gently; a poor scan
 // (blur, grey paper, noise) has grain of a sixth of its contrast and more,
-// smoothed hard (and not again once doubled).
+// smoothed hard (and not again once doubled). The same line cut one pixel
+// around its ink, where stroke edges are a large share of the pixels, is
+// measured alike: crisp small type cut so was taken for a noisy line, and
+// noise for strong noise.
 TEST(ImagePreparation, MeasuresOfTheLineChooseItsPreparation) {
     if (testkit::FindFont("DejaVuSans.ttf").empty()) GTEST_SKIP() << "DejaVuSans.ttf is not installed";
-    const GreyLine clean = RenderLine(16, 16);
     struct Case {
         const char* name;
-        GreyLine line;
+        GreyLine (*condition)(const GreyLine&);
         bool noisy, strongNoise, sharpened;
         DoubledGreyPass pass;
     };
     const Case cases[] = {
-        {"clean", clean, false, false, false, DoubledGreyPass::kNone},
-        {"blurred", Blurred(Blurred(clean)), false, false, true, DoubledGreyPass::kSharpen},
-        {"noisy", WithNoise(clean, 24.0, 3), true, false, false, DoubledGreyPass::kSmooth},
-        {"poor scan", PoorPaper(Blurred(clean), 5), true, true, false, DoubledGreyPass::kNone},
+        {"clean", [](const GreyLine& l) { return l; }, false, false, false, DoubledGreyPass::kNone},
+        {"blurred", [](const GreyLine& l) { return Blurred(Blurred(l)); }, false, false, true,
+         DoubledGreyPass::kSharpen},
+        {"noisy", [](const GreyLine& l) { return WithNoise(l, 24.0, 3); }, true, false, false,
+         DoubledGreyPass::kSmooth},
+        {"poor scan", [](const GreyLine& l) { return PoorPaper(Blurred(l), 5); }, true, true, false,
+         DoubledGreyPass::kNone},
     };
-    LinePreparation measured[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.name);
-        const LinePreparation p = ChooseLinePreparation(c.line.width, c.line.height, 24, c.line.bytes.data(),
-                                                        {0, 0, c.line.width - 1, c.line.height - 1});
-        EXPECT_EQ(p.noisy, c.noisy);
-        EXPECT_EQ(p.strongNoise, c.strongNoise);
-        EXPECT_EQ(p.sharpening > 0, c.sharpened);
-        EXPECT_EQ(p.doubledPass, c.pass);
-        measured[i] = p;
+    for (const int size : {12, 16}) {
+        const GreyLine wide = RenderLine(size, size, "DejaVuSans.ttf", "Batteries not included.");
+        for (const int margin : {size, 1}) {
+            const GreyLine drawn = margin == size ? wide : CutToInk(wide, margin);
+            LinePreparation measured[4];
+            for (size_t i = 0; i < 4; ++i) {
+                const Case& c = cases[i];
+                // Cut close, a blurred line's grey slopes are a large share
+                // of its pixels, and its median grey is no longer its paper.
+                if (margin < size && c.sharpened) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", " << size << " px, margin " << margin);
+                const GreyLine line = c.condition(drawn);
+                const LinePreparation p = ChooseLinePreparation(line.width, line.height, 24, line.bytes.data(),
+                                                                {0, 0, line.width - 1, line.height - 1});
+                EXPECT_EQ(p.noisy, c.noisy);
+                EXPECT_EQ(p.strongNoise, c.strongNoise);
+                EXPECT_EQ(p.sharpening > 0, c.sharpened);
+                EXPECT_EQ(p.doubledPass, c.pass);
+                measured[i] = p;
+            }
+            // Clean below noisy in grain; clean above blurred in sharpness.
+            EXPECT_LT(measured[0].grain, measured[2].grain);
+            EXPECT_LT(measured[0].grain, measured[3].grain);
+            if (margin == size) EXPECT_GT(measured[0].sharpness, measured[1].sharpness + 20);
+        }
     }
-    // Clean below noisy in grain; clean above blurred in sharpness.
-    EXPECT_LT(measured[0].grain, measured[2].grain);
-    EXPECT_LT(measured[0].grain, measured[3].grain);
-    EXPECT_GT(measured[0].sharpness, measured[1].sharpness + 20);
     // A 16-bit picture is taken as it is; a rectangle reaching outside the
     // picture is not read at all.
-    const GreyLine& noisy = cases[2].line;
+    const GreyLine noisy = WithNoise(RenderLine(16, 16), 24.0, 3);
     EXPECT_EQ(ChooseLinePreparation(noisy.width, noisy.height, 16, noisy.bytes.data(), {0, 0, 1, 1}).doubledPass,
               DoubledGreyPass::kNone);
     EXPECT_FALSE(
