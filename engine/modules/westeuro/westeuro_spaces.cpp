@@ -539,9 +539,6 @@ void WestEuropeanModule::GroupComponentParts(CharNode* line, LayoutTree* tree, b
 
 namespace {
 
-// Space nodes into the gaps between glyphs that the thresholds `t` take for
-// word gaps; a gap beside a space node already there is left as it is. False
-// when the node block is exhausted.
 // A consonant letter (not "y"), which is no word on its own.
 bool IsConsonantGlyph(const CharNode* c) {
     if (c->space || c->classes[0] >= kClassCount) return false;
@@ -570,6 +567,11 @@ bool RefusedTouchingGap(const CharNode* p, const CharNode* q) {
     return pAlone || qAlone || GlyphIn(q, ")].,;:!?") || GlyphIn(p, "([");
 }
 
+// Space nodes into the gaps between glyphs that the thresholds `t` take for
+// word gaps; a gap beside a space node already there is left as it is. False
+// when the node block is exhausted.
+// `touching`: the thresholds are a line of touching letters' step, whose
+// gaps RefusedTouchingGap may refuse.
 bool InsertSpacesAtGaps(CharNode* line, LayoutTree* tree, int W, bool slanted, const GapThresholds& t,
                         bool touching = false) {
     const int e = t.letter, u = t.word, o = t.meanGap;
