@@ -504,6 +504,70 @@ TEST(WestEuroWordSpaces, SmallTextInkApartOnMostRows) {
     }
 }
 
+// Glyph `c` cut into two at column `at`, as the cutting of touching glyphs
+// leaves them: the two boxes share the column of the cut.
+void CutAt(LayoutTree* tree, CharNode* line, CharNode* c, int at) {
+    const BoxRect box{static_cast<int16_t>(c->left + at), c->top, c->right, c->bottom};
+    CharNode* right = LayoutTree::InsertChar(tree, line, c, c->next, box, 0);
+    right->candidateCount = 1;
+    right->classes[0] = c->classes[0];
+    right->distances[0] = 1000;
+    right->bitmap = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(Width(right)) * (c->top + 1), 1));
+    c->right = static_cast<int16_t>(c->left + at);
+}
+
+// A poor print whose letters touch: the word gaps are measured when the
+// glyphs first stand apart, many of them pairs of touching letters read as
+// one; once those are cut, the gaps are measured again over the glyphs the
+// line now holds.
+TEST(WestEuroWordSpaces, MeasuredAgainOnceTouchingGlyphsAreCut) {
+    // Glyphs of a word touch (a '2' is a touching pair 16 wide, cut in two
+    // later), but for the blank column an "o" leaves after it and the two
+    // a "c" leaves; `lastBlank` after the word.
+    auto run = [](const std::string& letters, int lastBlank) {
+        std::vector<Glyph> out;
+        for (size_t i = 0; i < letters.size(); ++i) {
+            const bool pair = letters[i] == '2';
+            const int blank = i + 1 == letters.size() ? lastBlank : letters[i] == 'o' ? 0 : letters[i] == 'c' ? 1 : -1;
+            out.push_back({static_cast<uint8_t>(pair ? 'n' : letters[i]), pair ? 16 : 8, blank});
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        std::string before, after;  // the text before and after the cuts
+    };
+    const Case cases[] = {
+        // Word gaps of 2-3 blank columns over letters that touch or stand
+        // 0-1 apart: measured over the glyphs before the cuts, the gaps
+        // are too many for so few glyphs to part words; over the glyphs
+        // the cuts leave, they step clearly from the letters' gaps up.
+        {"word gaps among touching letters",
+         Words({run("2o2", 2), run("22", 3), run("2c2", 2), run("2o", 2), run("o2c2", 3), run("22", 2), run("2o2", 0)}),
+         "nonnnncnnooncnnnnon", "nnonn nnnn nncnn nno onncnn nnnn nnonn"},
+        // A capital's side bearing at a word's start leaves a gap as wide:
+        // the capital stays with its word, as a closing mark does.
+        {"a capital and a closing mark keep to their words",
+         Words({run("2o2", 2), run("S", 2), run("2o", 2), run("o22", 2), run("222", 2), run(")", 0)}), "nonSnoonnnnn)",
+         "nnonn Snno onnnn nnnnnn)"},
+        // Letters set apart, word gaps as wide: nothing is cut, nothing
+        // changes.
+        {"no glyph cut", Words({Word("nnnn", 4), Word("nnn", 4), Word("nnnn", 4), Word("nnn", 0)}), "nnnn nnn nnnn nnn",
+         "nnnn nnn nnnn nnn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpacedLine line(c.glyphs);
+        ASSERT_TRUE(WestEuropeanModule::InsertWordSpaces(line.line, &line.tree, 19, false));
+        EXPECT_EQ(line.Text(), c.before);
+        for (CharNode* g = line.line->firstChild; g; g = g->next)
+            if (!g->space && Width(g) == 16) CutAt(&line.tree, line.line, g, 8);
+        ASSERT_TRUE(WestEuropeanModule::RemeasureWordSpaces(line.line, &line.tree, 19, false));
+        EXPECT_EQ(line.Text(), c.after);
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro
 

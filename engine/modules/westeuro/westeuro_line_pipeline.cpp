@@ -122,6 +122,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     MergeBrokenGlyphsPass(context, line, tree, w, H, slanted, image, classMask, classFlags, wordList);
 
     JoinCutArms(context, line, tree, w, H, classMask, classFlags);
+    RemeasureWordSpaces(line, tree, W, slanted);
     JoinAccentsOverLetters(context, line, tree, w, H, classMask, classFlags);
     if (!EstimateLineMetrics(context, line, true, true, slanted)) return false;
     JoinAccentsOverBrokenLetters(context, line, tree, w, H, classMask, classFlags);

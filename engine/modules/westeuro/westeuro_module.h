@@ -98,6 +98,8 @@ public:
     static void GroupComponentParts(CharNode* line, LayoutTree* tree, bool s0, uint16_t* labels, int stride, int W,
                                     int H, int n);
     static bool InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted);
+    // The word gaps measured again once touching glyphs are cut apart.
+    static bool RemeasureWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted);
     // The gap, in columns, above which the word-space pass separated words
     // on the last line.
     static uint16_t WordGapThreshold();

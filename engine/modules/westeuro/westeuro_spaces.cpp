@@ -5,6 +5,7 @@
 // word-gap threshold and space nodes go into the word gaps.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/memory_shortage.h"
@@ -382,12 +383,16 @@ GapStep ValleyAboveTouchingGaps(const std::vector<int>& gaps, int glyphs, int e)
     return step;
 }
 
-GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
+// The runs of blank columns between the glyphs of the line (space nodes
+// left out), from the first glyph's column to the last; the glyph count
+// into `glyphs`.
+std::vector<int> ColumnGaps(const CharNode* line, int* glyphs) {
     const int X = line->right - line->left + 1;
     std::vector<int> occupied(static_cast<size_t>(std::max(X, 0)), 0);
-    int glyphs = 0;
+    *glyphs = 0;
     for (const CharNode* c = line->firstChild; c; c = c->next) {
-        ++glyphs;
+        if (c->space) continue;
+        ++*glyphs;
         if (c->left < line->left || c->right > line->right) continue;
         for (int x = c->left; x < c->right; ++x) ++occupied[x - line->left];
     }
@@ -400,6 +405,12 @@ GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
         while (x < X && occupied[x] == 0) ++x;
         if (x < X) gaps.push_back(x - start);
     }
+    return gaps;
+}
+
+GapThresholds MeasureGaps(const CharNode* line, int W, bool slanted) {
+    int glyphs = 0;
+    const std::vector<int> gaps = ColumnGaps(line, &glyphs);
     const int count = static_cast<int>(gaps.size());
     int64_t total = 0;
     for (int g : gaps) total += g;
@@ -526,11 +537,44 @@ void WestEuropeanModule::GroupComponentParts(CharNode* line, LayoutTree* tree, b
     if (grouping.JoinParts()) grouping.DropSpecks();
 }
 
-bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted) {
-    if (line == nullptr) return true;
-    const GapThresholds t = MeasureGaps(line, W, slanted);
+namespace {
+
+// A consonant letter (not "y"), which is no word on its own.
+bool IsConsonantGlyph(const CharNode* c) {
+    if (c->space || c->classes[0] >= kClassCount) return false;
+    const uint16_t code = kClassAlphabet[c->classes[0]];
+    const uint16_t lower = code >= 'A' && code <= 'Z' ? code + 32 : code;
+    return lower >= 'a' && lower <= 'z' && std::strchr("aeiouy", static_cast<char>(lower)) == nullptr;
+}
+
+bool GlyphIn(const CharNode* c, const char* codes) {
+    if (c->space || c->classes[0] >= kClassCount) return false;
+    const uint16_t code = kClassAlphabet[c->classes[0]];
+    return code < 0x80 && code != 0 && std::strchr(codes, static_cast<char>(code)) != nullptr;
+}
+
+// On a line of touching letters whose word gaps were measured again, a gap
+// is refused where the space would leave a capital consonant alone before a
+// small letter (the side bearing of a capital at a word's start: "S
+// \xF8steren"), a consonant alone after it, or part a closing mark from its
+// word or an opening one from the next. A small consonant alone before a
+// word is mostly a pair misread as one glyph ("Il" read "n"): its space
+// stays.
+bool RefusedTouchingGap(const CharNode* p, const CharNode* q) {
+    const bool pAlone = (p->prev == nullptr || p->prev->space) && IsConsonantGlyph(p) &&
+                        GlyphIn(p, "BCDFGHJKLMNPQRSTVWXZ") && !GlyphIn(q, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const bool qAlone = (q->next == nullptr || q->next->space) && IsConsonantGlyph(q);
+    return pAlone || qAlone || GlyphIn(q, ")].,;:!?") || GlyphIn(p, "([");
+}
+
+// Space nodes into the gaps between glyphs that the thresholds `t` take for
+// word gaps; a gap beside a space node already there is left as it is. False
+// when the node block is exhausted.
+// `touching`: the thresholds are a line of touching letters' step, whose
+// gaps RefusedTouchingGap may refuse.
+bool InsertSpacesAtGaps(CharNode* line, LayoutTree* tree, int W, bool slanted, const GapThresholds& t,
+                        bool touching = false) {
     const int e = t.letter, u = t.word, o = t.meanGap;
-    g_wordGapThreshold = static_cast<uint16_t>(std::clamp(e, 0, 0xFFFF));
 
     // A gap of the upper half of the band between the two thresholds is as
     // wide as the line's word gaps: a glyph between two such gaps is a word
@@ -600,7 +644,7 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
                                     ((!spaceBeforeP || Width(lastSpace) < d || oneLetterWord) && !pStroke && !qStroke &&
                                      !valleyOnly && (q->next != nullptr || 5 * d >= 14 * o));
                 // A space needs at least one blank column between p and q.
-                if (insert && q->left - p->right - 1 >= 1) {
+                if (insert && q->left - p->right - 1 >= 1 && !(touching && RefusedTouchingGap(p, q))) {
                     const BoxRect box{static_cast<int16_t>(p->right + 1), q->top, static_cast<int16_t>(q->left - 1),
                                       q->bottom};
                     CharNode* space = LayoutTree::InsertChar(tree, line, p, q, box, q->value);
@@ -634,6 +678,76 @@ bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int 
         if (!q->space && GapKind(q) != 0) ++k;
     }
     return true;
+}
+
+int GlyphCount(const CharNode* line) {
+    int n = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) n += !c->space;
+    return n;
+}
+
+// The glyph count of the last line whose word spaces were set, before any
+// glyph was cut.
+int g_glyphsMeasured = 0;
+
+// A line whose letters mostly touch, with words of nine glyphs or more on
+// average between the spaces it holds, and at least twelve glyphs: the
+// step in its sorted column gaps from the gaps touching letters leave to
+// the narrowest word gap, of the widest ratio, the word gap three columns
+// or more, with at least two gaps above it and at most one for three glyphs
+// (as word gaps are). `above` is 0 on other lines or without such a step.
+// A poor print set tight narrows its word gaps to 2-4 columns, which the
+// measure by the line's means takes for letter gaps.
+GapStep TouchingLetterStep(const CharNode* line) {
+    int glyphs = 0, spaces = 0;
+    for (const CharNode* c = line->firstChild; c; c = c->next) spaces += c->space;
+    const std::vector<int> gaps = ColumnGaps(line, &glyphs);
+    const int n = static_cast<int>(gaps.size());
+    if (glyphs < 12 || 2 * n > glyphs || glyphs < 9 * (spaces + 1)) return {};
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    GapStep step;
+    for (int i = 0; i + 1 < n; ++i) {
+        const int a = sorted[static_cast<size_t>(i)], b = sorted[static_cast<size_t>(i) + 1];
+        const int above = n - i - 1;
+        if (a < 1 || b <= a || b < 3 || above < 2 || 3 * above > glyphs) continue;
+        if (step.above == 0 || b * step.below > step.upper * a) step = {a, b, above};
+    }
+    return step;
+}
+
+}  // namespace
+
+bool WestEuropeanModule::InsertWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted) {
+    if (line == nullptr) return true;
+    const GapThresholds t = MeasureGaps(line, W, slanted);
+    g_wordGapThreshold = static_cast<uint16_t>(std::clamp(t.letter, 0, 0xFFFF));
+    g_glyphsMeasured = GlyphCount(line);
+    return InsertSpacesAtGaps(line, tree, W, slanted, t);
+}
+
+bool WestEuropeanModule::RemeasureWordSpaces(CharNode* line, LayoutTree* tree, int W, bool slanted) {
+    if (line == nullptr) return true;
+    // A line of touching letters whose word gaps the first measure missed.
+    const GapStep step = slanted ? GapStep{} : TouchingLetterStep(line);
+    const GapThresholds t = MeasureGaps(line, W, slanted);
+    if (step.above > 0) {
+        GapThresholds touching = t;
+        touching.letter = step.below;
+        touching.word = step.upper;
+        touching.inWord = step.below + 1;
+        touching.fromMeans = 0;
+        g_wordGapThreshold = static_cast<uint16_t>(step.below);
+        return InsertSpacesAtGaps(line, tree, W, slanted, touching, true);
+    }
+    // Cuts that made a quarter more glyphs or more: the gaps measured over
+    // the glyphs the line now holds (their count weighs in the measure)
+    // take the place of the first measure where they part words from a
+    // lower threshold.
+    const int grown = GlyphCount(line) - g_glyphsMeasured;
+    if (t.letter >= g_wordGapThreshold || grown < 3 || 4 * grown < g_glyphsMeasured) return true;
+    g_wordGapThreshold = static_cast<uint16_t>(std::clamp(t.letter, 0, 0xFFFF));
+    return InsertSpacesAtGaps(line, tree, W, slanted, t);
 }
 
 uint16_t WestEuropeanModule::WordGapThreshold() {
