@@ -140,7 +140,8 @@ Readings Read(const std::vector<Sample>& samples, int set) {
     // class read) of each call, and again with the stage that lost them.
     const char* listConfusions = std::getenv("THAI_CONFUSIONS");
     // THAI_DUMP=STAGE (with THAI_CONFUSIONS) draws each glyph that stage
-    // lost as text ("classifier" or a check's name as listed);
+    // lost as text ("classifier" or a check's name as listed; "all" every
+    // glyph, read right or not, to set the lost ones beside them);
     // THAI_DUMP_RIGHT=TEXT only those whose right class starts with TEXT
     // (a consonant, say).
     const char* dump = std::getenv("THAI_DUMP");
@@ -253,11 +254,12 @@ Readings Read(const std::vector<Sample>& samples, int set) {
             else
                 ++neither;
         }
-        if (dump != nullptr && !ok && listConfusions && !s.pixels.empty() &&
-            std::string(lostAt < 0 ? "classifier" : kCheckNames[lostAt]) == dump &&
+        if (dump != nullptr && listConfusions && !s.pixels.empty() &&
+            (std::string(dump) == "all" ||
+             (!ok && std::string(lostAt < 0 ? "classifier" : kCheckNames[lostAt]) == dump)) &&
             (dumpRight == nullptr || ThaiConfusionText(s.cls).rfind(dumpRight, 0) == 0)) {
-            std::printf("  lost %s -> %s, %dx%d\n", ThaiConfusionText(s.cls).c_str(), ThaiConfusionText(first).c_str(),
-                        s.width, s.height);
+            std::printf("  %s %s -> %s, %dx%d\n", ok ? "read" : "lost", ThaiConfusionText(s.cls).c_str(),
+                        ThaiConfusionText(first).c_str(), s.width, s.height);
             for (int y = s.height - 1; y >= 0; --y) {
                 std::string row;
                 for (int x = 0; x < s.width; ++x)

@@ -2411,9 +2411,10 @@ TEST(ThaiStages, AStemRisingUnderATouchingMarkIsTold) {
     }
 }
 
-// YO YAK's bar on the stroke down its left side, a widening or a bend out
-// to the right and back; the bottom of a head loop (the loop's two sides
-// above it) and a plain stroke are no bar.
+// YO YAK's bar on the stroke down its left side, a widening, a bend out
+// to the right and back, or the stroke hooked right into it; the bottom of
+// a head loop (the loop's two sides above it) and a plain stroke are no
+// bar.
 TEST(ThaiStages, YoYaksBarIsTold) {
     const std::vector<std::string> stem = {"#######.##.", "#.....#.##.", "#######.##.", "###.....##."};
     auto body = [&](const std::vector<std::string>& middle) {
@@ -2433,6 +2434,16 @@ TEST(ThaiStages, YoYaksBarIsTold) {
         {{"..####.....##..", ".#....#....##..", "#......#...##..", "#......#...##..", ".#....#....##..",
           "..######...##..", "######.....##..", "###........##..", "###........##..", "###........##..",
           "###........##..", "###........##..", "###........##..", "###########...."},
+         false},
+        // The stroke down the left edge hooked right into the bar, running
+        // on down from its end; a small loop at the top left, its stroke
+        // running down from the loop's right side, is no bar.
+        {{"...###....##", "..###.....##", ".###......##", "###.......##", "##........##", "##........##",
+          "######....##", "....##....##", "....##....##", "....##....##", "....##....##", "....##....##",
+          "....########"},
+         true},
+        {{"###.......#", "#.##......#", "#.##......#", "####......#", "...#......#", "...#......#", "...#......#",
+          "...#......#", "...#......#", "...#......#", "...#......#", "...########"},
          false},
     };
     for (const Case& c : cases) {

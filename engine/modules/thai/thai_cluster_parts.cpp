@@ -773,6 +773,28 @@ bool ThaiModule::HasMiddleBar(const PartImage& image) {
         for (int k = x; 2 * k < w; ++k)
             if (InkFromTop(image, k, y) && (k == 0 || !InkFromTop(image, k - 1, y))) ++runs[static_cast<size_t>(y)];
     }
+    // A stroke that comes down the left edge, turns right along a bar and
+    // runs on down from the bar's far end (a face drawing the bar as the
+    // stroke's hook): a middle row of one run from the left edge that
+    // covers the plain stroke in the row above it, at the left edge (not a
+    // loop's two sides), and the one at most three rows under it, which
+    // starts right of the upper one's end (two pixels in at least).
+    auto first = [&](int y) {
+        int x = 0;
+        while (x < w && !InkFromTop(image, x, y)) ++x;
+        return x;
+    };
+    for (int y = (3 * h) / 10; y <= (3 * h) / 4; ++y) {
+        const int far = reach[static_cast<size_t>(y)];
+        if (far == 0 || runs[static_cast<size_t>(y)] != 1 || first(y) != 0) continue;
+        const size_t above = static_cast<size_t>(y - 1);
+        if (y == 0 || reach[above] == 0 || runs[above] != 1 || first(y - 1) != 0) continue;
+        const int upper = reach[above];
+        for (int d = y + 1; d < std::min(h, y + 4); ++d) {
+            const int start = first(d), end = reach[static_cast<size_t>(d)];
+            if (end > 0 && runs[static_cast<size_t>(d)] == 1 && start >= std::max(2, upper) && end <= far) return true;
+        }
+    }
     // The bar: a row in the middle reaching two pixels further right than a
     // row of the plain stroke (one run in the left half) at most three rows
     // above it and than one at most three rows below it, whether the stroke

@@ -206,8 +206,10 @@ public:
     static int CountTailPeaks(const PartImage& image);
     // A bar to the right on the stroke down a body's left side in the
     // middle of its rows (YO YAK's): a row reaching two pixels further right
-    // than the plain stroke within three rows above and below it. True for a
-    // body under 12 rows, too small to tell.
+    // than the plain stroke within three rows above and below it, or a row
+    // from the left edge that the stroke comes down into and leaves again
+    // from its far end, at least two pixels in (a bar drawn as the stroke's
+    // hook). True for a body under 12 rows, too small to tell.
     static bool HasMiddleBar(const PartImage& image);
     // A head hanging out to the left of the stroke that rises from the
     // bottom at the left (CHO CHAN's): followed up from the bottom rows to
