@@ -109,6 +109,8 @@ struct FakeModule {
     uint8_t classFlags = 0;
     int16_t languageIndex = -1;
     int32_t imageWidth = 0, imageHeight = 0;
+    // The grey under the line image the module was handed (empty: none).
+    std::vector<uint8_t> grey;
 
     static FakeModule& Get();
     void Reset() { *this = FakeModule(); }
