@@ -316,6 +316,9 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
 // The least ink under a dot (TailInkUnder, hundredths of a pixel) that
 // makes it a comma.
 constexpr int kCommaTailInk = 20;
+// The most grey under the line's feet (GreyUnderFeet) that leaves the row
+// under them clean.
+constexpr int kCleanFootRow = 6;
 
 // The ink under a small mark that the threshold dropped: over the two
 // picture rows below its foot, from half its width left of it to half its
@@ -362,17 +365,56 @@ int TailInkUnder(const LineContext& context, const CharNode* n) {
     return sum * 100 / ((paper - ink) * scale * scale);
 }
 
+// The grey in the picture row under the feet of the line's letters that
+// stand on the baseline, in hundredths of full ink, over the columns their
+// lowest row inks; -1 without such a letter. Where the baseline falls
+// between two rows of pixels the row under the feet is paper, but for the
+// overshoot of round letters; where it falls inside a row, every foot, and
+// a full stop's too, leaves part of its ink in the row under it.
+int GreyUnderFeet(const LineContext& context) {
+    const LangModule& module = *context.module;
+    const LineGrey& grey = context.grey;
+    const int baseline = context.metrics.baseline;
+    const int scale = context.conditions.doubled ? 2 : 1;
+    if (grey.pixels == nullptr || baseline - scale < 0) return -1;
+    int paper = 0, ink = 255;
+    for (size_t i = 0; i < static_cast<size_t>(grey.width) * grey.height; ++i) {
+        paper = std::max<int>(paper, grey.pixels[i]);
+        ink = std::min<int>(ink, grey.pixels[i]);
+    }
+    if (paper - ink < 64) return -1;
+    int64_t sum = 0;
+    int columns = 0;
+    for (const CharNode* s = context.line->firstChild; s != nullptr; s = s->next) {
+        if (s->space || s->candidateCount == 0 || s->bitmap == nullptr || s->bottom != baseline ||
+            !IsLetterClass(module.description, s->classes[0]) || s->right >= grey.width)
+            continue;
+        for (int x = std::max<int>(s->left, 0); x <= s->right; ++x) {
+            if (s->bitmap[x - s->left] != 0) continue;
+            ++columns;
+            for (int y = baseline - scale; y < baseline; ++y)
+                sum += std::max(0, paper - grey.pixels[static_cast<size_t>(y) * grey.width + x]);
+        }
+    }
+    if (columns == 0) return -1;
+    return static_cast<int>(sum * 100 / (static_cast<int64_t>(paper - ink) * scale * columns));
+}
+
 // A dot in the lower half of the small letters, its foot on the baseline or
 // below it, over a comma's tail that the threshold dropped (TailInkUnder):
 // at small sizes the threshold keeps only the comma's head, a square like
 // the line's full stops, while the grey still shows the tail. Judged on
-// crisp lines only: a blur or noise puts grey under a full stop as well.
+// crisp lines only, whose letters leave the row under their feet clean
+// (GreyUnderFeet): a blur, noise or a baseline inside a row of pixels puts
+// grey under a full stop as well.
 bool GreyTailUnderDot(const LineContext& context, const CharNode* n) {
     const LineMetrics& rows = context.metrics;
     if (context.conditions.noisy || context.conditions.blurred || rows.xHeight <= rows.baseline) return false;
     const int scale = context.conditions.doubled ? 2 : 1;
     if (n->bottom > rows.baseline + scale || 2 * n->top >= rows.baseline + rows.xHeight) return false;
-    return TailInkUnder(context, n) >= kCommaTailInk;
+    if (TailInkUnder(context, n) < kCommaTailInk) return false;
+    const int feet = GreyUnderFeet(context);
+    return feet >= 0 && feet < kCleanFootRow;
 }
 
 // The mark rules; true when the node was united with its neighbour and is

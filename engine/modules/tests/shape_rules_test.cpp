@@ -1035,45 +1035,59 @@ TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
 // light hairline, a square like the line's full stops, while the grey under
 // it still shows the tail. A dot over such grey is a comma; one over the
 // faint rounded edge of a full stop, over grey that belongs to the glyph
-// beside it, standing high, or on a noisy line (grain puts grey under
-// everything) stays as read. A dot the classifier read as a comma keeps
-// that reading over a tail, where it would otherwise be made a full stop.
+// beside it, standing high, on a noisy line (grain puts grey under
+// everything), or on a line whose letters leave grey under their feet too
+// (its baseline falls inside a row of pixels, and a full stop leaves part
+// of its ink under it) stays as read. A dot the classifier read as a comma
+// keeps that reading over a tail, where it would otherwise be made a full
+// stop.
 TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
     const std::vector<std::string> dot = {"####", "####", "####", "####"};
+    const std::vector<std::string> letter(10, "######");
     const struct {
         const char* name;
         const char* reading;
-        uint8_t tail;    // grey of the two pixels under the dot
-        bool underNext;  // the grey lies under the glyph after the dot
+        uint8_t tail;       // grey of the two pixels under the dot
+        uint8_t underFeet;  // grey of the row under the letters' feet
+        bool underNext;     // the grey lies under the glyph after the dot
         int lift;
         bool noisy;
         const char* after;
         char expected;
     } cases[] = {
-        {"a comma's tail", ".,", 150, false, 3, false, " cd", ','},
-        {"a comma's tail before a capital", ".,", 150, false, 3, false, " Cd", ','},
-        {"a full stop's rounded edge", ".,", 235, false, 3, false, " Cd", '.'},
-        {"grey under the next glyph", ".,", 150, true, 3, false, "", '.'},
-        {"a dot at the small letters' top", ".,", 150, false, 9, false, " cd", '.'},
-        {"a noisy line", ".,", 150, false, 3, true, " Cd", '.'},
-        {"read as a comma, over a tail", ",", 150, false, 3, false, "", ','},
-        {"read as a comma, no tail", ",", 255, false, 3, false, "", '.'},
+        {"a comma's tail", ".,", 150, 255, false, 3, false, " cd", ','},
+        {"a comma's tail before a capital", ".,", 150, 255, false, 3, false, " Cd", ','},
+        {"a full stop's rounded edge", ".,", 235, 255, false, 3, false, " Cd", '.'},
+        {"grey under the next glyph", ".,", 150, 255, true, 3, false, "", '.'},
+        {"a dot at the small letters' top", ".,", 150, 255, false, 9, false, " cd", '.'},
+        {"a noisy line", ".,", 150, 255, false, 3, true, " Cd", '.'},
+        {"grey under the letters' feet too", ".,", 150, 180, false, 3, false, " Cd", '.'},
+        {"read as a comma, over a tail", ",", 150, 255, false, 3, false, "", ','},
+        {"read as a comma, no tail", ",", 255, 255, false, 3, false, "", '.'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
         line.SetRows(13, 3);
         line.context.conditions = {.known = true, .noisy = c.noisy};
-        line.AddText("ab");
-        for (CharNode* n : line.nodes) n->bottom = 3;
+        for (const char* text : {"a", "b"}) {
+            CharNode* n = line.Add({text, {800}, 6, 10, 0, 100, 3});
+            n->bitmap = Bitmap(letter);
+        }
         CharNode* mark = line.Add({c.reading, {1000, 1400}, 4, 4, 0, 90, c.lift});
         mark->bitmap = Bitmap(dot);
         if (c.underNext) line.Add({"j", {800}, 4, 16, 0, 50, 0}, 0);
         line.AddText(c.after);
-        std::vector<uint8_t> grey(static_cast<size_t>(line.x + 4) * 30, 255);
         const int width = line.x + 4;
-        for (int y = mark->bottom; y <= mark->top; ++y)
-            for (int x = mark->left; x <= mark->right; ++x) grey[static_cast<size_t>(y) * width + x] = 0;
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * 30, 255);
+        const auto paint = [&](const CharNode* n, uint8_t under) {
+            for (int y = n->bottom; y <= n->top; ++y)
+                for (int x = n->left; x <= n->right; ++x) grey[static_cast<size_t>(y) * width + x] = 0;
+            for (int x = n->left; x <= n->right; ++x) grey[static_cast<size_t>(n->bottom - 1) * width + x] = under;
+        };
+        paint(line.nodes[0], c.underFeet);
+        paint(line.nodes[1], c.underFeet);
+        paint(mark, 255);
         const int tailX = c.underNext ? mark->right + 1 : mark->left + 1;
         for (int y = mark->bottom - 2; y < mark->bottom; ++y) grey[static_cast<size_t>(y) * width + tailX] = c.tail;
         line.context.grey = {grey.data(), width, 30};
