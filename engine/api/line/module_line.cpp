@@ -230,10 +230,12 @@ BoxRect WithStackedMarks(const BITMAPPTR& image, BoxRect box) {
 }
 
 // The grey under an upright line image cut at `box` out of the work image
-// `image`: each pixel the grey of the picture's pixel it was made from, in
-// the line image's rows. Empty when no grey picture is installed or the work
-// image is not the installed rectangle at its scale.
-std::vector<uint8_t> LineGreyUnder(const BITMAPPTR& image, BoxRect box) {
+// `image`, and under the rows below it (`*below` of them, up to four picture
+// rows, within the work image): each pixel the grey of the picture's pixel
+// it was made from, the lowest row first. Empty when no grey picture is
+// installed or the work image is not the installed rectangle at its scale.
+std::vector<uint8_t> LineGreyUnder(const BITMAPPTR& image, BoxRect box, int32_t* below) {
+    *below = 0;
     const modules::PictureGrey picture = modules::CurrentPictureGrey();
     if (picture.pixels == nullptr || image.header == nullptr || picture.scale < 1) return {};
     const int bytes = picture.bitCount / 8;
@@ -246,12 +248,13 @@ std::vector<uint8_t> LineGreyUnder(const BITMAPPTR& image, BoxRect box) {
     const int left = std::max<int>(box.left, 0), right = std::min<int>(box.right, image.header->biWidth - 1);
     const int bottom = std::max<int>(box.bottom, 0), top = std::min<int>(box.top, image.header->biHeight - 1);
     if (left > right || bottom > top) return {};
-    const int w = right - left + 1, h = top - bottom + 1;
+    *below = std::min(bottom, 4 * picture.scale);
+    const int w = right - left + 1, h = top - bottom + 1 + *below;
     const size_t stride = BitmapStride(picture.width, picture.bitCount);
     std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
     for (int r = 0; r < h; ++r) {
         // Work rows are stored from the rectangle's foot up.
-        const int y = picture.top + rectHeight - 1 - (bottom + r) / picture.scale;
+        const int y = picture.top + rectHeight - 1 - (bottom - *below + r) / picture.scale;
         const uint8_t* row = picture.pixels + stride * static_cast<size_t>(picture.height - 1 - y);
         for (int c = 0; c < w; ++c) {
             const uint8_t* p = row + static_cast<size_t>(picture.left + (left + c) / picture.scale) * bytes;
@@ -352,10 +355,11 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
     const uint32_t flags =
         choice.classFlagsOverride >= 0 ? static_cast<uint32_t>(choice.classFlagsOverride) : classFlags;
     std::vector<uint8_t> grey;
-    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) grey = LineGreyUnder(image, box);
-    const ScopedInjection lineGrey(
-        modules::SetLineGrey,
-        modules::LineGrey{grey.empty() ? nullptr : grey.data(), lineImage.header->biWidth, lineImage.header->biHeight});
+    int32_t below = 0;
+    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) grey = LineGreyUnder(image, box, &below);
+    const ScopedInjection lineGrey(modules::SetLineGrey,
+                                   modules::LineGrey{grey.empty() ? nullptr : grey.data(), lineImage.header->biWidth,
+                                                     lineImage.header->biHeight, below});
     const int read = ops->recognizeLine(buffer, static_cast<uint8_t>(flags), choice.languageIndex, lineImage);
     std::free(lineImage.header);
     if (read == 0) {

@@ -20,7 +20,9 @@ int FakeRecognizeLine(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex
     m.imageWidth = lineImage.header->biWidth;
     m.imageHeight = lineImage.header->biHeight;
     const engine::modules::LineGrey grey = engine::modules::CurrentLineGrey();
-    if (grey.pixels != nullptr) m.grey.assign(grey.pixels, grey.pixels + static_cast<size_t>(grey.width) * grey.height);
+    if (grey.pixels != nullptr)
+        m.grey.assign(grey.pixels, grey.pixels + static_cast<size_t>(grey.width) * (grey.height + grey.below));
+    m.greyBelow = grey.below;
     if (m.result == 0) return 0;
     const size_t entrySize = m.wide ? 12 : 10;
     size_t i = 0;

@@ -89,8 +89,9 @@ TEST(ModuleLine, EntriesBecomePageCharacters) {
 }
 
 // The module is handed the grey its line image was made from, pixel for
-// pixel: a doubled work image takes each picture pixel four times, its rows
-// counted upward from the foot of the picture's rectangle. Without a grey
+// pixel, and four picture rows under it: a doubled work image takes each
+// picture pixel four times, its rows counted upward from the foot of the
+// picture's rectangle. Without a grey
 // picture, or with one that is not the work image's rectangle, it gets none.
 TEST(ModuleLine, LineImageComesWithTheGreyUnderIt) {
     // A 150 by 40 picture of 8-bit grey, stored bottom-up, one pixel 77 at
@@ -123,13 +124,15 @@ TEST(ModuleLine, LineImageComesWithTheGreyUnderIt) {
             EXPECT_TRUE(grey.empty());
             continue;
         }
-        ASSERT_EQ(grey.size(), 141u * 20u);
+        // Four picture rows (eight work rows) under the line image too.
+        ASSERT_EQ(FakeModule::Get().greyBelow, 8);
+        ASSERT_EQ(grey.size(), 141u * 28u);
         // Work columns 80-81 and rows 38-39 (the picture's row 20 from the
         // top of 40) are the line image's columns 70-71 and rows 18-19.
-        for (int r = 0; r < 20; ++r)
+        for (int r = -8; r < 20; ++r)
             for (int x = 0; x < 141; ++x) {
                 const bool under = (x == 70 || x == 71) && (r == 18 || r == 19);
-                EXPECT_EQ(grey[static_cast<size_t>(r) * 141 + x], under ? 77 : 255) << x << "," << r;
+                EXPECT_EQ(grey[static_cast<size_t>(r + 8) * 141 + x], under ? 77 : 255) << x << "," << r;
             }
     }
 }

@@ -218,12 +218,16 @@ PictureGrey CurrentPictureGrey();
 
 // The grey under the line image being read: a byte a pixel of that image
 // (the picture's pixel each one was made from, 0 ink, 255 white paper), in
-// its rows as the glyph boxes count them (row 0 the lowest). The rules that
+// its rows as the glyph boxes count them (row 0 the lowest), and `below`
+// rows more under its row 0 (the line image ends at the lowest ink the
+// threshold kept: a comma's dropped tail lies under it). The plane holds
+// height + below rows of width bytes, its first the lowest. The rules that
 // judge a small mark look there for ink the threshold dropped (a comma's
 // faint tail). Null pixels when the line has no grey.
 struct LineGrey {
     const uint8_t* pixels = nullptr;
     int32_t width = 0, height = 0;
+    int32_t below = 0;
 };
 LineGrey SetLineGrey(LineGrey grey);
 LineGrey CurrentLineGrey();

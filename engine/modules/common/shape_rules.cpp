@@ -338,15 +338,15 @@ int TailInkUnder(const LineContext& context, const CharNode* n) {
     if (n->next != nullptr && !n->next->space) right = std::min<int>(right, n->next->left - 1);
     left = std::max(left, 0);
     right = std::min(right, grey.width - 1);
-    const int low = std::max(0, n->bottom - 2 * scale), high = n->bottom - 1;
+    const int low = std::max(-grey.below, n->bottom - 2 * scale), high = n->bottom - 1;
     if (left > right || low > high || n->top >= grey.height) return -1;
     const auto at = [&](int x, int y) {
-        return static_cast<int>(grey.pixels[static_cast<size_t>(y) * grey.width + x]);
+        return static_cast<int>(grey.pixels[static_cast<size_t>(y + grey.below) * grey.width + x]);
     };
     // The paper: the lightest grey about the mark; the ink: the darkest of
     // the mark's own pixels.
     int paper = 0, ink = 255;
-    for (int y = std::max(0, n->bottom - h); y <= std::min(grey.height - 1, n->top + h); ++y)
+    for (int y = std::max(-grey.below, n->bottom - h); y <= std::min(grey.height - 1, n->top + h); ++y)
         for (int x = std::max(0, n->left - w); x <= std::min(grey.width - 1, n->right + w); ++x)
             paper = std::max(paper, at(x, y));
     for (int y = n->bottom; y <= n->top; ++y)
@@ -376,9 +376,9 @@ int GreyUnderFeet(const LineContext& context) {
     const LineGrey& grey = context.grey;
     const int baseline = context.metrics.baseline;
     const int scale = context.conditions.doubled ? 2 : 1;
-    if (grey.pixels == nullptr || baseline - scale < 0) return -1;
+    if (grey.pixels == nullptr || baseline - scale < -grey.below) return -1;
     int paper = 0, ink = 255;
-    for (size_t i = 0; i < static_cast<size_t>(grey.width) * grey.height; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(grey.width) * (grey.height + grey.below); ++i) {
         paper = std::max<int>(paper, grey.pixels[i]);
         ink = std::min<int>(ink, grey.pixels[i]);
     }
@@ -393,7 +393,7 @@ int GreyUnderFeet(const LineContext& context) {
             if (s->bitmap[x - s->left] != 0) continue;
             ++columns;
             for (int y = baseline - scale; y < baseline; ++y)
-                sum += std::max(0, paper - grey.pixels[static_cast<size_t>(y) * grey.width + x]);
+                sum += std::max(0, paper - grey.pixels[static_cast<size_t>(y + grey.below) * grey.width + x]);
         }
     }
     if (columns == 0) return -1;

@@ -1040,7 +1040,8 @@ TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
 // (its baseline falls inside a row of pixels, and a full stop leaves part
 // of its ink under it) stays as read. A dot the classifier read as a comma
 // keeps that reading over a tail, where it would otherwise be made a full
-// stop.
+// stop. The tail may lie under the line image (a line without descenders
+// ends at the baseline).
 TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
     const std::vector<std::string> dot = {"####", "####", "####", "####"};
     const std::vector<std::string> letter(10, "######");
@@ -1054,8 +1055,10 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
         bool noisy;
         const char* after;
         char expected;
+        int16_t baseline = 3;  // 0: the tail lies under the line image's lowest row
     } cases[] = {
         {"a comma's tail", ".,", 150, 255, false, 3, false, " cd", ','},
+        {"a comma's tail under the line image", ".,", 150, 255, false, 3, false, " cd", ',', 0},
         {"a comma's tail before a capital", ".,", 150, 255, false, 3, false, " Cd", ','},
         {"a full stop's rounded edge", ".,", 235, 255, false, 3, false, " Cd", '.'},
         {"grey under the next glyph", ".,", 150, 255, true, 3, false, "", '.'},
@@ -1068,29 +1071,31 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
-        line.SetRows(13, 3);
+        line.SetRows(static_cast<int16_t>(c.baseline + 10), c.baseline);
         line.context.conditions = {.known = true, .noisy = c.noisy};
         for (const char* text : {"a", "b"}) {
-            CharNode* n = line.Add({text, {800}, 6, 10, 0, 100, 3});
+            CharNode* n = line.Add({text, {800}, 6, 10, 0, 100, c.baseline});
             n->bitmap = Bitmap(letter);
         }
-        CharNode* mark = line.Add({c.reading, {1000, 1400}, 4, 4, 0, 90, c.lift});
+        CharNode* mark = line.Add({c.reading, {1000, 1400}, 4, 4, 0, 90, c.lift - 3 + c.baseline});
         mark->bitmap = Bitmap(dot);
         if (c.underNext) line.Add({"j", {800}, 4, 16, 0, 50, 0}, 0);
         line.AddText(c.after);
-        const int width = line.x + 4;
-        std::vector<uint8_t> grey(static_cast<size_t>(width) * 30, 255);
+        // The plane reaches three rows under the baseline.
+        const int width = line.x + 4, below = 3 - c.baseline;
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * (30 + below), 255);
+        const auto pixel = [&](int x, int y) -> uint8_t& { return grey[static_cast<size_t>(y + below) * width + x]; };
         const auto paint = [&](const CharNode* n, uint8_t under) {
             for (int y = n->bottom; y <= n->top; ++y)
-                for (int x = n->left; x <= n->right; ++x) grey[static_cast<size_t>(y) * width + x] = 0;
-            for (int x = n->left; x <= n->right; ++x) grey[static_cast<size_t>(n->bottom - 1) * width + x] = under;
+                for (int x = n->left; x <= n->right; ++x) pixel(x, y) = 0;
+            for (int x = n->left; x <= n->right; ++x) pixel(x, n->bottom - 1) = under;
         };
         paint(line.nodes[0], c.underFeet);
         paint(line.nodes[1], c.underFeet);
         paint(mark, 255);
         const int tailX = c.underNext ? mark->right + 1 : mark->left + 1;
-        for (int y = mark->bottom - 2; y < mark->bottom; ++y) grey[static_cast<size_t>(y) * width + tailX] = c.tail;
-        line.context.grey = {grey.data(), width, 30};
+        for (int y = mark->bottom - 2; y < mark->bottom; ++y) pixel(tailX, y) = c.tail;
+        line.context.grey = {grey.data(), width, 30, below};
         line.Rules();
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, mark->classes[0])), c.expected) << line.Text();
     }
