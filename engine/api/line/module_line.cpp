@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "api/language_resources.h"
 #include "api/line/arabic_reread.h"
 #include "base/code_table.h"
 #include "base/image/mono_crop.h"
 #include "base/node_ops.h"
+#include "base/scoped_injection.h"
+#include "modules/common/lang_module.h"
 #include "postproc/linepost/line_postprocess.h"
 
 namespace engine {
@@ -226,6 +229,41 @@ BoxRect WithStackedMarks(const BITMAPPTR& image, BoxRect box) {
     return box;
 }
 
+// The grey under an upright line image cut at `box` out of the work image
+// `image`, and under the rows below it (`*below` of them, up to four picture
+// rows, within the work image): each pixel the grey of the picture's pixel
+// it was made from, the lowest row first. Empty when no grey picture is
+// installed or the work image is not the installed rectangle at its scale.
+std::vector<uint8_t> LineGreyUnder(const BITMAPPTR& image, BoxRect box, int32_t* below) {
+    *below = 0;
+    const modules::PictureGrey picture = modules::CurrentPictureGrey();
+    if (picture.pixels == nullptr || image.header == nullptr || picture.scale < 1) return {};
+    const int bytes = picture.bitCount / 8;
+    if (picture.bitCount != 8 && picture.bitCount != 24 && picture.bitCount != 32) return {};
+    const int32_t rectWidth = picture.right - picture.left + 1, rectHeight = picture.bottom - picture.top + 1;
+    if (picture.left < 0 || picture.top < 0 || picture.right >= picture.width || picture.bottom >= picture.height ||
+        rectWidth <= 0 || rectHeight <= 0 || image.header->biWidth != rectWidth * picture.scale ||
+        image.header->biHeight != rectHeight * picture.scale)
+        return {};
+    const int left = std::max<int>(box.left, 0), right = std::min<int>(box.right, image.header->biWidth - 1);
+    const int bottom = std::max<int>(box.bottom, 0), top = std::min<int>(box.top, image.header->biHeight - 1);
+    if (left > right || bottom > top) return {};
+    *below = std::min(bottom, 4 * picture.scale);
+    const int w = right - left + 1, h = top - bottom + 1 + *below;
+    const size_t stride = BitmapStride(picture.width, picture.bitCount);
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    for (int r = 0; r < h; ++r) {
+        // Work rows are stored from the rectangle's foot up.
+        const int y = picture.top + rectHeight - 1 - (bottom - *below + r) / picture.scale;
+        const uint8_t* row = picture.pixels + stride * static_cast<size_t>(picture.height - 1 - y);
+        for (int c = 0; c < w; ++c) {
+            const uint8_t* p = row + static_cast<size_t>(picture.left + (left + c) / picture.scale) * bytes;
+            grey[static_cast<size_t>(r) * w + c] = bytes == 1 ? p[0] : GreyOfBgr(p[0], p[1], p[2]);
+        }
+    }
+    return grey;
+}
+
 }  // namespace
 
 bool ModuleResultIsWide(int16_t code) {
@@ -316,6 +354,12 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
     }
     const uint32_t flags =
         choice.classFlagsOverride >= 0 ? static_cast<uint32_t>(choice.classFlagsOverride) : classFlags;
+    std::vector<uint8_t> grey;
+    int32_t below = 0;
+    if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) grey = LineGreyUnder(image, box, &below);
+    const ScopedInjection lineGrey(modules::SetLineGrey,
+                                   modules::LineGrey{grey.empty() ? nullptr : grey.data(), lineImage.header->biWidth,
+                                                     lineImage.header->biHeight, below});
     const int read = ops->recognizeLine(buffer, static_cast<uint8_t>(flags), choice.languageIndex, lineImage);
     std::free(lineImage.header);
     if (read == 0) {

@@ -125,6 +125,24 @@ modules::LineConditions RegionLineConditions(int32_t width, int32_t height, int3
     return LineConditionsOf(measured, false);
 }
 
+// The grey picture the region's work images are made of, for the modules'
+// mark rules; none for a 1-bit picture.
+modules::PictureGrey RegionPictureGrey(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels,
+                                       BinClipRect rect, const RegionWork& work) {
+    if (bitCount == 1) return {};
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    return {.pixels = pixels,
+            .width = width,
+            .height = height,
+            .bitCount = bitCount,
+            .left = rect.left,
+            .top = rect.top,
+            .right = rect.right,
+            .bottom = rect.bottom,
+            .scale = work.scale == 1 ? 2 : 1};
+}
+
 }  // namespace
 
 int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, const uint8_t* pixels, BinClipRect rect,
@@ -140,6 +158,7 @@ int32_t OcrRecogPhraseImage(int32_t width, int32_t height, int32_t bitCount, con
     if (prepared < 0) return prepared;
     const ScopedInjection conditions(modules::SetLineConditions,
                                      RegionLineConditions(width, height, bitCount, pixels, rect, work));
+    const ScopedInjection grey(modules::SetPictureGrey, RegionPictureGrey(width, height, bitCount, pixels, rect, work));
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};
@@ -164,6 +183,7 @@ int32_t RecogRegionCandidates(int32_t width, int32_t height, int32_t bitCount, c
     if (prepared < 0) return prepared;
     const ScopedInjection conditions(modules::SetLineConditions,
                                      RegionLineConditions(width, height, bitCount, pixels, rect, work));
+    const ScopedInjection grey(modules::SetPictureGrey, RegionPictureGrey(width, height, bitCount, pixels, rect, work));
     RecogLanguageScope language(modeMask);
     if (!language.loaded()) return language.status();
     const WorkImagePlacement placement{rect.left, rect.top, work.scale};

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "modules/common/lang_module.h"
+
 namespace linedriver_test {
 namespace {
 
@@ -17,6 +19,10 @@ int FakeRecognizeLine(uint8_t* buffer, uint8_t classFlags, int16_t languageIndex
     m.languageIndex = languageIndex;
     m.imageWidth = lineImage.header->biWidth;
     m.imageHeight = lineImage.header->biHeight;
+    const engine::modules::LineGrey grey = engine::modules::CurrentLineGrey();
+    if (grey.pixels != nullptr)
+        m.grey.assign(grey.pixels, grey.pixels + static_cast<size_t>(grey.width) * (grey.height + grey.below));
+    m.greyBelow = grey.below;
     if (m.result == 0) return 0;
     const size_t entrySize = m.wide ? 12 : 10;
     size_t i = 0;

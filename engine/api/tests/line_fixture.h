@@ -109,6 +109,9 @@ struct FakeModule {
     uint8_t classFlags = 0;
     int16_t languageIndex = -1;
     int32_t imageWidth = 0, imageHeight = 0;
+    // The grey under the line image the module was handed (empty: none).
+    std::vector<uint8_t> grey;
+    int32_t greyBelow = 0;  // its rows under the line image
 
     static FakeModule& Get();
     void Reset() { *this = FakeModule(); }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "api/line/module_line.h"
+#include "base/scoped_injection.h"
 #include "line_fixture.h"
+#include "modules/common/lang_module.h"
 
 namespace {
 
@@ -84,6 +86,55 @@ TEST(ModuleLine, EntriesBecomePageCharacters) {
     EXPECT_EQ(line->box.right, 22);
     EXPECT_EQ(line->box.top, 39);
     EXPECT_EQ(line->box.bottom, 20);
+}
+
+// The module is handed the grey its line image was made from, pixel for
+// pixel, and four picture rows under it: a doubled work image takes each
+// picture pixel four times, its rows counted upward from the foot of the
+// picture's rectangle. Without a grey
+// picture, or with one that is not the work image's rectangle, it gets none.
+TEST(ModuleLine, LineImageComesWithTheGreyUnderIt) {
+    // A 150 by 40 picture of 8-bit grey, stored bottom-up, one pixel 77 at
+    // column 40 of row 20 from the top, read doubled (work image 300 by 80).
+    const int width = 150, height = 40, stride = 152;
+    std::vector<uint8_t> picture(static_cast<size_t>(stride) * height, 255);
+    picture[static_cast<size_t>(height - 1 - 20) * stride + 40] = 77;
+    const engine::modules::PictureGrey doubled{picture.data(), width, height, 8, 0, 0, width - 1, height - 1, 2};
+    engine::modules::PictureGrey wrongScale = doubled;
+    wrongScale.scale = 1;
+    const struct {
+        const char* name;
+        const engine::modules::PictureGrey* grey;
+        bool handed;
+    } cases[] = {
+        {"doubled", &doubled, true}, {"not the work image's size", &wrongScale, false}, {"none", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeModuleScope module;
+        TestImage image = TestImage::Blank(300, 80);
+        TestTree t;
+        LayoutNode* line = t.AddLine(t.AddGroup({0, 79, 299, 0}), {10, 39, 150, 20});
+        t.AddChar(line, {10, 39, 20, 20}, 'q');
+        FakeModule::Get().entries = {{'x', 7, 2, 5, 1, 10}};
+        const engine::ScopedInjection installed(engine::modules::SetPictureGrey,
+                                                c.grey != nullptr ? *c.grey : engine::modules::PictureGrey{});
+        ASSERT_EQ(engine::RecogLineByLangModule(Options(0x1005), &t.tree, line, 7, image.record), 1);
+        const std::vector<uint8_t>& grey = FakeModule::Get().grey;
+        if (!c.handed) {
+            EXPECT_TRUE(grey.empty());
+            continue;
+        }
+        // Four picture rows (eight work rows) under the line image too.
+        ASSERT_EQ(FakeModule::Get().greyBelow, 8);
+        ASSERT_EQ(grey.size(), 141u * 28u);
+        // Work columns 80-81 and rows 38-39 (the picture's row 20 from the
+        // top of 40) are the line image's columns 70-71 and rows 18-19.
+        for (int r = -8; r < 20; ++r)
+            for (int x = 0; x < 141; ++x) {
+                const bool under = (x == 70 || x == 71) && (r == 18 || r == 19);
+                EXPECT_EQ(grey[static_cast<size_t>(r + 8) * 141 + x], under ? 77 : 255) << x << "," << r;
+            }
+    }
 }
 
 // A module gives the poorly matched glyphs of a line it judged unreadable

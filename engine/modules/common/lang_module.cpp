@@ -23,6 +23,8 @@ bool IsAsciiDigit(uint16_t c) {
 // The conditions of the lines being read: engine state, as the open
 // modules are (the facade serialises the calls).
 LineConditions g_lineConditions;
+PictureGrey g_pictureGrey;
+LineGrey g_lineGrey;
 
 }  // namespace
 
@@ -34,6 +36,26 @@ LineConditions SetLineConditions(LineConditions conditions) {
 
 LineConditions CurrentLineConditions() {
     return g_lineConditions;
+}
+
+PictureGrey SetPictureGrey(PictureGrey grey) {
+    const PictureGrey previous = g_pictureGrey;
+    g_pictureGrey = grey;
+    return previous;
+}
+
+PictureGrey CurrentPictureGrey() {
+    return g_pictureGrey;
+}
+
+LineGrey SetLineGrey(LineGrey grey) {
+    const LineGrey previous = g_lineGrey;
+    g_lineGrey = grey;
+    return previous;
+}
+
+LineGrey CurrentLineGrey() {
+    return g_lineGrey;
 }
 
 std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description, int32_t classCount,

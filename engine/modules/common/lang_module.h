@@ -201,6 +201,37 @@ struct LineConditions {
 LineConditions SetLineConditions(LineConditions conditions);
 LineConditions CurrentLineConditions();
 
+// The grey picture whose work image the lines being read are cut from: its
+// pixels (8, 24 or 32 bits a pixel, rows stored bottom-up as a bitmap's),
+// the rectangle the work image was made of (rows counted down from the
+// picture's top, ends included) and the work image's scale (1, or 2 for a
+// doubled one). Unknown (null pixels) for a caller's 1-bit picture and for
+// callers that do not say. Installed as the line conditions are.
+struct PictureGrey {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0, bitCount = 0;
+    int32_t left = 0, top = 0, right = -1, bottom = -1;
+    int32_t scale = 1;
+};
+PictureGrey SetPictureGrey(PictureGrey grey);
+PictureGrey CurrentPictureGrey();
+
+// The grey under the line image being read: a byte a pixel of that image
+// (the picture's pixel each one was made from, 0 ink, 255 white paper), in
+// its rows as the glyph boxes count them (row 0 the lowest), and `below`
+// rows more under its row 0 (the line image ends at the lowest ink the
+// threshold kept: a comma's dropped tail lies under it). The plane holds
+// height + below rows of width bytes, its first the lowest. The rules that
+// judge a small mark look there for ink the threshold dropped (a comma's
+// faint tail). Null pixels when the line has no grey.
+struct LineGrey {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t below = 0;
+};
+LineGrey SetLineGrey(LineGrey grey);
+LineGrey CurrentLineGrey();
+
 // One classifier's settings with its own candidate list.
 struct ClassifierRecord : ClassifierParams {
     std::vector<ClassCandidate> storage;
@@ -230,6 +261,8 @@ struct LineContext {
     bool slant = false;  // the line is italic
     // What the binarisation measured of the line's picture.
     LineConditions conditions;
+    // The grey under the line image, as large as it (or none).
+    LineGrey grey;
     // The pipeline's current typical glyph width and height (W and H).
     int glyphWidth = 0, glyphHeight = 0;
     // The line cannot be read: its glyphs are a guess, reported with the

@@ -253,6 +253,8 @@ int LangModule::RecognizeLine(uint8_t* result, uint8_t classFlags, int16_t langu
     context.classFlags = classFlags;
     context.languageIndex = languageIndex;
     context.conditions = CurrentLineConditions();
+    if (const LineGrey grey = CurrentLineGrey(); grey.pixels != nullptr && grey.width == width && grey.height == height)
+        context.grey = grey;
     bool recognised = false;
     if (!EndsOnMemoryShortage([&] { recognised = RecognizeLineImpl(context); }) || !recognised) return 0;
     JudgeLineReading(context);

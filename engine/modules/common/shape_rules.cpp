@@ -313,6 +313,110 @@ bool DeeperThanTheLinesStops(const LineContext& context, const CharNode* n) {
     return 4 * ink.foot >= ink.widest;
 }
 
+// The least ink under a dot (TailInkUnder, hundredths of a pixel) that
+// makes it a comma.
+constexpr int kCommaTailInk = 20;
+// The most grey under the line's feet (GreyUnderFeet) that leaves the row
+// under them clean.
+constexpr int kCleanFootRow = 6;
+
+// The ink under a small mark that the threshold dropped: over the two
+// picture rows below its foot, from half its width left of it to half its
+// width right of it (no farther than its neighbours' boxes), the grey's
+// darkness against the paper beside the mark, in picture pixels of the
+// mark's own darkest ink. A comma whose light tail the cut took keeps it
+// there (a curled hairline of a third to two thirds of a pixel's ink); a
+// full stop standing on the baseline leaves only its rounded edge, a tenth
+// of a pixel or less. -1 when the line has no grey.
+int TailInkUnder(const LineContext& context, const CharNode* n) {
+    const LineGrey& grey = context.grey;
+    if (grey.pixels == nullptr || n->bitmap == nullptr) return -1;
+    const int scale = context.conditions.doubled ? 2 : 1;
+    const int w = Width(n), h = BoxHeight(n);
+    int left = n->left - w / 2, right = n->right + w / 2;
+    if (n->prev != nullptr && !n->prev->space) left = std::max<int>(left, n->prev->right + 1);
+    if (n->next != nullptr && !n->next->space) right = std::min<int>(right, n->next->left - 1);
+    left = std::max(left, 0);
+    right = std::min(right, grey.width - 1);
+    const int low = std::max(-grey.below, n->bottom - 2 * scale), high = n->bottom - 1;
+    if (left > right || low > high || n->top >= grey.height) return -1;
+    const auto at = [&](int x, int y) {
+        return static_cast<int>(grey.pixels[static_cast<size_t>(y + grey.below) * grey.width + x]);
+    };
+    // The paper: the lightest grey about the mark; the ink: the darkest of
+    // the mark's own pixels.
+    int paper = 0, ink = 255;
+    for (int y = std::max(-grey.below, n->bottom - h); y <= std::min(grey.height - 1, n->top + h); ++y)
+        for (int x = std::max(0, n->left - w); x <= std::min(grey.width - 1, n->right + w); ++x)
+            paper = std::max(paper, at(x, y));
+    for (int y = n->bottom; y <= n->top; ++y)
+        for (int x = n->left; x <= n->right; ++x)
+            if (n->bitmap[static_cast<size_t>(y - n->bottom) * w + (x - n->left)] == 0) ink = std::min(ink, at(x, y));
+    if (paper - ink < 64) return -1;
+    // Ink there as dark as half the mark's is a glyph's the threshold kept
+    // (a neighbour's descender, a broken letter's other piece), no tail.
+    int sum = 0;
+    for (int y = low; y <= high; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (2 * at(x, y) <= paper + ink) return -1;
+            sum += std::max(0, paper - at(x, y));
+        }
+    // In hundredths of a picture pixel of full ink.
+    return sum * 100 / ((paper - ink) * scale * scale);
+}
+
+// The grey in the picture row under the feet of the line's letters that
+// stand on the baseline, in hundredths of full ink, over the columns their
+// lowest row inks; -1 without such a letter. Where the baseline falls
+// between two rows of pixels the row under the feet is paper, but for the
+// overshoot of round letters; where it falls inside a row, every foot, and
+// a full stop's too, leaves part of its ink in the row under it.
+int GreyUnderFeet(const LineContext& context) {
+    const LangModule& module = *context.module;
+    const LineGrey& grey = context.grey;
+    const int baseline = context.metrics.baseline;
+    const int scale = context.conditions.doubled ? 2 : 1;
+    if (grey.pixels == nullptr || baseline - scale < -grey.below) return -1;
+    int paper = 0, ink = 255;
+    for (size_t i = 0; i < static_cast<size_t>(grey.width) * (grey.height + grey.below); ++i) {
+        paper = std::max<int>(paper, grey.pixels[i]);
+        ink = std::min<int>(ink, grey.pixels[i]);
+    }
+    if (paper - ink < 64) return -1;
+    int64_t sum = 0;
+    int columns = 0;
+    for (const CharNode* s = context.line->firstChild; s != nullptr; s = s->next) {
+        if (s->space || s->candidateCount == 0 || s->bitmap == nullptr || s->bottom != baseline ||
+            !IsLetterClass(module.description, s->classes[0]) || s->right >= grey.width)
+            continue;
+        for (int x = std::max<int>(s->left, 0); x <= s->right; ++x) {
+            if (s->bitmap[x - s->left] != 0) continue;
+            ++columns;
+            for (int y = baseline - scale; y < baseline; ++y)
+                sum += std::max(0, paper - grey.pixels[static_cast<size_t>(y + grey.below) * grey.width + x]);
+        }
+    }
+    if (columns == 0) return -1;
+    return static_cast<int>(sum * 100 / (static_cast<int64_t>(paper - ink) * scale * columns));
+}
+
+// A dot in the lower half of the small letters, its foot on the baseline or
+// below it, over a comma's tail that the threshold dropped (TailInkUnder):
+// at small sizes the threshold keeps only the comma's head, a square like
+// the line's full stops, while the grey still shows the tail. Judged on
+// crisp lines only, whose letters leave the row under their feet clean
+// (GreyUnderFeet): a blur, noise or a baseline inside a row of pixels puts
+// grey under a full stop as well.
+bool GreyTailUnderDot(const LineContext& context, const CharNode* n) {
+    const LineMetrics& rows = context.metrics;
+    if (context.conditions.noisy || context.conditions.blurred || rows.xHeight <= rows.baseline) return false;
+    const int scale = context.conditions.doubled ? 2 : 1;
+    if (n->bottom > rows.baseline + scale || 2 * n->top >= rows.baseline + rows.xHeight) return false;
+    if (TailInkUnder(context, n) < kCommaTailInk) return false;
+    const int feet = GreyUnderFeet(context);
+    return feet >= 0 && feet < kCleanFootRow;
+}
+
 // The mark rules; true when the node was united with its neighbour and is
 // to be visited again.
 bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addressFlag) {
@@ -339,7 +443,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             const bool deepRoot = tailRoot && 12 * drop >= smallLetters;
             if (2 * h >= 5 * w)
                 PromoteIfPresent(module, n, ',');
-            else if (DipsBelowGlyphBefore(context, n, p) || DeeperThanTheLinesStops(context, n))
+            else if (DipsBelowGlyphBefore(context, n, p) || DeeperThanTheLinesStops(context, n) ||
+                     GreyTailUnderDot(context, n))
                 ForceCode(module, n, ',', 1);
             else if (TaillessCommaBeforeWord(context, n, p))
                 PromoteIfCloser(module, n, ',', 20);
@@ -367,7 +472,7 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 n->next == nullptr || (n->next->space && after != nullptr && after->candidateCount > 0 &&
                                        NodeCode(module, after) >= 'A' && NodeCode(module, after) <= 'Z');
             if (DipsBelowGlyphBefore(context, n, p) || TaillessCommaBeforeWord(context, n, p) ||
-                DeeperThanTheLinesStops(context, n))
+                DeeperThanTheLinesStops(context, n) || GreyTailUnderDot(context, n))
                 break;
             if (3 * h <= 5 * w && footOnBaseline && !hangs && sentenceEnd && FindCandidate(module, n, '.', 1) < 0)
                 ForceCode(module, n, '.', 1, false);

@@ -856,6 +856,16 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     // the stretch the left piece takes the edge of the right glyph (a "c"
     // closed into an "o"), which only the word can tell.
     bool endOfValley = false;
+    // A colon or semicolon is two pieces of ink, one over the other: a cut
+    // through a glyph of one piece of ink makes neither (the tips of a wide
+    // "t"'s bar and foot read so). A glyph with a piece of its own over the
+    // rest may hold one (a semicolon whose tail touches the "s" before it).
+    std::vector<int32_t> label;
+    const bool onePiece = p->bitmap != nullptr && LabelInkPieces(p->bitmap, n, Height(p), 0, &label).size() == 1;
+    const auto stacked = [&](const CutPiece& piece) {
+        const uint16_t c = LetterOf(module, piece.list.classes[0]);
+        return c == ':' || (c == ';' && onePiece);
+    };
     for (int x = g; x < n - g; x += step) {
         if (ink[x] >= t) {
             if (endOfValley) break;
@@ -874,8 +884,7 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
         }
         if (endOfValley && (!word || bestWord)) continue;
         const int lo = std::min(scores[0], scores[1]), hi = std::max(scores[0], scores[1]);
-        if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > Scaled(2099) ||
-            LetterOf(module, L.list.classes[0]) == ':' || LetterOf(module, R.list.classes[0]) == ':')
+        if (lo + 2 * hi >= loBest + 2 * hiBest || hi >= Y0 || hi >= M || lo > Scaled(2099) || stacked(L) || stacked(R))
             continue;
         L.score = scores[0], R.score = scores[1];
         bestL = std::move(L), bestR = std::move(R);

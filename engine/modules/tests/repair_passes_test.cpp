@@ -4,6 +4,7 @@
 // on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -603,6 +604,13 @@ const std::vector<std::string> kTwoBlocks = [] {
     return rows;
 }();
 
+// The same with the foot of the right block a piece of its own.
+const std::vector<std::string> kLetterAndSemicolon = [] {
+    std::vector<std::string> rows = kTwoBlocks;
+    rows[12] = rows[13] = "########............";
+    return rows;
+}();
+
 TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
     struct Case {
         const char* name;
@@ -612,6 +620,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         std::string before, after;  // glyphs around the node; "#" the node
         bool split;
         std::string read;
+        const std::vector<std::string>* rows = &kTwoBlocks;  // the node's ink
     };
     const std::vector<Case> cases = {
         {"pieces clearly better",
@@ -660,6 +669,30 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
          "",
          true,
          "own"},
+        // The tips of a wide "t"'s bar and foot, one over the other, read as
+        // a colon or semicolon: no cut through one piece of ink makes one. A
+        // semicolon whose dot is a piece of its own is cut off the letter
+        // its tail touches.
+        {"no piece is a semicolon",
+         {{'t', 2400}, {'l', 2500}},
+         {{'t', 900}},
+         {{';', 900}},
+         false,
+         "a#",
+         "",
+         false,
+         "at"},
+        {"no piece is a colon", {{'t', 2400}, {'l', 2500}}, {{'t', 900}}, {{':', 900}}, false, "a#", "", false, "at"},
+        {"a semicolon's dot apart",
+         {{'t', 2400}, {'l', 2500}},
+         {{'s', 900}},
+         {{';', 900}},
+         false,
+         "#",
+         "",
+         true,
+         "s;",
+         &kLetterAndSemicolon},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,7 +700,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         CharNode* node = nullptr;
         for (char ch : c.before) {
             if (ch == '#') {
-                node = Add(c.whole, 3, 20, 20, 2, kTwoBlocks);
+                node = Add(c.whole, 3, 20, 20, 2, *c.rows);
                 node->merged = c.merged;
             } else {
                 AddWord(std::string(1, ch), 900);
@@ -682,7 +715,9 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         if (c.split) {
             EXPECT_EQ(node->prev->left, nodeLeft);
             EXPECT_EQ(node->prev->right, node->left);  // the pieces share their cut column
-            EXPECT_EQ(node->prev->pixelCount + node->pixelCount, 160 + 160 + 8 + (node->left - nodeLeft - 8 + 1) * 2);
+            int ink = 0;
+            for (const std::string& row : *c.rows) ink += static_cast<int>(std::count(row.begin(), row.end(), '#'));
+            EXPECT_EQ(node->prev->pixelCount + node->pixelCount, ink + (node->left - nodeLeft - 8 + 1) * 2);
         }
     }
 }

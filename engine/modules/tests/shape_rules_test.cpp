@@ -1031,6 +1031,76 @@ TEST(ShapeRules, DotBelowTheLinesFullStopsIsAComma) {
     }
 }
 
+// Small type: the threshold keeps only the head of a comma whose tail is a
+// light hairline, a square like the line's full stops, while the grey under
+// it still shows the tail. A dot over such grey is a comma; one over the
+// faint rounded edge of a full stop, over grey that belongs to the glyph
+// beside it, standing high, on a noisy line (grain puts grey under
+// everything), or on a line whose letters leave grey under their feet too
+// (its baseline falls inside a row of pixels, and a full stop leaves part
+// of its ink under it) stays as read. A dot the classifier read as a comma
+// keeps that reading over a tail, where it would otherwise be made a full
+// stop. The tail may lie under the line image (a line without descenders
+// ends at the baseline).
+TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
+    const std::vector<std::string> dot = {"####", "####", "####", "####"};
+    const std::vector<std::string> letter(10, "######");
+    const struct {
+        const char* name;
+        const char* reading;
+        uint8_t tail;       // grey of the two pixels under the dot
+        uint8_t underFeet;  // grey of the row under the letters' feet
+        bool underNext;     // the grey lies under the glyph after the dot
+        int lift;
+        bool noisy;
+        const char* after;
+        char expected;
+        int16_t baseline = 3;  // 0: the tail lies under the line image's lowest row
+    } cases[] = {
+        {"a comma's tail", ".,", 150, 255, false, 3, false, " cd", ','},
+        {"a comma's tail under the line image", ".,", 150, 255, false, 3, false, " cd", ',', 0},
+        {"a comma's tail before a capital", ".,", 150, 255, false, 3, false, " Cd", ','},
+        {"a full stop's rounded edge", ".,", 235, 255, false, 3, false, " Cd", '.'},
+        {"grey under the next glyph", ".,", 150, 255, true, 3, false, "", '.'},
+        {"a dot at the small letters' top", ".,", 150, 255, false, 9, false, " cd", '.'},
+        {"a noisy line", ".,", 150, 255, false, 3, true, " Cd", '.'},
+        {"grey under the letters' feet too", ".,", 150, 180, false, 3, false, " Cd", '.'},
+        {"read as a comma, over a tail", ",", 150, 255, false, 3, false, "", ','},
+        {"read as a comma, no tail", ",", 255, 255, false, 3, false, "", '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.SetRows(static_cast<int16_t>(c.baseline + 10), c.baseline);
+        line.context.conditions = {.known = true, .noisy = c.noisy};
+        for (const char* text : {"a", "b"}) {
+            CharNode* n = line.Add({text, {800}, 6, 10, 0, 100, c.baseline});
+            n->bitmap = Bitmap(letter);
+        }
+        CharNode* mark = line.Add({c.reading, {1000, 1400}, 4, 4, 0, 90, c.lift - 3 + c.baseline});
+        mark->bitmap = Bitmap(dot);
+        if (c.underNext) line.Add({"j", {800}, 4, 16, 0, 50, 0}, 0);
+        line.AddText(c.after);
+        // The plane reaches three rows under the baseline.
+        const int width = line.x + 4, below = 3 - c.baseline;
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * (30 + below), 255);
+        const auto pixel = [&](int x, int y) -> uint8_t& { return grey[static_cast<size_t>(y + below) * width + x]; };
+        const auto paint = [&](const CharNode* n, uint8_t under) {
+            for (int y = n->bottom; y <= n->top; ++y)
+                for (int x = n->left; x <= n->right; ++x) pixel(x, y) = 0;
+            for (int x = n->left; x <= n->right; ++x) pixel(x, n->bottom - 1) = under;
+        };
+        paint(line.nodes[0], c.underFeet);
+        paint(line.nodes[1], c.underFeet);
+        paint(mark, 255);
+        const int tailX = c.underNext ? mark->right + 1 : mark->left + 1;
+        for (int y = mark->bottom - 2; y < mark->bottom; ++y) pixel(tailX, y) = c.tail;
+        line.context.grey = {grey.data(), width, 30, below};
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, mark->classes[0])), c.expected) << line.Text();
+    }
+}
+
 TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
     // At typical height 40 a gap of 3 forces the union; a gap of 10 (Q) keeps them apart.
     for (int gap : {3, 10}) {
