@@ -565,7 +565,13 @@ void AssignPositionClasses(const LangModule& module, CharNode* line, const LineM
     // round letter read as a capital ("a" as "Q") is the misreading, not
     // the line.
     auto anchorClass = [&](const CharNode* c) {
-        if ((PropsOf(module, c->classes[0]) & 4) && AtSmallLetterSize(c->top, rows)) return false;
+        const uint16_t props = PropsOf(module, c->classes[0]);
+        if ((props & 4) && AtSmallLetterSize(c->top, rows)) return false;
+        // Nor does a glyph read as a descender whose foot stands on the
+        // baseline: a "9" whose tail is a straight stem reads "q".
+        if ((props & 8) && rows.baseline > rows.descender &&
+            4 * (rows.baseline - c->bottom) < rows.baseline - rows.descender)
+            return false;
         return HasRole(module, c->classes[0], kPositionAnchorRole);
     };
     auto makeAnchor = [&](CharNode* c) {

@@ -1456,6 +1456,11 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
             continue;
         }
         if (d0 <= (r->merged ? 2300 : 1000)) continue;
+        // A figure no wider than one glyph, where the line's rows put a
+        // figure, is one glyph: two figures touching are twice as wide.
+        if (code0 >= '0' && code0 <= '9' && r->positionSource == 128 && Width(r) <= W &&
+            FitsPosition(PropsOf(*this, r->classes[0]), code0, r->positionFlags))
+            continue;
         auto gapTo = [](const CharNode* n, int gap) { return n == nullptr || n->space ? 100 : std::max(gap, 0); };
         const int gl = gapTo(r->prev, r->prev ? r->left - r->prev->right : 0);
         const int gr = gapTo(r->next, r->next ? r->next->left - r->right : 0);

@@ -1,6 +1,8 @@
 // The English class rules: the confusions of the vertical strokes (1, I, J,
-// l, |), the round O, o and 0, i and j, 1 and 7, the brackets, and stroke
-// pieces that form one letter with their right neighbour (F, K).
+// l, |), the round O, o and 0, i and j, 1 and 7, the brackets, stroke
+// pieces that form one letter with their right neighbour (F, K), and
+// readings the glyph's shape and place rule out (a flagged "1" read "<",
+// a straight-tailed "9" read "q", a tailed "l" read "L").
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +77,10 @@ struct ClassRules {
     uint16_t StrokeByItsHeight() const;
     uint16_t StrokeByItsShape() const;
     bool SlashTest();
+    bool FlaggedStem() const;
+    void FlaggedStemIsOne();
+    void TakeByShape(uint16_t code);
+    bool ShortFoot() const;
     bool FollowsLoneF() const;
     bool InSmallLetterRun() const;
     void Tail();
@@ -100,6 +106,115 @@ bool ClassRules::SlashTest() {
     }
     PromoteCandidate(n, k);
     return true;
+}
+
+// Whether the glyph is a figure one drawn without a foot: an upright stem
+// on its right, alone from the foot to past the middle (no bar of a "4",
+// no hook of a "J"), nothing right of it, and above the middle a flag
+// hanging left from the stem's top, narrower at the top than at its end
+// (not the bar of a "7"). A "1" whose flag is long for the classifier's
+// faces reads "<" or "4".
+bool ClassRules::FlaggedStem() const {
+    if (n->bitmap == nullptr || in.slant) return false;
+    const int w = Width(n), h = Height(n);
+    if (h < 12 || w < 4 || 3 * w > 2 * h) return false;
+    std::vector<int> lo, hi, runs;
+    if (!modules::line_support::EndsOnMemoryShortage([&] {
+            lo.assign(static_cast<size_t>(h), -1);
+            hi.assign(static_cast<size_t>(h), -1);
+            runs.assign(static_cast<size_t>(h), 0);
+        }))
+        return false;
+    for (int r = 0; r < h; ++r) {
+        bool before = false;
+        for (int c = 0; c < w; ++c) {
+            const bool ink = n->bitmap[static_cast<size_t>(r) * w + c] == 0;
+            if (ink && !before) ++runs[r];
+            before = ink;
+            if (!ink) continue;
+            if (lo[r] < 0) lo[r] = c;
+            hi[r] = c;
+        }
+    }
+    // The stem: the median edges of the rows between the foot and the middle.
+    const int foot = std::max(1, h / 10), middle = 9 * h / 20;
+    std::vector<int> left, right;
+    for (int r = foot; r < middle; ++r) {
+        if (runs[r] != 1) return false;
+        left.push_back(lo[r]);
+        right.push_back(hi[r]);
+    }
+    if (left.size() < 3) return false;
+    std::nth_element(left.begin(), left.begin() + left.size() / 2, left.end());
+    std::nth_element(right.begin(), right.begin() + right.size() / 2, right.end());
+    const int stemLeft = left[left.size() / 2], stemRight = right[right.size() / 2];
+    const int stem = stemRight - stemLeft + 1;
+    if (5 * stem > h || 3 * stemLeft < w) return false;
+    for (int r = foot; r < middle; ++r)
+        if (std::abs(lo[r] - stemLeft) > 1 || std::abs(hi[r] - stemRight) > 1) return false;
+    for (int r = 0; r < foot; ++r)
+        if (lo[r] >= 0 && (lo[r] < stemLeft - stem || hi[r] > stemRight + stem)) return false;
+    // Above the middle: the stem goes on, with nothing right of it.
+    const int slack = std::max(1, stem / 2), top = std::max(1, h / 10);
+    int reach = stemLeft, lowestReach = -1;
+    for (int r = middle; r < h; ++r) {
+        if (lo[r] < 0 || hi[r] > stemRight + slack) return false;
+        if (r < h - top && hi[r] < stemLeft) return false;
+        if (lo[r] < reach) reach = lo[r], lowestReach = r;
+    }
+    const int flag = stemLeft - reach;
+    if (lowestReach < 0 || flag < std::max(2, stem)) return false;
+    // The flag ends below the top, where the glyph is narrower.
+    for (int r = h - top; r < h; ++r)
+        if (2 * (lo[r] - reach) < flag) return false;
+    return true;
+}
+
+// The glyph is `code` by its shape and place, whatever the classifier's
+// first reading: the code comes first with that reading's distance (how
+// well the glyph matched at all), and the position conflict the reading
+// made is settled.
+void ClassRules::TakeByShape(uint16_t code) {
+    if (Count(n) == 0) return;
+    const uint16_t d0 = n->distances[0];
+    if (!PromoteIfPresent(module, n, code)) {
+        const uint16_t cls = modules::ClassWithCode(module.description, code);
+        if (cls >= module.description.classCount) return;
+        const int last = Count(n) - 1;
+        n->classes[last] = cls;
+        n->distances[last] = d0;
+        PromoteCandidate(n, last);
+    }
+    n->distances[0] = std::min(n->distances[0], d0);
+    if (n->positionSource == 1) n->positionSource = 128;
+}
+
+// Whether a glyph read "L" is a stem whose foot turns right only a little:
+// a capital's foot reaches past its stem by two fifths of its height and
+// more, an "l" drawn with a tail by a quarter and less.
+bool ClassRules::ShortFoot() const {
+    if (n->bitmap == nullptr || in.slant) return false;
+    const int w = Width(n), h = Height(n);
+    if (h < 12 || w < 3) return false;
+    // The stem: the median right edge of the rows between a quarter and
+    // three quarters of the height (row 0 is the foot).
+    std::vector<int> right;
+    for (int r = h / 4; r < h - h / 4; ++r) {
+        int hi = -1;
+        for (int c = 0; c < w; ++c)
+            if (n->bitmap[static_cast<size_t>(r) * w + c] == 0) hi = c;
+        if (hi < 0) return false;
+        right.push_back(hi);
+    }
+    std::nth_element(right.begin(), right.begin() + right.size() / 2, right.end());
+    const int stemRight = right[right.size() / 2];
+    return 4 * (w - 1 - stemRight) <= h;
+}
+
+// A glyph standing from the baseline to the line's top and drawn as a
+// flagged stem is a "1".
+void ClassRules::FlaggedStemIsOne() {
+    if ((in.positionFlags & (4 | 8)) == 4 && FlaggedStem()) TakeByShape('1');
 }
 
 // Whether the stroke rises clearly above a capital of its word (the nearest
@@ -448,6 +563,21 @@ void ClassRules::Run() {
                 while (k < Count(n) && !In(modules::ClassCode(module.description, n->classes[k]), "l1")) ++k;
                 if (k < Count(n) && n->distances[k] * 10u < d0 * 13u) PromoteCandidate(n, k);
             }
+            return;
+        }
+        case 'L':
+            // A tailed "l" at the ascenders' height.
+            if ((PF & (4 | 8)) == 4 && ShortFoot()) TakeByShape('l');
+            return;
+        case '<':
+        case '4':
+        case '(': FlaggedStemIsOne(); return;
+        case 'q':
+        case 'g': {
+            // Standing on the baseline and as tall as the figures: a "9"
+            // whose tail is a straight stem.
+            const int k = FindCandidate(module, n, '9');
+            if ((PF & (4 | 8)) == 4 && k > 0 && n->distances[k] * 10u < d0 * 15u) TakeByShape('9');
             return;
         }
         case '7': {

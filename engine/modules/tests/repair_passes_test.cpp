@@ -621,6 +621,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         bool split;
         std::string read;
         const std::vector<std::string>* rows = &kTwoBlocks;  // the node's ink
+        uint16_t figureRows = 0;  // position flags measured for the node, 0 none
     };
     const std::vector<Case> cases = {
         {"pieces clearly better",
@@ -693,6 +694,31 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
          true,
          "s;",
          &kLetterAndSemicolon},
+        // A figure one glyph wide where the rows put a figure is one glyph
+        // (a "9" whose bowl and stem read "c" and "l"); where they put a
+        // descender, the figure is doubted as any glyph is.
+        {"figure where the rows put one",
+         {{'9', 2400}, {'q', 2500}},
+         {{'c', 900}},
+         {{'l', 900}},
+         false,
+         "1#0",
+         "",
+         false,
+         "190",
+         &kTwoBlocks,
+         4},
+        {"figure where the rows put a descender",
+         {{'9', 2400}, {'q', 2500}},
+         {{'c', 900}},
+         {{'l', 900}},
+         false,
+         "1#0",
+         "",
+         true,
+         "1cl0",
+         &kTwoBlocks,
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,6 +728,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
             if (ch == '#') {
                 node = Add(c.whole, 3, 20, 20, 2, *c.rows);
                 node->merged = c.merged;
+                if (c.figureRows != 0) node->positionFlags = c.figureRows, node->positionSource = 128;
             } else {
                 AddWord(std::string(1, ch), 900);
             }

@@ -1341,6 +1341,60 @@ TEST(EnglishClassRules, WordInitialStrokeByItsShape) {
     }
 }
 
+// A glyph whose first reading its shape and place rule out: a footless "1"
+// with a long flag read "<" or "4", a "9" with a straight tail read "q"
+// though it stands on the baseline at the figures' height, an "l" with a
+// short tail read "L". Glyphs of the readings' own shapes keep them.
+TEST(EnglishClassRules, ReadingsTheShapeRulesOut) {
+    const std::vector<std::string> flaggedOne = {"....##.", "...###.", "..####.", ".##.##.", "##..##.", "....##.",
+                                                 "....##.", "....##.", "....##.", "....##.", "....##.", "....##.",
+                                                 "....##.", "....##.", "....##.", "....##."};
+    std::vector<std::string> four = flaggedOne, seven = flaggedOne;
+    four[11] = "#######";
+    seven[0] = seven[1] = "######.";
+    std::vector<std::string> tailedL(13, "##...."), capitalL(14, "##........");
+    tailedL.insert(tailedL.end(), {"###...", ".####.", "..###."});
+    capitalL.insert(capitalL.end(), {"##########", "##########"});
+    struct Case {
+        const char* name;
+        const char* before;
+        Glyph glyph;
+        const std::vector<std::string>* bitmap;
+        const char* after;
+        char expected;
+    } const cases[] = {
+        {"flagged stem read <", " 2", {"<4q", {3000, 3100, 3300}, 7, 16, 4}, &flaggedOne, "2 ", '1'},
+        {"flagged stem, no 1 among the candidates", " ", {"<(", {3000, 3300}, 7, 16, 4}, &flaggedOne, " ", '1'},
+        {"flagged stem read 4, a 1 far behind", " 2", {"4<1", {3000, 3100, 3600}, 7, 16, 4}, &flaggedOne, "2 ", '1'},
+        {"4 with its bar", " 2", {"41", {1900, 2500}, 7, 16, 4}, &four, "2 ", '4'},
+        {"upright 7 with its bar at the top", " 2", {"41", {2500, 2600}, 7, 16, 4}, &seven, "2 ", '4'},
+        {"flagged stem at the small letters' height", " ", {"<1", {3000, 3300}, 7, 16, 2}, &flaggedOne, " ", '<'},
+        {"q standing on the baseline at the figures' height",
+         " ",
+         {"q9g", {1950, 2700, 2800}, 10, 16, 4},
+         nullptr,
+         " ",
+         '9'},
+        {"the same read g", " ", {"g9q", {1950, 2700, 2800}, 10, 16, 4}, nullptr, " ", '9'},
+        {"q hanging below the baseline", " ", {"q9g", {1950, 2700, 2800}, 10, 16, 8}, nullptr, " ", 'q'},
+        {"q at the figures' height, 9 far behind", " ", {"q9g", {1950, 3000, 3100}, 10, 16, 4}, nullptr, " ", 'q'},
+        {"L whose foot is a short tail", " o", {"Lt", {1500, 2800}, 6, 16, 4}, &tailedL, "d ", 'l'},
+        {"L with a capital's foot", " ", {"Ll", {1500, 2200}, 10, 16, 4}, &capitalL, "ee ", 'L'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* n = line.Add(c.glyph);
+        if (c.bitmap != nullptr) n->bitmap = Bitmap(*c.bitmap);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+        // A reading taken by shape keeps the distance of the reading it
+        // replaced, not its own poorer one.
+        if (c.expected != c.glyph.candidates[0]) EXPECT_LE(n->distances[0], 3100) << c.name;
+    }
+}
+
 TEST(EnglishClassRules, LeaningStrokeIsASlash) {
     // A stroke climbing to the right, its upper left quarter empty.
     const int w = 8, h = 16;
