@@ -406,10 +406,14 @@ int GreyUnderFeet(const LineContext& context) {
 // the line's full stops, while the grey still shows the tail. Judged on
 // crisp lines only, whose letters leave the row under their feet clean
 // (GreyUnderFeet): a blur, noise or a baseline inside a row of pixels puts
-// grey under a full stop as well.
+// grey under a full stop as well. Only small type, read doubled, loses a
+// comma's tail to the threshold; type read at its own size keeps it, while
+// a stop there leaves its anti-aliased edge in the row below it.
 bool GreyTailUnderDot(const LineContext& context, const CharNode* n) {
     const LineMetrics& rows = context.metrics;
-    if (context.conditions.noisy || context.conditions.blurred || rows.xHeight <= rows.baseline) return false;
+    if (!context.conditions.doubled || context.conditions.noisy || context.conditions.blurred ||
+        rows.xHeight <= rows.baseline)
+        return false;
     const int scale = context.conditions.doubled ? 2 : 1;
     if (n->bottom > rows.baseline + scale || 2 * n->top >= rows.baseline + rows.xHeight) return false;
     if (TailInkUnder(context, n) < kCommaTailInk) return false;
