@@ -147,8 +147,6 @@ struct EdgeMeasures {
     int ink = 0;
     int contrast = 0;
     int sharpness = 100;
-    int darkest = 0;
-    int lightest = 255;
 };
 constexpr int kLeastContrast = 24;
 
@@ -184,8 +182,6 @@ EdgeMeasures MeasureEdges(const uint8_t* pixels, size_t stride, int bytes, int b
     measures.paper = quantile(levels, count / 2);
     measures.ink = quantile(levels, count / 200);
     measures.contrast = measures.paper - measures.ink;
-    measures.darkest = quantile(levels, count / 5000);
-    measures.lightest = quantile(levels, count - 1 - count / 5000);
     if (measures.contrast < kLeastContrast) return measures;
     measures.sharpness = quantile(steps, stepCount * 995 / 1000) * 100 / measures.contrast;
     return measures;
@@ -294,22 +290,6 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
     return true;
 }
 
-// Maps the greys of an 8-bit picture linearly so `stretch.from` becomes 0
-// and `stretch.to` 255, rounded and clamped. A clean line on grey paper is
-// the white-paper line through fewer greys, yet it came out bolder: the
-// doubling's cubic kernel overshoots beside every stroke, clipped at black
-// and white on white paper but kept on grey paper, and the binariser's test
-// of a pixel against its neighbours took the stroke edges beside the
-// lighter halo for ink; its tolerances in grey levels (the thicker cut's
-// hairline test) were as wide on half the contrast.
-void StretchGreys(std::vector<uint8_t>& pixels, GreyStretch stretch) {
-    uint8_t table[256];
-    const int range = stretch.to - stretch.from;
-    for (int v = 0; v < 256; ++v)
-        table[v] = static_cast<uint8_t>(std::clamp(((v - stretch.from) * 255 + range / 2) / range, 0, 255));
-    for (uint8_t& p : pixels) p = table[p];
-}
-
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                        int16_t inputKind, BITMAPPTR* record, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
                        int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false) {
@@ -361,8 +341,6 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
     prep.grain = MeasureGrain(pixels, stride, bytes, bitCount, rect.left, bottom, w, h, paperSide);
     prep.contrast = edges.contrast;
     prep.sharpness = edges.sharpness;
-    prep.darkest = edges.darkest;
-    prep.lightest = edges.lightest;
     prep.noisy = prep.grain >= kCoarseGrain;
     prep.strongNoise = prep.noisy && prep.grain * 100 >= kStrongGrain * std::max(edges.contrast, 1);
     if (!prep.noisy) prep.sharpening = SharpeningOfEdges(edges.sharpness);
@@ -382,17 +360,6 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
 modules::LineConditions LineConditionsOf(const LinePreparation& preparation, bool doubled) {
     if (!preparation.measured) return {};
     return {.known = true, .noisy = preparation.noisy, .blurred = preparation.sharpening > 0, .doubled = doubled};
-}
-
-GreyStretch GreyStretchOf(const LinePreparation& preparation) {
-    GreyStretch stretch;
-    if (!CrispInk(preparation)) return stretch;
-    const int from = std::clamp(std::min(preparation.darkest, 255 - preparation.lightest), 0, 255);
-    // Less contrast than the binariser can judge is left alone.
-    if (preparation.lightest - from < kLeastContrast) return stretch;
-    stretch.from = from;
-    stretch.to = preparation.lightest;
-    return stretch;
 }
 
 bool CrispInk(const LinePreparation& preparation) {
@@ -472,8 +439,6 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
             std::memcpy(to, from, static_cast<size_t>(w) * bytes);
         }
     }
-    if (const GreyStretch stretch = GreyStretchOf(prep); doubled && copyBits == 8 && stretch.Stretches())
-        StretchGreys(padded, stretch);
     if (noisy) {
         if (!(strongNoise ? SmoothPicture(padded, paddedStride, bytes, paddedWidth, paddedHeight)
                           : SmoothPictureGently(padded, paddedStride, bytes, paddedWidth, paddedHeight)))

@@ -43,11 +43,6 @@ struct LinePreparation {
     int grain = 0;
     int contrast = 0;
     int sharpness = 100;
-    // The darkest and the lightest grey of the rectangle (the greys one
-    // pixel in 5,000 reaches either way): 0 and 255 for black print on
-    // white paper.
-    int darkest = 0;
-    int lightest = 255;
     bool noisy = false;        // smoothed before binarisation
     bool strongNoise = false;  // smoothed hard (the binomial kernel)
     int sharpening = 0;        // percent of unsharp masking, for soft edges
@@ -63,20 +58,6 @@ LinePreparation ChooseLinePreparation(int width, int height, int bitCount, const
 // What the language modules are told of lines binarised with `preparation`
 // (unknown when it was never measured), read `doubled` or not.
 modules::LineConditions LineConditionsOf(const LinePreparation& preparation, bool doubled);
-// The greys a crisp picture on darkened paper (`preparation`) is stretched
-// from before it is doubled: its darkest grey is taken to black and its
-// lightest (the paper) to white, so the binariser sees the line as it sees
-// the same print on white paper. The ink is taken no further from black
-// than the paper is from white: light ink on white paper (a light face of
-// small type, whose thin stems never reach black) is left as it is, and so
-// is any picture with white in it (`from` 0 and `to` 255, nothing
-// stretched).
-struct GreyStretch {
-    int from = 0;
-    int to = 255;
-    bool Stretches() const { return from != 0 || to != 255; }
-};
-GreyStretch GreyStretchOf(const LinePreparation& preparation);
 // Whether a picture measured so (`preparation`) has crisp ink: neither
 // smoothed for noise nor sharpened for blur, as clean print and screen text
 // are.

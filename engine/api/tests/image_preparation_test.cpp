@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -413,76 +412,6 @@ TEST(ImagePreparation, DoubledLinesCutThickerOrThinner) {
             EXPECT_EQ(InkCount(thinner.r), ink);
         }
     }
-}
-
-// The line recoloured: white to `paper`, black to `ink`, linearly between.
-GreyLine OnPaper(const GreyLine& line, int paper, int ink) {
-    GreyLine out = line;
-    for (uint8_t& b : out.bytes) b = static_cast<uint8_t>(std::lround(ink + (paper - ink) * (b / 255.0)));
-    return out;
-}
-
-// Pixels where two one-bit records of one size differ.
-int DifferingPixels(const BITMAPPTR& a, const BITMAPPTR& b) {
-    int differing = 0;
-    for (int y = 0; y < a.header->biHeight; ++y)
-        for (int x = 0; x < a.header->biWidth; ++x) differing += RecordBit(a, x, y) != RecordBit(b, x, y);
-    return differing;
-}
-
-// Small print on grey paper is the white-paper line through fewer greys:
-// read doubled, at the plain cut and the thicker one, it gives the ink of
-// the white-paper line but for a pixel here and there where the fewer greys
-// round the other way. Binarised as it stood, its strokes came out bolder
-// (up to 3 % more ink, 2-5 % of it differing: the doubling's overshoot
-// beside each stroke, which white paper clips, and tolerances in grey
-// levels). Light ink on white paper and a grey picture with white in it are
-// not stretched.
-TEST(ImagePreparation, GreyPaperGivesTheInkOfWhitePaper) {
-    struct Case {
-        const char* font;
-        int size, paper, ink;
-    };
-    const Case cases[] = {
-        {"DejaVuSans.ttf", 12, 170, 50},
-        {"FreeSerif.ttf", 12, 170, 50},
-        {"FreeSerif.ttf", 16, 200, 30},
-    };
-    for (const Case& c : cases) {
-        if (testkit::FindFont(c.font).empty()) continue;
-        SCOPED_TRACE(testing::Message() << c.font << " " << c.size << " px on " << c.paper << ", ink " << c.ink);
-        const GreyLine white = RenderLine(c.size, c.size, c.font, "mind the cold rain in Barcelona, 1,204 feet");
-        const GreyLine grey = OnPaper(white, c.paper, c.ink);
-        const BinClipRect all{0, 0, white.width - 1, white.height - 1};
-        LinePreparation measured;
-        for (const int cut : {0, 25}) {
-            Record whiteImage, greyImage;
-            ASSERT_EQ(BinarizeWorkImage(white.width, white.height, 24, white.bytes.data(), all, true, 0, &whiteImage.r,
-                                        kMostPaperBorder, cut),
-                      0);
-            ASSERT_EQ(BinarizeWorkImage(grey.width, grey.height, 24, grey.bytes.data(), all, true, 0, &greyImage.r,
-                                        kMostPaperBorder, cut, &measured),
-                      0);
-            const int ink = InkCount(whiteImage.r);
-            EXPECT_LT(std::abs(InkCount(greyImage.r) - ink), ink / 100) << "cut " << cut;
-            EXPECT_LT(DifferingPixels(whiteImage.r, greyImage.r), ink / 50) << "cut " << cut;
-        }
-        EXPECT_EQ(GreyStretchOf(measured).to, c.paper);
-    }
-    if (testkit::FindFont("DejaVuSans.ttf").empty()) return;
-    const GreyLine white = RenderLine(12, 12);
-    GreyLine patched = OnPaper(white, 170, 50);
-    std::fill(patched.bytes.begin(), patched.bytes.begin() + static_cast<std::ptrdiff_t>(patched.bytes.size() / 8),
-              255);
-    for (const GreyLine* line : {&white, static_cast<const GreyLine*>(&patched)}) {
-        LinePreparation p = ChooseLinePreparation(line->width, line->height, 24, line->bytes.data(),
-                                                  {0, 0, line->width - 1, line->height - 1});
-        EXPECT_FALSE(GreyStretchOf(p).Stretches());
-    }
-    const GreyLine lightInk = OnPaper(white, 255, 120);
-    EXPECT_FALSE(GreyStretchOf(ChooseLinePreparation(lightInk.width, lightInk.height, 24, lightInk.bytes.data(),
-                                                     {0, 0, lightInk.width - 1, lightInk.height - 1}))
-                     .Stretches());
 }
 
 // Small black text on white paper under noise of sigma 24 (seeded, clipped
