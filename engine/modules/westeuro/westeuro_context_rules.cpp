@@ -339,9 +339,10 @@ constexpr WordConfusion kDrawnAsOneGlyph[] = {{"m", "rn"}, {"m", "in"}, {"\xE6",
 constexpr uint8_t kCutKinds[] = {21};
 
 // Pairs of two letters each as wide as an "n" that touch into one glyph read
-// "m". Right words hold as many true "m"s, so such a cut is tried only on a
-// glyph whose width shows two letters (kWiderThanOneLetter).
-constexpr WordConfusion kTwoLettersAsM[] = {{"m", "an"}, {"m", "en"}, {"m", "na"}, {"m", "un"}};
+// "m", and an "r" whose arm touches an "m" (tried first: the "m" is what the
+// glyph shows). Right words hold as many true "m"s, so such a cut is tried
+// only on a glyph whose width shows two letters (kWiderThanOneLetter).
+constexpr WordConfusion kTwoLettersAsM[] = {{"m", "rm"}, {"m", "an"}, {"m", "en"}, {"m", "na"}, {"m", "un"}};
 
 // The width of each glyph read "m" on the line that shows two letters: at
 // least 7/4 of the median width of the line's surely read "n"s and "u"s (an
@@ -363,7 +364,7 @@ std::vector<const CharNode*> WiderThanOneLetter(const CharNode* line) {
     const int letter = narrow[narrow.size() / 2];
     for (const CharNode* m : ms) {
         const int w = modules::line_support::Width(m);
-        if (4 * w < 7 * letter) continue;
+        if (4 * w < 7 * letter || 4 * w > 9 * letter) continue;
         const bool widest = std::all_of(ms.begin(), ms.end(), [&](const CharNode* other) {
             return other == m || 10 * w > 11 * modules::line_support::Width(other);
         });
