@@ -344,11 +344,12 @@ constexpr uint8_t kCutKinds[] = {21};
 // only on a glyph whose width shows two letters (kWiderThanOneLetter).
 constexpr WordConfusion kTwoLettersAsM[] = {{"m", "rm"}, {"m", "an"}, {"m", "en"}, {"m", "na"}, {"m", "un"}};
 
-// The width of each glyph read "m" on the line that shows two letters: at
-// least 7/4 of the median width of the line's surely read "n"s and "u"s (an
-// "m" is about 3/2 of it, two such letters twice), and a tenth wider than
-// any other "m" of the line, whose true "m"s are no wider than one letter.
-// None without an "n" or "u" to measure.
+// The glyphs read "m" on the line whose width shows two letters: 7/4 to 9/4
+// of the median width of the line's surely read "n"s and "u"s (an "m" is
+// about 3/2 of it, two such letters twice; three letters run together are
+// wider still), and a tenth wider than any other "m" of the line, whose
+// true "m"s are no wider than one letter. None without an "n" or "u" to
+// measure.
 std::vector<const CharNode*> WiderThanOneLetter(const CharNode* line) {
     std::vector<int> narrow;
     std::vector<const CharNode*> ms;
