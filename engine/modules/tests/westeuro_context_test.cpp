@@ -266,6 +266,38 @@ TEST_F(WestEuroContext, WordEditsKeepTheFOfACutLigature) {
     }
 }
 
+// A glyph read "m" is cut into two touching letters of an "n"'s width ("an"
+// of "Tante") only where its width shows two letters: twice the line's
+// "n"s (8 columns) and wider than its other "m"s. One as wide as a true "m"
+// (half as wide again as an "n") stays, as does one no wider than the
+// line's other "m"s, one as wide as three letters, or one on a line without
+// an "n" or "u" to measure it against. An "r" touching an "m" is looked for
+// before the pairs ("Schirm", not "Schien").
+TEST_F(WestEuroContext, WordEditsCutAnMAsWideAsTwoLetters) {
+    Open(kGerman, {"nun", "das", "dem", "Tante", "Schien", "Schirm"});
+    const struct {
+        const char* line;
+        int mWidth;     // columns of every glyph read "m"
+        int wideAt;     // index of an "m" made wider, -1 none
+        int wideWidth;  // its columns
+        const char* expected;
+    } cases[] = {
+        {"nun das Tmte", 8, 9, 16, "nun das Tante"},    {"nun das Tmte", 12, -1, 0, "nun das Tmte"},
+        {"nun dem Tmte", 16, -1, 0, "nun dem Tmte"},    {"nun dem Tmte", 8, 9, 16, "nun dem Tante"},
+        {"was das Tmte", 8, 9, 16, "was das Tmte"},     {"nun das Tmte", 8, 9, 24, "nun das Tmte"},
+        {"nun das Schim", 8, 12, 16, "nun das Schirm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.mWidth) + " " + std::to_string(c.wideWidth));
+        CodeLine line(c.line, std::vector<int>(std::strlen(c.line), 20));
+        for (CharNode* g = line.line->firstChild; g; g = g->next)
+            if (g->classes[0] == 'm') g->right = static_cast<int16_t>(g->left + c.mWidth - 1);
+        if (c.wideAt >= 0) line.At(c.wideAt)->right = static_cast<int16_t>(line.At(c.wideAt)->left + c.wideWidth - 1);
+        WestEuropeanModule::ApplyWordEditHypotheses(line.line, &line.tree, WestEuropeanModule::MainWordList(), kGerman);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 TEST_F(WestEuroContext, EditedGlyphsTakeTheBoxesOfTheGlyphsTheyReplace) {
     Open(kGerman, {"das", "clan"});
     CodeLine fiir("das fiir");

@@ -338,6 +338,42 @@ bool ReadWithConfidence(const CharNode* n) {
 constexpr WordConfusion kDrawnAsOneGlyph[] = {{"m", "rn"}, {"m", "in"}, {"\xE6", "oe"}};
 constexpr uint8_t kCutKinds[] = {21};
 
+// Pairs of two letters each as wide as an "n" that touch into one glyph read
+// "m", and an "r" whose arm touches an "m" (tried first: the "m" is what the
+// glyph shows). Right words hold as many true "m"s, so such a cut is tried
+// only on a glyph whose width shows two letters (kWiderThanOneLetter).
+constexpr WordConfusion kTwoLettersAsM[] = {{"m", "rm"}, {"m", "an"}, {"m", "en"}, {"m", "na"}, {"m", "un"}};
+
+// The glyphs read "m" on the line whose width shows two letters: 7/4 to 9/4
+// of the median width of the line's surely read "n"s and "u"s (an "m" is
+// about 3/2 of it, two such letters twice; three letters run together are
+// wider still), and a tenth wider than any other "m" of the line, whose
+// true "m"s are no wider than one letter. None without an "n" or "u" to
+// measure.
+std::vector<const CharNode*> WiderThanOneLetter(const CharNode* line) {
+    std::vector<int> narrow;
+    std::vector<const CharNode*> ms;
+    for (const CharNode* n = line->firstChild; n; n = n->next) {
+        if (n->space || n->candidateCount == 0) continue;
+        const uint16_t code = CodeOfGlyph(n);
+        if ((code == 'n' || code == 'u') && ReadWithConfidence(n)) narrow.push_back(modules::line_support::Width(n));
+        if (code == 'm') ms.push_back(n);
+    }
+    std::vector<const CharNode*> wide;
+    if (narrow.empty() || ms.empty()) return wide;
+    std::nth_element(narrow.begin(), narrow.begin() + narrow.size() / 2, narrow.end());
+    const int letter = narrow[narrow.size() / 2];
+    for (const CharNode* m : ms) {
+        const int w = modules::line_support::Width(m);
+        if (4 * w < 7 * letter || 4 * w > 9 * letter) continue;
+        const bool widest = std::all_of(ms.begin(), ms.end(), [&](const CharNode* other) {
+            return other == m || 10 * w > 11 * modules::line_support::Width(other);
+        });
+        if (widest) wide.push_back(m);
+    }
+    return wide;
+}
+
 // A one-letter confusion that takes an accent away: an accented letter meant
 // as a letter without one (its bare letter, or "l" for an accented "i").
 bool DropsAccent(const WordConfusion& pair) {
@@ -647,7 +683,21 @@ int WestEuropeanModule::SearchWordEdits(int16_t languageIndex, const char* word,
     };
     WordHypothesis found[modules::kMaxWordHypotheses];
     int32_t foundCount = 0;
-    if (modules::SearchWordEditList(cut, word, found, &foundCount) <= 0 || foundCount == 0) return result;
+    if (modules::SearchWordEditList(cut, word, found, &foundCount) <= 0 || foundCount == 0) {
+        if (sure == nullptr) return result;
+        const modules::WordEditSearch wide{
+            .known = search.known,
+            .confusions = kTwoLettersAsM,
+            .confusionCount = static_cast<int32_t>(std::size(kTwoLettersAsM)),
+            .multiKinds = kCutKinds,
+            .multiKindCount = static_cast<int32_t>(std::size(kCutKinds)),
+            .longestWord = kLongestEditedWord,
+            .mayCut = [sure](int position) { return (sure[position] & kWiderThanOneLetter) != 0; },
+            .mayReplace = nullptr,
+        };
+        foundCount = 0;
+        if (modules::SearchWordEditList(wide, word, found, &foundCount) <= 0 || foundCount == 0) return result;
+    }
     std::copy(found, found + foundCount, hypotheses);
     *count = foundCount;
     return 1;
@@ -700,6 +750,7 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
         ReadLoneAccentedLetter(languageIndex, strokeWord);
         return true;
     });
+    const std::vector<const CharNode*> wide = WiderThanOneLetter(line);
     for (CharNode* n = line->firstChild; n;) {
         if ((languageIndex == kFrench || languageIndex == kItalian) && !n->space && n->classes[0] == 'I' &&
             n->next != nullptr && CodeOfGlyph(n->next) == '\'')
@@ -709,8 +760,10 @@ void WestEuropeanModule::ApplyWordEditHypotheses(CharNode* line, LayoutTree* tre
             if (word.empty()) first = n;
             if (word.size() < kMaxContextWord) {
                 word.push_back(static_cast<char>(CodeOfGlyph(n)));
+                const bool twoLetters = std::find(wide.begin(), wide.end(), n) != wide.end();
                 sure.push_back(static_cast<uint8_t>((ReadWithConfidence(n) ? kSureGlyph : 0) |
-                                                    (AccentShown(n) ? kAccentShown : 0)));
+                                                    (AccentShown(n) ? kAccentShown : 0) |
+                                                    (twoLetters ? kWiderThanOneLetter : 0)));
                 open.push_back(LettersOpen(n));
             }
             if (next == nullptr) {

@@ -223,8 +223,10 @@ public:
     // for each letter the letters its glyph's reading leaves open (small,
     // without accents; empty for a glyph read without other candidates): a
     // sure glyph is changed into no letter outside them, though its accent
-    // or case may change.
-    static constexpr uint8_t kSureGlyph = 1, kAccentShown = 2;
+    // or case may change. kWiderThanOneLetter marks a glyph read "m" that is
+    // as wide as two of the line's "n"s (not three) and wider than its other
+    // "m"s: it may be cut into two touching letters ("an", "en", "rm").
+    static constexpr uint8_t kSureGlyph = 1, kAccentShown = 2, kWiderThanOneLetter = 4;
     static int FindWordEdits(int16_t languageIndex, const char* word, modules::WordHypothesis* hypotheses,
                              int32_t* count, const uint8_t* sure = nullptr, const std::string* open = nullptr);
     // 1 when one multi-letter change made a known word, else 0 (single-letter
