@@ -319,6 +319,9 @@ constexpr int kCommaTailInk = 20;
 // The most grey under the line's feet (GreyUnderFeet) that leaves the row
 // under them clean.
 constexpr int kCleanFootRow = 6;
+// The tallest small letters, in picture pixels, whose commas may lose their
+// tail to the threshold (type of 16 pixels to the em and less).
+constexpr int kSmallTypeXHeight = 9;
 
 // The ink under a small mark that the threshold dropped: over the two
 // picture rows below its foot, from half its width left of it to half its
@@ -406,15 +409,16 @@ int GreyUnderFeet(const LineContext& context) {
 // the line's full stops, while the grey still shows the tail. Judged on
 // crisp lines only, whose letters leave the row under their feet clean
 // (GreyUnderFeet): a blur, noise or a baseline inside a row of pixels puts
-// grey under a full stop as well. Only small type, read doubled, loses a
-// comma's tail to the threshold; type read at its own size keeps it, while
-// a stop there leaves its anti-aliased edge in the row below it.
+// grey under a full stop as well. Only small type (small letters at most
+// kSmallTypeXHeight picture pixels tall) loses a comma's tail to the
+// threshold; larger type keeps it in its cut, while a stop there leaves its
+// anti-aliased edge in the row below it.
 bool GreyTailUnderDot(const LineContext& context, const CharNode* n) {
     const LineMetrics& rows = context.metrics;
-    if (!context.conditions.doubled || context.conditions.noisy || context.conditions.blurred ||
-        rows.xHeight <= rows.baseline)
-        return false;
     const int scale = context.conditions.doubled ? 2 : 1;
+    if (context.conditions.noisy || context.conditions.blurred || rows.xHeight <= rows.baseline ||
+        rows.xHeight - rows.baseline > kSmallTypeXHeight * scale)
+        return false;
     if (n->bottom > rows.baseline + scale || 2 * n->top >= rows.baseline + rows.xHeight) return false;
     if (TailInkUnder(context, n) < kCommaTailInk) return false;
     const int feet = GreyUnderFeet(context);

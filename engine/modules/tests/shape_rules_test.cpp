@@ -1056,7 +1056,7 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
         const char* after;
         char expected;
         int16_t baseline = 3;  // 0: the tail lies under the line image's lowest row
-        bool doubled = true;   // small type, read at twice its size
+        int16_t xHeight = 10;  // the small letters' height in the doubled line image's rows
     } cases[] = {
         {"a comma's tail", ".,", 150, 255, false, 3, false, " cd", ','},
         {"a comma's tail under the line image", ".,", 150, 255, false, 3, false, " cd", ',', 0},
@@ -1068,15 +1068,15 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
         {"grey under the letters' feet too", ".,", 150, 180, false, 3, false, " Cd", '.'},
         {"read as a comma, over a tail", ",", 150, 255, false, 3, false, "", ','},
         {"read as a comma, no tail", ",", 255, 255, false, 3, false, "", '.'},
-        // Type read at its own size keeps a comma's tail in its cut; the grey
-        // under a stop there is its anti-aliased edge.
-        {"type read at its own size", ".,", 150, 255, false, 3, false, " cd", '.', 3, false},
+        // Larger type keeps a comma's tail in its cut; the grey under a stop
+        // there is its anti-aliased edge.
+        {"larger type", ".,", 150, 255, false, 3, false, " cd", '.', 3, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleLine line;
-        line.SetRows(static_cast<int16_t>(c.baseline + 10), c.baseline);
-        line.context.conditions = {.known = true, .noisy = c.noisy, .doubled = c.doubled};
+        line.SetRows(static_cast<int16_t>(c.baseline + c.xHeight), c.baseline);
+        line.context.conditions = {.known = true, .noisy = c.noisy, .doubled = true};
         for (const char* text : {"a", "b"}) {
             CharNode* n = line.Add({text, {800}, 6, 10, 0, 100, c.baseline});
             n->bitmap = Bitmap(letter);
