@@ -320,8 +320,10 @@ constexpr int kCommaTailInk = 20;
 // under them clean.
 constexpr int kCleanFootRow = 6;
 // The tallest small letters, in picture pixels, whose commas may lose their
-// tail to the threshold (type of 16 pixels to the em and less).
-constexpr int kSmallTypeXHeight = 9;
+// tail to the threshold (type of about 14 pixels to the em and less). From
+// 16 px on, a full stop's round foot reaches far enough under the baseline
+// to leave a comma tail's share of grey there.
+constexpr int kSmallTypeXHeight = 7;
 
 // The ink under a small mark that the threshold dropped: over the two
 // picture rows below its foot, from half its width left of it to half its

@@ -1070,7 +1070,7 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
         {"read as a comma, no tail", ",", 255, 255, false, 3, false, "", '.'},
         // Larger type keeps a comma's tail in its cut; the grey under a stop
         // there is its anti-aliased edge.
-        {"larger type", ".,", 150, 255, false, 3, false, " cd", '.', 3, 20},
+        {"larger type", ".,", 150, 255, false, 3, false, " cd", '.', 3, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
