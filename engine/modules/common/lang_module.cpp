@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine::modules {
 namespace {
@@ -29,9 +30,7 @@ LineGrey g_lineGrey;
 }  // namespace
 
 LineConditions SetLineConditions(LineConditions conditions) {
-    const LineConditions previous = g_lineConditions;
-    g_lineConditions = conditions;
-    return previous;
+    return std::exchange(g_lineConditions, conditions);
 }
 
 LineConditions CurrentLineConditions() {
@@ -39,9 +38,7 @@ LineConditions CurrentLineConditions() {
 }
 
 PictureGrey SetPictureGrey(PictureGrey grey) {
-    const PictureGrey previous = g_pictureGrey;
-    g_pictureGrey = grey;
-    return previous;
+    return std::exchange(g_pictureGrey, grey);
 }
 
 PictureGrey CurrentPictureGrey() {
@@ -49,9 +46,7 @@ PictureGrey CurrentPictureGrey() {
 }
 
 LineGrey SetLineGrey(LineGrey grey) {
-    const LineGrey previous = g_lineGrey;
-    g_lineGrey = grey;
-    return previous;
+    return std::exchange(g_lineGrey, grey);
 }
 
 LineGrey CurrentLineGrey() {
