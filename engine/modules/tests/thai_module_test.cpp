@@ -2898,7 +2898,7 @@ TEST(ThaiStages, WidePiecesGoOnlyWhenFlat) {
 TEST(ThaiStages, AToneMarkOverItsConsonantIsUnited) {
     LabelledLine l(80, 60);
     CharNode* body = l.Box(0, 19, 20, 0);
-    CharNode* mark = l.Box(8, 13, 30, 25);  // a small mark just above
+    l.Box(8, 13, 30, 25);  // a small mark just above
     CharNode* other = l.Box(30, 49, 20, 0);
     ThaiLine state = l.State(20, 21, 3);
     ASSERT_TRUE(ThaiModule::MergeComponentParts(state));
