@@ -860,11 +860,17 @@ bool SplitAtInkValley(LineContext& context, CharNode* p, int W, int H, const uin
     // through a glyph of one piece of ink makes neither (the tips of a wide
     // "t"'s bar and foot read so). A glyph with a piece of its own over the
     // rest may hold one (a semicolon whose tail touches the "s" before it).
-    std::vector<int32_t> label;
-    const bool onePiece = p->bitmap != nullptr && LabelInkPieces(p->bitmap, n, Height(p), 0, &label).size() == 1;
+    // The glyph's pieces are counted only once a piece reads ";".
+    int onePiece = -1;
     const auto stacked = [&](const CutPiece& piece) {
         const uint16_t c = LetterOf(module, piece.list.classes[0]);
-        return c == ':' || (c == ';' && onePiece);
+        if (c == ':') return true;
+        if (c != ';') return false;
+        if (onePiece < 0) {
+            std::vector<int32_t> label;
+            onePiece = p->bitmap != nullptr && LabelInkPieces(p->bitmap, n, Height(p), 0, &label).size() == 1;
+        }
+        return onePiece == 1;
     };
     for (int x = g; x < n - g; x += step) {
         if (ink[x] >= t) {

@@ -1395,7 +1395,9 @@ TEST(EnglishClassRules, ReadingsTheShapeRulesOut) {
         EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
         // A reading taken by shape keeps the distance of the reading it
         // replaced, not its own poorer one.
-        if (c.expected != c.glyph.candidates[0]) EXPECT_LE(n->distances[0], 3100) << c.name;
+        if (c.expected != c.glyph.candidates[0]) {
+            EXPECT_LE(n->distances[0], 3100) << c.name;
+        }
     }
 }
 
