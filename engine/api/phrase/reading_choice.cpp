@@ -525,6 +525,24 @@ size_t AgreedReading(const std::vector<const LineRecords*>& lines, const std::ve
     return best;
 }
 
+// Whether `word` covers the greater part of two or more of `words`: a cut
+// that closed the space between them ("areptwd" over "are pteawj").
+bool BridgesWords(const WordSpan& word, const std::vector<WordSpan>& words) {
+    int covered = 0;
+    for (const WordSpan& w : words) {
+        const int32_t overlap = std::min(word.right, w.right) - std::max(word.left, w.left) + 1;
+        if (2 * overlap > w.right - w.left + 1) ++covered;
+    }
+    return covered >= 2;
+}
+
+// Whether the word's letters are all in listed runs: such a run-together
+// word may be the whole of one the preferred line parted ("anyw here").
+bool ListedWord(const LineRecords& line, const WordSpan& word, int16_t language) {
+    const SpanJudgement j = JudgeSpan(line, word.first, word.last, language, false);
+    return j.letters > 0 && j.known == j.letters;
+}
+
 LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_t language, bool mendPieces) {
     const size_t readings = lines.size();
     std::vector<std::vector<WordSpan>> words(readings);
@@ -532,10 +550,15 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         int32_t left, right;
         size_t reading, index;
     };
-    std::vector<Placed> all;
+    std::vector<Placed> all, bridges;
+    for (size_t r = 0; r < readings; ++r) words[r] = WordsOf(*lines[r]);
     for (size_t r = 0; r < readings; ++r) {
-        words[r] = WordsOf(*lines[r]);
-        for (size_t i = 0; i < words[r].size(); ++i) all.push_back({words[r][i].left, words[r][i].right, r, i});
+        for (size_t i = 0; i < words[r].size(); ++i) {
+            const Placed p{words[r][i].left, words[r][i].right, r, i};
+            const bool bridge =
+                r > 0 && BridgesWords(words[r][i], words[0]) && !ListedWord(*lines[r], words[r][i], language);
+            (bridge ? bridges : all).push_back(p);
+        }
     }
     std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) { return a.left < b.left; });
     std::vector<WordGroup> groups;
@@ -554,6 +577,16 @@ LineRecords ChooseLineWords(const std::vector<const LineRecords*>& lines, int16_
         range.first = std::min(range.first, p.index);
         range.second = std::max(range.second, p.index);
     }
+    // A word of another reading that runs two of the preferred line's
+    // words together (and is not listed) takes that reading out of every
+    // group it overlaps. Left in, it would join those words into one group,
+    // whose readings are compared whole: where the other cuts misread the
+    // second word each their own way, the first word most of them read
+    // alike would find no agreement ("arc ploxd" kept against "are pteawj",
+    // "are ptosevj", "are pfowi" and "are ploxd").
+    for (const Placed& p : bridges)
+        for (WordGroup& g : groups)
+            if (p.left <= g.right && p.right >= g.left) g.words[p.reading] = {1, 0};
     // The reading each group is taken from: the preferred one (first)
     // unless another knows more of its words. Letters in pieces are judged
     // only on a line read as words (ReadAsWords).

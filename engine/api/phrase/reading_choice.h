@@ -262,6 +262,8 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 // line or the preferred group, when those read as letters (all but one in
 // ten of their glyphs): such a line fused or lost letters, and its few
 // glyphs make a listed word too easily. May throw std::bad_alloc.
+// A word of another reading that runs two words of the preferred line
+// together, unless listed, is left out of the choice of both.
 // Only the first `preferable` readings may be the preferred line; the others
 // give words alone. A word's full stop that the thicker cuts read as a comma
 // and the thinner ones as a stop is a comma whose tail the thinner cuts lost

@@ -886,6 +886,33 @@ TEST_F(ReadingChoiceAgreement, LettersMostCutsReadAreTaken) {
     }
 }
 
+// A cut that runs two of the preferred line's words together ("salesrose")
+// takes no part in choosing either of them: otherwise its one word joins
+// the two into one group, where the other cuts, which misread the second
+// word each their own way, no longer agree on the first. A run-together
+// word the list knows may be the whole of a word the preferred line parted,
+// and stays.
+TEST_F(ReadingChoiceAgreement, RunTogetherWordsOfOneCutPartNoGroups) {
+    struct Case {
+        const char *present, *other1, *other2, *other3, *expected, *reason;
+    } const cases[] = {
+        {"the salts rose", "the sales rcse", "the sales r0se", "the salesrose", "the sales rose",
+         "two cuts agree on the first word, one runs both together"},
+        {"the salts rose", "the sales rcse", "the salts r0se", "the salesrose", "the salts rose",
+         "as many cuts for each word"},
+        {"the sal es", "the sal es", "the sxl es", "the sales", "the sales", "a listed run-together word stays"},
+    };
+    for (const Case& c : cases) {
+        std::vector<engine::RegionReading> readings(4);
+        const char* texts[] = {c.present, c.other1, c.other2, c.other3};
+        for (size_t r = 0; r < readings.size(); ++r) {
+            readings[r].lines = {LineOf(texts[r], r == 0 ? 30 : 32, 0, 0)};
+            readings[r].cut = r == 0 ? 0 : engine::kSmallOtherCuts[r - 1];
+        }
+        ExpectOneLine(engine::ChooseWordsOfReadings(readings, 5), c.expected, c.reason);
+    }
+}
+
 // The thin stroke through a "$" is the first of its ink a thinner cut
 // loses: a "5" at the head of a number is a "$" where every cut that reads
 // "$" there is thicker than every cut that reads "5". Not where a thinner
