@@ -194,6 +194,13 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"EI where ei is a word too", kFinnish, "EI ja", "EI ja"},
         {"EI with a tall stroke where ei is a word too", kFinnish, "EI ja", "El ja", -1, 1},
         {"no reading of the strokes is a word", kGerman, "Ih das", "Ih das"},
+        // A "t" whose short bar was lost reads "l", one thickened by a blur
+        // "L", at one place of a word or at several; a word known as read
+        // keeps its "l".
+        {"a t read l", kItalian, "das noslra", "das nostra"},
+        {"every t of a word read l", kItalian, "das monlagna", "das montagna"},
+        {"a t read L", kItalian, "das Lanto", "das tanto"},
+        {"a known word keeps its l", kGerman, "das hel", "das hel"},
         // A word of one accented letter that is no word alone takes the
         // one accented form of its letter, in its case, that is one; a
         // letter without such a form, or beside another glyph, or with no
@@ -238,7 +245,12 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "coeur",
                        "Renn",
                        "dam",
-                       "darn"});
+                       "darn",
+                       "nostra",
+                       "montagna",
+                       "tanto",
+                       "hel",
+                       "het"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;

@@ -531,6 +531,35 @@ TEST(WestShapeRules, CaseOfSlashedOByItsTop) {
     ExpectRulesRead(cases);
 }
 
+// A capital read plain whose mark rests on it, rising over the line's other
+// capitals: parted from the body at their top, the mark names the accent
+// among the glyph's candidates. Rows: baseline 0, capitals' top 15.
+TEST(WestShapeRules, CapitalUnderALowMark) {
+    const auto capital = [](char code, int height) { return Glyph{std::string(1, code), {1000}, 10, height}; };
+    const auto a = [](std::vector<std::string> mark, std::vector<uint16_t> distances) {
+        for (const char* row :
+             {"....#....", "...#.#...", "...#.#...", "..#...#..", "..#...#..", "..#...#..", ".#.....#.", ".#######.",
+              ".#.....#.", ".#.....#.", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#"})
+            mark.emplace_back(row);
+        return Glyph{"A\xC0\xC1", std::move(distances), 9, 0, 0, 50, mark};
+    };
+    const std::vector<std::string> grave{"##.......", ".##......", "..##.....", "...##...."};
+    const std::vector<std::string> acute{"......##.", ".....##..", "....##...", "....#...."};
+    const RuleCase cases[] = {
+        {"a grave", {a(grave, {1000, 1200, 1250}), capital('P', 16), capital('R', 16)}, 20, "\xC0PR"},
+        {"an acute", {a(acute, {1000, 1250, 1200}), capital('P', 16), capital('R', 16)}, 20, "\xC1PR"},
+        {"capitals as tall as the glyph",
+         {a(grave, {1000, 1200, 1250}), capital('P', 20), capital('R', 20)},
+         20,
+         "APR"},
+        {"the accented capital far behind",
+         {a(grave, {1000, 2100, 2200}), capital('P', 16), capital('R', 16)},
+         20,
+         "APR"},
+    };
+    ExpectRulesRead(cases);
+}
+
 TEST(WestShapeRules, GlyphRulesOfLettersAndMarks) {
     const Glyph period{".", {1000}, 4, 4};
     RunLineCases({

@@ -578,6 +578,14 @@ TEST_F(WestEuroWords, WordCaseMadeUniform) {
         {"a 3-letter word is kept", Plain("AuS"), false, "AuS"},
         {"an unknown word is kept", Plain("HaUz"), false, "HaUz"},
         {"words of a line apart", Plain("aUTOs AutOs"), false, "AUTOS Autos"},
+        // A word begun with a small letter of its own shape is written small
+        // where the counts leave the case open, when the small forms were
+        // near matches.
+        {"equal counts after a small letter",
+         With(With(Plain("auTOs"), 2, {"Tt", {1000, 1200}}), 3, {"Oo", {1000, 1100}}), false, "autos"},
+        {"a 3-letter word begun small", With(Plain("auS"), 2, {"Ss", {1000, 1200}}), false, "aus"},
+        {"its small form too far", With(Plain("auS"), 2, {"Ss", {1000, 1700}}), false, "auS"},
+        {"a small form not among the candidates", Plain("auS"), false, "auS"},
         // Accented capitals between small letters.
         {"between small letters", With(Plain("h\xD6he"), 1, {"\xD6\xF6", {1000, 1250}}), false, "h\xF6he"},
         {"its small form too far", With(Plain("h\xCChe"), 1, {"\xCC\xEC", {1000, 1400}}), false, "h\xCChe"},

@@ -133,6 +133,11 @@ constexpr WordConfusion kConfusions[] = {
     {"u", "\xFA"},
     {"o", "\xFC"},
     {"\xE4", "\xFC"},
+    // A "t" whose short bar the threshold took, or a face drew short, reads
+    // as an "l", and one whose bar and curled foot a blur thickened as an
+    // "L"; last, so the readings above win a tie.
+    {"l", "t"},
+    {"L", "t"},
     // Two glyphs read for one.
     {"fl", "H"},
     {"NI", "M"},

@@ -72,6 +72,13 @@ inline modules::CharNode* InsertSpaceBefore(modules::LayoutTree* tree, modules::
 // ring; never the dot of i and j).
 bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code);
 
+// A glyph read as a plain capital whose ink rises over `bodyTop`, the row
+// the line's capitals end at: the place among its candidates of the capital
+// of its letter with the accent those rows show once parted from the body
+// (a mark drawn low enough to rest on the letter); kNoIndex (-1) when they
+// show none or that capital is no candidate.
+int AccentedCandidateUnderLowMark(const modules::CharNode* n, int bodyTop);
+
 // The mark over the glyph's body, apart from it, reads clearly as another
 // mark than the accent of the Latin-1 letter `code` (the dot of an i against
 // a circumflex); false for a letter without an accent.

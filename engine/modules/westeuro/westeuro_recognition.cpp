@@ -653,6 +653,32 @@ bool GlyphShowsAccentOf(const modules::CharNode* n, uint16_t code) {
     return inked > 0 && 2 * narrower > inked;
 }
 
+int AccentedCandidateUnderLowMark(const modules::CharNode* n, int bodyTop) {
+    if (n == nullptr || n->space || n->bitmap == nullptr || n->candidateCount < 2 || n->classes[0] >= kClassCount)
+        return kNoIndex;
+    const uint16_t code = kClassAlphabet[n->classes[0]];
+    const AccentedLetter letter = SplitAccent(code);
+    if (code < 'A' || code > 'Z' || letter.accent != Accent::kNone) return kNoIndex;
+    const int w = Width(n), h = Height(n), cut = bodyTop - n->bottom + 1;
+    if (w <= 0 || cut < h / 2 || cut > h - 3) return kNoIndex;
+    // The glyph with the row over its body blanked: a mark resting on the
+    // letter stands apart from it.
+    std::vector<uint8_t> parted(n->bitmap, n->bitmap + static_cast<size_t>(w) * h);
+    std::fill(parted.begin() + static_cast<std::ptrdiff_t>(cut) * w,
+              parted.begin() + static_cast<std::ptrdiff_t>(cut + 1) * w, uint8_t{255});
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, parted.data()};
+    const Accent seen = ReadAccentOver(glyph, letter.base);
+    if (seen == Accent::kNone || seen == Accent::kUnknown || seen == Accent::kDot || seen == Accent::kLevel)
+        return kNoIndex;
+    const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+    for (int i = 1; i < count; ++i) {
+        if (n->classes[i] >= kClassCount || CategoryOfClass(n->classes[i]) != kCapitalCategory) continue;
+        const AccentedLetter other = SplitAccent(kClassAlphabet[n->classes[i]]);
+        if (other.base == letter.base && other.accent == seen) return i;
+    }
+    return kNoIndex;
+}
+
 bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
     AccentedLetter letter;
     GlyphRecord glyph;

@@ -191,6 +191,33 @@ void CaseOfSlashedOByTop(const modules::LineMetrics& rows, CharNode* g) {
     }
 }
 
+// The row the line's capitals and ascenders end at: the middle top of the
+// glyphs read as plain capitals (but J and Q) or as b, d, h, k or l; -1
+// with fewer than two.
+int CapitalTop(const CharNode* line) {
+    std::vector<int> tops;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CandidateCount(n) > 0 && IsClassIn(n, "ABCDEFGHIKLMNOPRSTUVWXYZbdhkl")) tops.push_back(n->top);
+    if (tops.size() < 2) return -1;
+    std::nth_element(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(tops.size() / 2), tops.end());
+    return tops[tops.size() / 2];
+}
+
+// A plain capital whose top rises over the line's capitals by an eighth of
+// their height carries a mark some faces draw low enough to rest on the
+// letter ("\xC0", "\xDC" read "A", "U"): parted from the body at the
+// capitals' top, the mark it shows names the accent, and that capital
+// of its letter comes first when the classifier took it for one within
+// twice the best distance.
+void CapitalUnderLowMark(const modules::LineMetrics& rows, int capitalTop, CharNode* g) {
+    if (capitalTop < 0 || CandidateCount(g) < 2) return;
+    const int height = capitalTop - rows.baseline;
+    if (height < 8 || g->top - capitalTop < std::max(2, height / 8)) return;
+    const int k = AccentedCandidateUnderLowMark(g, capitalTop + height / 20);
+    if (k <= 0 || static_cast<uint32_t>(g->distances[k]) > 2 * static_cast<uint32_t>(g->distances[0])) return;
+    modules::PromoteCandidate(g, k);
+}
+
 int InkSum(const std::vector<uint16_t>& rows, int from, int to) {
     int sum = 0;
     for (int r = from; r < to; ++r) sum += rows[r];
@@ -624,6 +651,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
     if (categories == nullptr) categories = State().categories;
     ShapeRuleWalk walk{context, tree, line, categories, H, W, slanted, classMask, image, passFlag};
     const int smallHeight = modules::SmallLetterHeight(State(), line->firstChild);
+    const int capitalTop = CapitalTop(line);
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
         const uint16_t before = CandidateCount(g) > 0 ? g->classes[0] : kClassCount;
@@ -632,6 +660,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         CapitalAccentedIByStem(g, smallHeight);
         CaseOfSlashedOByTop(context.metrics, g);
         TallStemIsL(line, context.metrics, g);
+        CapitalUnderLowMark(context.metrics, capitalTop, g);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;

@@ -47,6 +47,8 @@ inline constexpr ClassSet kWideThresholdClasses = MakeClassSet(
 inline constexpr ClassSet kCaseAlikeClasses =
     MakeClassSet("ckopsvwxzCKOPSVWXZ",
                  {0xC7, 0xC7, 0xD2, 0xD6, 0xD8, 0xD8, 0xDE, 0xDE, 0xE7, 0xE7, 0xF2, 0xF6, 0xF8, 0xF8, 0xFE, 0xFE});
+// Upright strokes, whose case the classifier tells by height alone.
+inline constexpr ClassSet kStrokeClasses = MakeClassSet("ilIJ1");
 // Marks that may stand for a letter joining two words.
 inline constexpr ClassSet kJoinMarkClasses = MakeClassSet("`~!$%^*=[{]};'\",?/\\|");
 // Accented capitals lowered between small letters.
@@ -92,6 +94,21 @@ uint16_t CapitalForm(uint16_t cls) {
     if (cls < 26) return static_cast<uint16_t>(cls + 26);
     if (cls > kSharpS && cls < kSmallYDiaeresis) return static_cast<uint16_t>(cls - 31);
     return kClassCount;
+}
+
+// Whether every capital after the first of the `n` glyphs from `first`,
+// upright strokes aside, has its small form among its candidates, matched
+// no more than 8/5 of its best distance.
+bool SmallFormsNear(const CharNode* first, int n) {
+    const CharNode* g = first->next;
+    for (int i = 1; i < n && g != nullptr; ++i, g = g->next) {
+        if (Category(g) != kCapital || InSet(kStrokeClasses, g->classes[0])) continue;
+        const uint16_t small = SmallForm(g->classes[0]);
+        int k = 1;
+        while (k < CandidateCount(g) && g->classes[k] != small) ++k;
+        if (k >= CandidateCount(g) || 10u * g->distances[k] > 16u * g->distances[0]) return false;
+    }
+    return true;
 }
 
 // Gives a glyph the class `cls` as its first candidate: the candidate that
@@ -352,23 +369,31 @@ void WestEuropeanModule::NormalizeWordCase(CharNode* line, LayoutTree*, bool sla
     const int16_t index = LoadedLanguageIndex();
 
     // The letters of a known word take the case most of them have (the
-    // first letter may stay a capital).
+    // first letter may stay a capital). Where neither case has more, or the
+    // word is shorter than four letters, a word that begins with a small
+    // letter of its own shape is written small ("reUNi\xF3N", "deN");
+    // upright strokes ("lI", "Il") are left to the rules that read them.
     ForEachWord(line, slanted, [&](CharNode* first, const char* text, int n) {
-        if (n < 4 || std::strcmp(text, "gmbh") == 0 || !CheckWordMorphology(index, text)) return;
+        const bool smallStart = Category(first) == kSmall && !InSet(kCaseAlikeClasses, first->classes[0]) &&
+                                !InSet(kStrokeClasses, first->classes[0]);
+        if (n < (smallStart ? 2 : 4) || std::strcmp(text, "gmbh") == 0 || !CheckWordMorphology(index, text)) return;
         int capitals = 0, smalls = 0;
         CharNode* g = first->next;
         for (int i = 1; i < n && g != nullptr; ++i, g = g->next) {
             capitals += Category(g) == kCapital;
             smalls += Category(g) == kSmall;
         }
-        if (capitals == smalls) return;
+        const bool byMajority = n >= 4 && capitals != smalls;
+        const bool raise = byMajority && capitals > smalls;
+        const bool lower = byMajority ? smalls > capitals : smallStart && capitals > 0 && SmallFormsNear(first, n);
+        if (!raise && !lower) return;
         g = first;
         for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
             const uint16_t cls = g->classes[0];
             uint16_t other = kClassCount;
-            if (capitals > smalls && Category(g) == kSmall)
+            if (raise && Category(g) == kSmall)
                 other = CapitalForm(cls);
-            else if (smalls > capitals && i > 0 && Category(g) == kCapital)
+            else if (lower && i > 0 && Category(g) == kCapital && (byMajority || !InSet(kStrokeClasses, cls)))
                 other = SmallForm(cls);
             if (other < kClassCount) GiveClass(g, other);
         }
