@@ -164,6 +164,12 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"closing stop after the letter the union reads", "hello.", 4, {{'o', 1400}}, 3, 1900, "hello."},
         {"closing comma after the letter the union reads", "hello,", 4, {{'o', 1400}}, 3, 1900, "hello,"},
         {"closing stop in a union reading another letter", "owr.", 2, {{'n', 1400}}, 3, 1900, "own"},
+        // A clear letter and the clear stop closing its word stay apart when
+        // their union reads far worse ("f." read "L" made "half." "hall").
+        {"clear letter and closing stop, a far worse union", "owr.", 2, {{'n', 2100}}, 3, 1200, "owr.", 500},
+        {"clear letter and closing comma, a far worse union", "owr,", 2, {{'n', 2100}}, 3, 1200, "owr,", 500},
+        {"clear letter and closing stop, a fair union", "owr.", 2, {{'n', 1500}}, 3, 1200, "own", 500},
+        {"a poor letter and its closing stop", "owr.", 2, {{'n', 2100}}, 3, 1500, "own", 500},
         // A "c" and a stroke read as "d" make "dosed" of "closed": two clear
         // glyphs outweigh the word when their union reads far worse; a fair
         // union still goes.
