@@ -403,12 +403,22 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
     // read "L" for "level."), whatever the gap, which grows with the type.
     const bool endsWord = s->next == nullptr || s->next->space || IsSeparator(module, rules, s->next);
     const bool closingStop = c == cr && CodeIn(Letter(module, s), ".,") && g >= 1 && endsWord;
+    // Nor does a letter read clearly take in the clear stop or comma apart
+    // from it that closes the word when their union reads far worse than
+    // the letter (by ClearPiecesOutweighWord's measure): "f." of "half."
+    // read as a poor "L" makes "hall". Only a mark in the lower half of the
+    // small letters: a dot at their top is the arm an "r" lost ("Chaptel."
+    // for "Chapter").
+    const LineMetrics& rows = context.metrics;
+    const bool low = rows.xHeight > rows.baseline && 2 * s->top < rows.baseline + rows.xHeight;
+    const bool clearClosingMark = CodeIn(Letter(module, s), ".,") && low && g >= 1 && endsWord && dr <= 1300 &&
+                                  ds <= 1300 && 10 * m >= 14 * dr && m >= dr + 400;
     // The module may hold that the ink outweighs the word.
     const LineHooks* hooks = module.description.lineHooks;
     if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
         hooks->keepsApartForWord(module, r, s, m))
         return false;
-    if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && !closingStop &&
+    if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && !closingStop && !clearClosingMark &&
           CheckMergeWord(context, rules, text) == 1))
         return false;
     // The pieces may make a word as well ("cl" and "d": "clear" and "dear");

@@ -575,9 +575,14 @@ void ClassRules::Run() {
         case 'q':
         case 'g': {
             // Standing on the baseline and as tall as the figures: a "9"
-            // whose tail is a straight stem.
+            // whose tail is a straight stem. Beside a figure the "9" may
+            // lie farther behind, within twice the letter's distance: a
+            // monospaced face's wide "9" reads "q" through a whole number
+            // ("1qq8", "201q").
+            const auto figure = [&](const CharNode* x) { return !IsSpaceOrMissing(x) && IsDigitCode(Code(x)); };
+            const uint32_t reach = figure(n->prev) || figure(n->next) ? 20u : 15u;
             const int k = FindCandidate(module, n, '9');
-            if ((PF & (4 | 8)) == 4 && k > 0 && n->distances[k] * 10u < d0 * 15u) TakeByShape('9');
+            if ((PF & (4 | 8)) == 4 && k > 0 && n->distances[k] * 10u < d0 * reach) TakeByShape('9');
             return;
         }
         case '7': {

@@ -164,6 +164,13 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"closing stop after the letter the union reads", "hello.", 4, {{'o', 1400}}, 3, 1900, "hello."},
         {"closing comma after the letter the union reads", "hello,", 4, {{'o', 1400}}, 3, 1900, "hello,"},
         {"closing stop in a union reading another letter", "owr.", 2, {{'n', 1400}}, 3, 1900, "own"},
+        // A clear letter and the clear stop closing its word stay apart when
+        // their union reads far worse ("f." read "L" made "half." "hall").
+        {"clear letter and closing stop, a far worse union", "owr.", 2, {{'n', 2100}}, 3, 1200, "owr.", 500},
+        {"clear letter and closing comma, a far worse union", "owr,", 2, {{'n', 2100}}, 3, 1200, "owr,", 500},
+        {"clear letter and closing stop, a fair union", "owr.", 2, {{'n', 1500}}, 3, 1200, "own", 500},
+        {"a poor letter and its closing stop", "owr.", 2, {{'n', 2100}}, 3, 1500, "own", 500},
+        {"clear letter and a dot at the small letters' top", "owr^", 2, {{'n', 2100}}, 3, 1200, "own", 500},
         // A "c" and a stroke read as "d" make "dosed" of "closed": two clear
         // glyphs outweigh the word when their union reads far worse; a fair
         // union still goes.
@@ -177,7 +184,12 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        for (char ch : c.word) Add({{ch, 1500}}, c.gap, 8);
+        // A stop or comma stands on the baseline; "^" is a dot read "." at
+        // the small letters' top.
+        for (char ch : c.word) {
+            CharNode* g = Add({{ch == '^' ? '.' : ch, 1500}}, c.gap, 8, ch == '.' || ch == ',' || ch == '^' ? 4 : 20);
+            if (ch == '^') g->bottom = 15, g->top = 18;
+        }
         CharNode* r = At(c.pairAt);
         CharNode* s = r->next;
         r->distances[0] = c.leftDistance;

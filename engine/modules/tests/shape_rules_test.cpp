@@ -1347,7 +1347,8 @@ TEST(EnglishClassRules, WordInitialStrokeByItsShape) {
 
 // A glyph whose first reading its shape and place rule out: a footless "1"
 // with a long flag read "<" or "4", a "9" with a straight tail read "q"
-// though it stands on the baseline at the figures' height, an "l" with a
+// though it stands on the baseline at the figures' height (beside a figure
+// with the "9" farther behind), an "l" with a
 // short tail read "L". Glyphs of the readings' own shapes keep them.
 TEST(EnglishClassRules, ReadingsTheShapeRulesOut) {
     const std::vector<std::string> flaggedOne = {"....##.", "...###.", "..####.", ".##.##.", "##..##.", "....##.",
@@ -1382,6 +1383,11 @@ TEST(EnglishClassRules, ReadingsTheShapeRulesOut) {
         {"the same read g", " ", {"g9q", {1950, 2700, 2800}, 10, 16, 4}, nullptr, " ", '9'},
         {"q hanging below the baseline", " ", {"q9g", {1950, 2700, 2800}, 10, 16, 8}, nullptr, " ", 'q'},
         {"q at the figures' height, 9 far behind", " ", {"q9g", {1950, 3000, 3100}, 10, 16, 4}, nullptr, " ", 'q'},
+        // A monospaced face's "9" read "q" through a number ("1qq8").
+        {"the same beside a figure", " 1", {"q9g", {1950, 3400, 3500}, 10, 16, 4}, nullptr, "8 ", '9'},
+        {"the same after a figure", " 201", {"q9g", {1950, 3400, 3500}, 10, 16, 4}, nullptr, " ", '9'},
+        {"beside a figure, 9 beyond twice", " 1", {"q9g", {1950, 4000, 4100}, 10, 16, 4}, nullptr, "8 ", 'q'},
+        {"beside a figure, hanging below", " 1", {"q9g", {1950, 2700, 2800}, 10, 16, 8}, nullptr, "8 ", 'q'},
         {"L whose foot is a short tail", " o", {"Lt", {1500, 2800}, 6, 16, 4}, &tailedL, "d ", 'l'},
         {"L with a capital's foot", " ", {"Ll", {1500, 2200}, 10, 16, 4}, &capitalL, "ee ", 'L'},
     };
