@@ -2005,6 +2005,89 @@ TEST(ThaiStages, StrokesUnderATouchingMarkTellLookAlikeConsonants) {
     EXPECT_FALSE(ThaiModule::HasTickRightOfHead(DrawnGlyph(khoKhwaiLopsided).part()));
 }
 
+// HO NOKHUK is O ANG with a flag at the top right of its head. A body read
+// HO NOKHUK that shows no flag at all, with O ANG ranked, is O ANG; the flag
+// is looked for in the top row too, where a face draws it upright beside
+// the head or standing over it. Bodies from a loopless face at 28 and 40 px,
+// HO NOKHUK from a serif and a looped face at 40 px and a bold loopless
+// face at 24 px (its flag a pixel apart from the head).
+TEST(ThaiStages, HoNokhukWithoutAFlagIsOAng) {
+    const std::vector<std::string> oAng40 = {
+        "........######........", "......##########......", "....####......###.....", "...###..........##....",
+        "..###............##...", "..##..............##..", ".##...............##..", ".##................##.",
+        "...................##.", "...................##.", "....................##", "###########.........##",
+        "###########.........##", ".#..................##", ".#.................##.", ".##................##.",
+        ".##................##.", "..##..............##..", "..##..............##..", "...##............##...",
+        "....##..........##....", ".....###......###.....", "......##########......", "........######........"};
+    const std::vector<std::string> oAng28 = {"....######.....", "...##....##....", "..#........#...", ".#..........#..",
+                                             "##..........##.", "#............#.", ".............#.", ".............#.",
+                                             "#######......##", "#............#.", "#............#.", "#............#.",
+                                             ".#..........##.", ".##.........#..", "..#........#...", "...##....##....",
+                                             ".....#####....."};
+    // The flag upright beside the head's top, and standing over the head.
+    const std::vector<std::string> hoNokhukUpright = {
+        "....######...###", "..##############", "####......#####.", "##.........####.", "##.........#####",
+        "###......#######", ".##########..###", "...######....###", ".............###", "...####......###",
+        ".#######.....###", ".###..##.....###", ".##....#.....###", "###....#.....###", "####..##.....###",
+        "########.....###", "#######......###", "###..........###", "###..........###", ".###.........###",
+        ".###........###.", "..####.....####.", "...##########...", ".....######....."};
+    const std::vector<std::string> hoNokhukOver = {
+        "..............###", "..............##.", "....############.", "..##......#####..", "##.........#####.",
+        "#.........######.", "##.....####..###.", ".#######.....####", ".............####", ".............####",
+        "...####......####", "..###..#.....####", ".###...#.....####", ".###...##....####", ".####..#.....####",
+        ".######......####", ".###.........####", ".###.........####", ".###.........####", ".###.........###.",
+        ".###.........###.", "..###........###.", "...###.....###...", ".....#######....."};
+    const std::vector<std::string> hoNokhukPixel = {
+        "....#####..#..", "...#########..", "..###....###..", ".##.......###.", ".##........##.",
+        "...........##.", "#######.....##", "#######.....##", ".#.........##.", ".##........##.",
+        ".##.......###.", "..###....###..", "...########...", ".....####....."};
+    // Too narrow to draw a flag apart from the head: nothing to tell.
+    std::vector<std::string> oAngNarrow;
+    for (const std::string& row : oAng28) oAngNarrow.push_back(row.substr(0, 12));
+    const std::vector<std::string> saraU = {"", "##", "###"}, maiEk = {"#", "#", "#", ""};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* body;
+        uint16_t mark;  // 0 none, SARA U apart below, MAI EK above
+        bool touching;  // the mark above touches the head's top right
+        bool oAngRanked;
+        uint16_t drawn;
+    } cases[] = {
+        {"O ANG, no flag, 40 px", &oAng40, 0, false, true, 0x0E2D},
+        {"O ANG, no flag, 28 px, SARA U apart below", &oAng28, 0x0E38, false, true, 0x0E2D},
+        {"O ANG, no flag, MAI EK apart above", &oAng40, 0x0E48, false, true, 0x0E2D},
+        {"O ANG not ranked", &oAng40, 0, false, false, 0x0E2E},
+        {"MAI EK touching the head's top right may be a flag", &oAng40, 0x0E48, true, true, 0x0E2E},
+        {"a body too narrow to show its flag", &oAngNarrow, 0, false, true, 0x0E2E},
+        {"HO NOKHUK, flag upright beside the head", &hoNokhukUpright, 0, false, true, 0x0E2E},
+        {"HO NOKHUK, flag over the head", &hoNokhukOver, 0, false, true, 0x0E2E},
+        {"HO NOKHUK, flag a pixel apart in the top row", &hoNokhukPixel, 0, false, true, 0x0E2E},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows = *c.body;
+        const size_t width = rows[0].size();
+        if (c.mark == 0x0E38) {
+            for (const std::string& row : saraU) rows.push_back(std::string(width / 2, '.') + row);
+        } else if (c.mark == 0x0E48) {
+            const size_t at = c.touching ? width / 2 + 1 : width - 5;
+            for (auto it = maiEk.rbegin(); it != maiEk.rend(); ++it) {
+                if (c.touching && it->empty()) continue;
+                rows.insert(rows.begin(), std::string(at, '.') + *it);
+            }
+        }
+        for (std::string& row : rows) row.resize(width, '.');
+        const uint16_t read[2] = {0x0E2E, c.mark}, other[2] = {0x0E2D, c.mark}, drawn[2] = {c.drawn, c.mark};
+        const int length = c.mark == 0 ? 1 : 2;
+        modules::CandidateList list;
+        list.count = c.oAngRanked ? 2 : 1;
+        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read, length));
+        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(other, length));
+        list.distances[0] = 900, list.distances[1] = 950;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
+        EXPECT_EQ(list.classes[0], static_cast<uint16_t>(ClassOfSequence(drawn, length))) << c.what;
+    }
+}
+
 // YO YING drops its stroke below for a vowel there: its body is then CHO
 // CHOE's but for the middle stem's foot. YO YING's runs plain into a flat
 // foot joining the right stem; CHO CHOE's ends in a loop of its own, and

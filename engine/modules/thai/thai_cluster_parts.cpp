@@ -13,7 +13,6 @@
 // stroke stands apart, as the tail of YO YING, is thereby kept whole).
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -958,6 +957,20 @@ bool ThaiModule::HasTopRightFlag(const PartImage& image, bool slight) {
     return edge[static_cast<size_t>(inner)] >= 0 && reach - edge[static_cast<size_t>(inner)] >= far;
 }
 
+bool ThaiModule::HasFlagInTopRow(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The top row and its last run.
+    int y = 0, end = -1, runs = 0;
+    while (y < h && (runs = RowRuns(image, y, &end)) == 0) ++y;
+    if (runs == 0) return false;
+    int start = end;
+    while (start > 0 && InkFromTop(image, start - 1, y)) --start;
+    // Apart from the head in the right half, alone in the right third, or
+    // reaching the right edge from the right half.
+    return (runs >= 2 && 2 * start >= w) || (runs == 1 && 3 * start >= 2 * w) || (end >= w - 2 && 2 * start >= w);
+}
+
 bool ThaiModule::HasStrokeBesideLoop(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
@@ -1549,6 +1562,21 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
                 return;
             }
         }
+    }
+    if (first == kHoNokhuk && ranked(kOAng)) {
+        // HO NOKHUK's flag rises at the top right of its head, which O ANG
+        // lacks; a body read HO NOKHUK with no flag at all, not even a
+        // pixel's, is O ANG. Marks above must stand apart (one touching the
+        // head would hide or fake a flag), and the body must be wide enough
+        // to draw the flag apart from the head: narrower type merges it
+        // into the head's top or leaves it a single pixel.
+        bool unusedBelow = false;
+        int apart = 0, marks = 0;
+        const PartImage body = BodyImage(glyph, &unusedBelow, &apart);
+        for (int i = 1; i < n; ++i) marks += codes[i] < 0x0E38 || codes[i] > 0x0E3A;
+        if (body.width >= kFlagSeenWidth && apart >= marks && !HasTopRightFlag(body, true) && !HasFlagInTopRow(body))
+            PutConsonantFirst(list, kOAng);
+        return;
     }
     constexpr uint16_t kDoChada = 0x0E0E, kToPatak = 0x0E0F;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B && first != kToPatak) return;

@@ -243,6 +243,16 @@ public:
     // right, where KHO KHAI's stem ends plain and O ANG's side curves in.
     // `slight`: one pixel further is enough.
     static bool HasTopRightFlag(const PartImage& image, bool slight = false);
+    // HO NOKHUK's flag standing up to the body's top row beside the head
+    // (drawn upright or hooked, its tip at the head's height): the top row's
+    // last run stands apart from the ink left of it in the right half, or is
+    // the row's only run in the right third, or reaches the right edge from
+    // the right half. O ANG's top row is its head's arch, clear of the side.
+    static bool HasFlagInTopRow(const PartImage& image);
+    // The narrowest body (pixels) on which a missing flag is read as none:
+    // narrower type draws HO NOKHUK's flag as a single pixel or merges it
+    // into the head's top.
+    static constexpr int kFlagSeenWidth = 13;
     // DO DEK's loop hanging on a stroke that leaves it from under its hole,
     // apart from the left side: a hole in the left three fifths (below the
     // top fifth); in the first row under the loop's underside, two runs
