@@ -213,7 +213,12 @@ TEST(PageVariants, ArabicLineCutByAThinScratchStaysOneLine) {
 // Type of one pitch stands its words far apart: a word gap, the side
 // bearings of the letters beside it included, may be wider than the reach
 // of the line join. A line of such type is still one line, while two runs
-// set a gutter apart stay two.
+// set a gutter apart stay two. A line of such type whose words are one glyph
+// each, or end in a full stop a whole cell wide, holds no wider gap to
+// measure a word gap by: its glyphs' pitch tells it ("is 11 a.m."), a stop
+// between two words counts as ink ("a.m. and"), and a figure or capital
+// standing alone lines up with the small letters beside it by its foot
+// ("between 9 a.m.", "Present: J. Harris").
 TEST(PageVariants, WideWordGapsOfOnePitchKeepTheLineWhole) {
     struct GapCase {
         const char* font;
@@ -225,7 +230,13 @@ TEST(PageVariants, WideWordGapsOfOnePitchKeepTheLineWhole) {
          {GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list and run apt-get update.", 40, 1},
           GapCase{"LiberationMono-Regular.ttf", "Delivery between nine and one", 40, 1},
           GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list      run apt-get update.", 40, 2},
-          GapCase{"DejaVuSans.ttf", "Call me after five or write to Box 17", 26, 1}}) {
+          GapCase{"DejaVuSans.ttf", "Call me after five or write to Box 17", 26, 1},
+          GapCase{"LiberationMono-Regular.ttf", "Delivery expected between 9 a.m. and 1 p.m.", 24, 1},
+          GapCase{"LiberationMono-Regular.ttf", "Present: J. Harris, L. Wong", 32, 1},
+          GapCase{"DejaVuSansMono.ttf", "Check-out time is 11 a.m.", 32, 1},
+          GapCase{"DejaVuSansMono.ttf", "at 3:30 p.m.", 24, 1},
+          GapCase{"DejaVuSans.ttf", "Call me after five        or write to Box 17", 26, 2},
+          GapCase{"LiberationMono-Regular.ttf", "Delivery at 9 a.m.      and 1 p.m.", 24, 2}}) {
         SCOPED_TRACE(std::string(c.font) + " " + c.text);
         const auto font = testkit::FindFont(c.font);
         if (font.empty()) continue;
