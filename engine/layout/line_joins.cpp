@@ -39,6 +39,68 @@ int32_t WidestInnerGap(const LineChain& line) {
     return widest;
 }
 
+// The widest run of paper between two lines on one row that stand apart
+// along it, where a small mark between them on their rows (a full stop or a
+// hyphen the line builder left on its own: at most two pieces, no taller
+// than half the smaller body) counts as ink. In type of one pitch a stop
+// takes a whole letter's cell, and "a.m. and" would otherwise stand a word
+// gap and a cell apart. `gap` (the paper between the two lines' boxes) when
+// nothing stands between them.
+int32_t GapBridgedByMarks(const LineWorkArea& work, const LineChain& a, const LineChain& b, int32_t gap) {
+    const LineChain& left = a.box.right < b.box.left ? a : b;
+    const LineChain& right = &left == &a ? b : a;
+    if (left.box.right >= right.box.left) return gap;
+    const int32_t top = std::min(a.box.top, b.box.top), bottom = std::max(a.box.bottom, b.box.bottom);
+    const int32_t smallest = std::min(a.bodyHeight, b.bodyHeight);
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    for (const LineChain* c = work.lines; c; c = c->next) {
+        if (c == &a || c == &b || c->first == nullptr) continue;
+        if (c->box.left <= left.box.right || c->box.right >= right.box.left) continue;
+        if (c->box.top < top || c->box.bottom > bottom || c->count > 2 || 2 * LineHeight(*c) > smallest) continue;
+        marks.emplace_back(c->box.left, c->box.right);
+    }
+    if (marks.empty()) return gap;
+    std::sort(marks.begin(), marks.end());
+    int32_t widest = 0, reached = left.box.right;
+    for (const auto& [from, to] : marks) {
+        widest = std::max(widest, from - reached);
+        reached = std::max(reached, to);
+    }
+    return std::max(widest, right.box.left - reached);
+}
+
+// The word gap a line of type of one pitch implies: every glyph of such
+// type stands centred in a cell of one width, so a word gap is a cell more
+// than the paper between two letters of a word. The line's glyphs (at
+// least three cells) must stand one cell apart, centre to centre, within a
+// fifth of a cell, and the letter gap taken is the median one; 0 for a line
+// that is not of one pitch.
+int32_t OnePitchWordGap(const LineChain& line) {
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (const LineComponent* c = line.first; c; c = c->nextInLine) spans.emplace_back(c->box.left, c->box.right);
+    std::sort(spans.begin(), spans.end());
+    // A glyph in pieces (the dot of an "i" over its stem) is one cell.
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (const auto& span : spans) {
+        if (!cells.empty() && span.first <= cells.back().second) {
+            cells.back().second = std::max(cells.back().second, span.second);
+            continue;
+        }
+        cells.push_back(span);
+    }
+    if (cells.size() < 3) return 0;
+    std::vector<int32_t> advances, gaps;
+    for (size_t i = 1; i < cells.size(); ++i) {
+        advances.push_back((cells[i].first + cells[i].second - cells[i - 1].first - cells[i - 1].second) / 2);
+        gaps.push_back(cells[i].first - cells[i - 1].second);
+    }
+    std::sort(advances.begin(), advances.end());
+    std::sort(gaps.begin(), gaps.end());
+    const int32_t cell = advances[advances.size() / 2];
+    if (cell <= 0 || 5 * (advances.back() - cell) > cell || 5 * (cell - advances.front()) > cell) return 0;
+    return cell + gaps[gaps.size() / 2];
+}
+
 }  // namespace
 
 LineComponent* RightmostComponent(const LineChain& line) {
@@ -115,6 +177,24 @@ int FacingComponentsAligned(const LineChain* p, const LineChain* q, const LineCo
         return 1;
     if (test(last->bandTop, last->bandTop + p->bodyHeight, f->bandTop, f->bandTop + q->bodyHeight)) return 1;
     if (test(last->box.top, last->box.bottom, f->box.top, f->box.bottom)) return 1;
+    // A glyph standing alone (a figure, a capital, a tall letter or one
+    // with a descender, a word gap from its neighbours) takes its whole
+    // height for its body, so it reaches above or below the body of a line
+    // of small letters beside it. It lines up with that line when it keeps
+    // within the line's rows and stands on the line's baseline (a tall
+    // glyph) or starts at the top of the line's body (a descender).
+    if (!rtl && (p->count == 1) != (q->count == 1)) {
+        const bool lastAlone = p->count == 1;
+        const LineChain& line = lastAlone ? *q : *p;
+        const LineComponent& alone = lastAlone ? *last : *f;
+        const LineComponent& facing = lastAlone ? *f : *last;
+        const int32_t bodyTop = facing.bandBottom - line.bodyHeight;
+        if (alone.box.top >= line.box.top && alone.box.bottom <= line.box.bottom &&
+            (test(last->bandBottom, last->bandBottom, f->bandBottom, f->bandBottom) ||
+             (lastAlone ? test(alone.box.top, alone.box.top, bodyTop, bodyTop)
+                        : test(bodyTop, bodyTop, alone.box.top, alone.box.top))))
+            return 1;
+    }
     if (rtl) {
         x1 = last->centreX;
         x2 = f->centreX;
@@ -173,15 +253,19 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     auto wide = [](const LineComponent* c) { return CompWidth(*c) > 3 * CompHeight(*c); };
     if (Hb > 3 * Ha && Hb > 2 * th && !wide(a->first)) return 0;
     if (Ha > 3 * Hb && Ha > 2 * th && !wide(b->first)) return 0;
-    const int32_t gap = std::max(a->box.left, b->box.left) - std::min(a->box.right, b->box.right);
+    int32_t gap = std::max(a->box.left, b->box.left) - std::min(a->box.right, b->box.right);
+    if (code != kRtl && gap > nearGap) gap = GapBridgedByMarks(*work, *a, *b, gap);
     // Beyond the reach, two lines on one row still join when their
     // baselines and bodies meet and the gap between them is no wider than
-    // the word gaps they already hold: text whose words stand far apart
-    // (type of one pitch, letter-spaced or loosely justified lines) is one
-    // line, while the gutter between columns is far wider than their words.
+    // the word gaps they already hold, or than the word gap their glyphs'
+    // pitch implies (pieces of one word each hold no gap to measure): text
+    // whose words stand far apart (type of one pitch, letter-spaced or
+    // loosely justified lines) is one line, while the gutter between
+    // columns is far wider than their words.
     const bool beyondReach = gap > reach;
     if (beyondReach) {
-        const int32_t wordGap = std::max(WidestInnerGap(*a), WidestInnerGap(*b));
+        const int32_t wordGap =
+            std::max({WidestInnerGap(*a), WidestInnerGap(*b), OnePitchWordGap(*a), OnePitchWordGap(*b)});
         if (code == kRtl || gap > 3 * reach / 2 || 4 * gap > 5 * wordGap) return 0;
     }
     const bool aLong = LineLength(*a) >= LineLength(*b);

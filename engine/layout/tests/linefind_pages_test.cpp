@@ -213,24 +213,38 @@ TEST(PageVariants, ArabicLineCutByAThinScratchStaysOneLine) {
 // Type of one pitch stands its words far apart: a word gap, the side
 // bearings of the letters beside it included, may be wider than the reach
 // of the line join. A line of such type is still one line, while two runs
-// set a gutter apart stay two.
+// set a gutter apart stay two. A line of such type whose words are one glyph
+// each, or end in a full stop a whole cell wide, holds no wider gap to
+// measure a word gap by: its glyphs' pitch tells it ("is 11 a.m."), a stop
+// between two words counts as ink ("a.m. and"), and a figure or capital
+// standing alone lines up with the small letters beside it by its foot
+// ("between 9 a.m.", "Present: J. Harris"). Tracking stands in for a face
+// whose narrow letters stand in wide cells.
 TEST(PageVariants, WideWordGapsOfOnePitchKeepTheLineWhole) {
     struct GapCase {
         const char* font;
         const char* text;
         int size;
         int lines;
+        int tracking = 0;  // extra pixels after every glyph: narrow letters in wide cells
     };
     for (const GapCase& c :
          {GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list and run apt-get update.", 40, 1},
           GapCase{"LiberationMono-Regular.ttf", "Delivery between nine and one", 40, 1},
           GapCase{"DejaVuSansMono.ttf", "Edit /etc/apt/sources.list      run apt-get update.", 40, 2},
-          GapCase{"DejaVuSans.ttf", "Call me after five or write to Box 17", 26, 1}}) {
+          GapCase{"DejaVuSans.ttf", "Call me after five or write to Box 17", 26, 1},
+          GapCase{"LiberationMono-Regular.ttf", "Delivery expected between 9 a.m. and 1 p.m.", 24, 1},
+          GapCase{"LiberationMono-Regular.ttf", "Present: J. Harris, L. Wong", 32, 1},
+          GapCase{"DejaVuSansMono.ttf", "Check-out time is 11 a.m.", 32, 1, 4},
+          GapCase{"DejaVuSansMono.ttf", "Check-out time is 11 a.m.", 32, 1, 8},
+          GapCase{"DejaVuSansMono.ttf", "The meeting is at 3:30 p.m.", 24, 1, 4},
+          GapCase{"DejaVuSans.ttf", "Call me after five        or write to Box 17", 26, 2},
+          GapCase{"LiberationMono-Regular.ttf", "Delivery at 9 a.m.      and 1 p.m.", 24, 2}}) {
         SCOPED_TRACE(std::string(c.font) + " " + c.text);
         const auto font = testkit::FindFont(c.font);
         if (font.empty()) continue;
         testkit::PageComposer composer(40 * c.size, 3 * c.size);
-        composer.AddLine(font, c.text, c.size, c.size, 2 * c.size);
+        composer.AddLine(font, c.text, c.size, c.size, 2 * c.size, 0, 0, c.tracking);
         const testkit::ComposedPage page = composer.Finish();
         EngineImage image(page.grey);
         const auto run = RunLineFinder(&image.record, 5);

@@ -46,17 +46,32 @@ bool IsAmbiguous(const LangModule& module, const CharNode* n) {
     return HasRuleClass(module, n->classes[0], kAmbiguousClass);
 }
 
-bool IsUncertain(const LangModule& module, const CharNode* u) {
+// A glyph whose first two readings are a letter and a figure a hair apart
+// ("S" and "5", "O" and "0") tells a neighbour sure of its own reading
+// neither category. Two such glyphs side by side ("l0" for "10") still read
+// each other by their first readings.
+bool LetterOrFigureTie(const LangModule& module, const CharNode* u) {
+    if (CandidateCount(u) < 2) return false;
+    const int c0 = ClassCategory(module.description, u->classes[0]);
+    const int c1 = ClassCategory(module.description, u->classes[1]);
+    const bool letter0 = c0 == 3 || c0 == 5, letter1 = c1 == 3 || c1 == 5;
+    if (!((letter0 && c1 == 8) || (c0 == 8 && letter1))) return false;
+    return static_cast<uint32_t>(u->distances[1]) * 100 <= static_cast<uint32_t>(u->distances[0]) * 103;
+}
+
+bool IsUncertain(const LangModule& module, const CharNode* u, bool tiesTellNothing) {
     if (IsAmbiguous(module, u) || u->positionSource == 1) return true;
+    if (tiesTellNothing && LetterOrFigureTie(module, u)) return true;
     const uint32_t d0 = u->distances[0], d1 = u->distances[1];
     return d0 > 1700 && d1 * 10 < d0 * 12 && (u->positionFlags & 4) != 0;
 }
 
 // The category seen from `start` going one way, walking past uncertain nodes.
-uint8_t CertainCategory(const LangModule& module, const CharNode* start, bool leftward, bool* walked) {
+uint8_t CertainCategory(const LangModule& module, const CharNode* start, bool leftward, bool* walked,
+                        bool tiesTellNothing) {
     if (start == nullptr || start->space || IsStop(module, start)) return 0;
     const CharNode* cur = start;
-    while (IsUncertain(module, cur)) {
+    while (IsUncertain(module, cur, tiesTellNothing)) {
         *walked = true;
         cur = leftward ? cur->prev : cur->next;
         if (cur == nullptr || cur->space) return 0;
@@ -67,14 +82,15 @@ uint8_t CertainCategory(const LangModule& module, const CharNode* start, bool le
 // The simpler test of the fallback: only the ambiguous classes are walked
 // past, and the first of them with a category other than a mark counts when
 // nothing better is found.
-uint8_t FallbackCategory(const LangModule& module, const CharNode* start, bool leftward) {
+uint8_t FallbackCategory(const LangModule& module, const CharNode* start, bool leftward, bool tiesTellNothing) {
     if (start == nullptr || start->space || IsStop(module, start)) return 0;
-    if (!IsAmbiguous(module, start)) return static_cast<uint8_t>(Category(module, start));
+    const auto tie = [&](const CharNode* x) { return tiesTellNothing && LetterOrFigureTie(module, x); };
+    if (!IsAmbiguous(module, start) && !tie(start)) return static_cast<uint8_t>(Category(module, start));
     uint8_t remembered = 0;
     const CharNode* cur = start;
-    while (cur != nullptr && !cur->space && IsAmbiguous(module, cur)) {
+    while (cur != nullptr && !cur->space && (IsAmbiguous(module, cur) || tie(cur))) {
         const int cat = Category(module, cur);
-        if (remembered == 0 && cat != 16) remembered = static_cast<uint8_t>(cat);
+        if (remembered == 0 && cat != 16 && !tie(cur)) remembered = static_cast<uint8_t>(cat);
         cur = leftward ? cur->prev : cur->next;
     }
     if (cur == nullptr || cur->space) return remembered;
@@ -1052,12 +1068,13 @@ void ForceCode(const LangModule& module, CharNode* node, uint16_t code, int from
 NeighbourInfo NeighbourCategories(const LangModule& module, const CharNode* node, const CharNode* previous,
                                   const CharNode* next) {
     NeighbourInfo info;
-    info.left = CertainCategory(module, previous, true, &info.walkedLeft);
-    info.right = CertainCategory(module, next, false, &info.walkedRight);
+    const bool tiesTellNothing = !LetterOrFigureTie(module, node);
+    info.left = CertainCategory(module, previous, true, &info.walkedLeft, tiesTellNothing);
+    info.right = CertainCategory(module, next, false, &info.walkedRight, tiesTellNothing);
     if (info.left != 0 || info.right != 0) return info;
     info.fallbackUsed = true;
-    info.left = FallbackCategory(module, node->prev, true);
-    info.right = FallbackCategory(module, node->next, false);
+    info.left = FallbackCategory(module, node->prev, true, tiesTellNothing);
+    info.right = FallbackCategory(module, node->next, false, tiesTellNothing);
     return info;
 }
 

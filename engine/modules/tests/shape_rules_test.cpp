@@ -769,6 +769,48 @@ TEST(ShapeRules, NeighboursPastUncertainGlyphs) {
     }
 }
 
+// A glyph whose first two readings are a letter and a figure a hair apart
+// tells a neighbour sure of its own reading nothing: the "5" of PT Serif's
+// "15" reads "S" at 1,395 and "5" at 1,424, and a certain letter beside the
+// "1" would make it "l" ("7:lS"). Past such a glyph the figure beside it
+// decides, and the glyph then follows that figure. Two such glyphs side by
+// side read each other by their first readings (a light face's "10", the
+// "1" read "l" a hair before "1" beside a "0" read "0" a hair before "O");
+// one whose readings lie further apart still counts as the letter it reads
+// first.
+TEST(ShapeRules, LetterAndFigureReadAlikeTellNeighboursNothing) {
+    const struct {
+        const char* name;
+        const char* before;
+        Glyph one, tie;
+        const char* after;
+        const char* expected;
+    } cases[] = {
+        {"a time's minutes", "7:", {"1l", {1289, 1445}}, {"S5", {1395, 1424}}, ".", "7:15."},
+        {"a number alone", "time: ", {"1l", {1099, 1400}}, {"S5", {1327, 1346}}, " min", "time: 15 min"},
+        {"among letters the tie is read as letters", "ab", {"c", {800}}, {"S5", {1395, 1424}}, "d", "abcSd"},
+        {"two ties side by side", "until ", {"l1", {1233, 1253}}, {"0O", {673, 676}}, ".", "until 10."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.AddText(c.before);
+        line.Add(c.one);
+        line.Add(c.tie);
+        line.AddText(c.after);
+        line.Rules();
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    const LangModule& module = EnglishModule::State();
+    RuleLine line;
+    line.AddText(" ");
+    line.Add({"1l", {1099, 1400}});
+    line.Add({"S5", {1000, 1100}});
+    line.AddText(" ");
+    const NeighbourInfo info = NeighbourCategories(module, line.nodes[1], line.nodes[0], line.nodes[2]);
+    EXPECT_EQ(info.right, 5) << "readings a tenth apart: the letter counts";
+}
+
 TEST(ShapeRules, AddressLines) {
     struct Case {
         const char* text;
