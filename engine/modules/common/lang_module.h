@@ -386,6 +386,12 @@ struct LangModule {
                                           const LineMetrics* rows, uint32_t widen) const;
     void CorrectWordsByDictionary(LineContext& context);
     void HarmoniseWordCase(LineContext& context);
+    // The capital that begins a listed word of small letters gives way to
+    // its small letter when the glyph's place shows one (short and hanging
+    // below the baseline: "y"), or inside a sentence when the glyph fits the
+    // small letter nearly as well (a step of HarmoniseWordCase; `text` the
+    // word in small letters).
+    void LowerCapitalOfSmallWord(LineContext& context, CharNode* first, const char* text, int n);
     void ApplyAddressRules(LineContext& context);
     void CorrectWordsByHypotheses(LineContext& context);
     // Corrections of one word's text: -1 no list, word too long or nothing

@@ -4,6 +4,7 @@
 #include "modules/common/word_correction.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,27 @@ bool ListedAsName(LangModule& module, int16_t languageIndex, const CharNode* fir
     std::string name(text);
     name[0] = static_cast<char>(code);
     return module.CheckWord(languageIndex, name.c_str()) != 0;
+}
+
+// Whether the word that begins at `first` stands inside a sentence: a
+// letter, digit or comma comes before it on the line. The line's first word,
+// and one after a mark that may close a sentence or open a quotation, may
+// begin with a capital.
+bool InsideSentence(const LangModule& module, const CharNode* first) {
+    const CharNode* p = first->prev;
+    while (p && p->space) p = p->prev;
+    if (p == nullptr || p->candidateCount == 0) return false;
+    const uint16_t code = CodeOf(module, p->classes[0]);
+    return (code < 128 && std::isalnum(code)) || code == ',';
+}
+
+// The candidate place of the small letter of capital `code` among the
+// node's candidates, -1 when it is not among them.
+int SmallTwinPlace(const LangModule& module, const CharNode* node, uint16_t code) {
+    const int count = std::min<int>(node->candidateCount, kCandidateSlots);
+    for (int i = 1; i < count; ++i)
+        if (CodeOf(module, node->classes[i]) == Lowered(code)) return i;
+    return -1;
 }
 
 }  // namespace
@@ -287,6 +309,7 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
         if (first == nullptr) break;
         start = after;
         const int n = static_cast<int>(std::strlen(text));
+        LowerCapitalOfSmallWord(context, first, text, n);
         if (n < 4 || !CheckWord(context.languageIndex, text)) continue;
         int upper = 0, lower = 0, smallLower = 0;
         CharNode* node = first;
@@ -313,6 +336,42 @@ void LangModule::HarmoniseWordCase(LineContext& context) {
             if (other < description.classCount) give(node, other);
         }
     }
+}
+
+void LangModule::LowerCapitalOfSmallWord(LineContext& context, CharNode* first, const char* text, int n) {
+    // A word of small letters after its first, listed in small letters (not
+    // only as a name: "june" is not listed, "June" is).
+    if (n < 2 || first->candidateCount == 0 || Category(*this, first) != 5) return;
+    CharNode* node = first->next;
+    for (int i = 1; i < n && node; ++i, node = node->next)
+        if (Category(*this, node) != 3) return;
+    if (!CheckWord(context.languageIndex, text)) return;
+    const uint16_t code = CodeOf(*this, first->classes[0]);
+    const int place = SmallTwinPlace(*this, first, code);
+    if (place < 0) return;
+    const uint32_t capital = first->distances[0], small = first->distances[place];
+    // A glyph that hangs below the baseline but stops at the small letters'
+    // top is the small "g", "p", "q" or "y", wherever the word stands: no
+    // such capital is drawn so ("Your" read for a blurred "your"). The "J"
+    // of many faces hangs.
+    const bool shortAndHanging = (first->positionFlags & (4 | 8)) == 8;
+    if (shortAndHanging && CodeIn(Lowered(code), "gpqy") && small <= 2 * capital) {
+        MoveCandidateToFront(first->classes, first->distances, place);
+        return;
+    }
+    // Elsewhere only inside a sentence, and the small letter must match
+    // nearly as well as the capital and fit the glyph's place (a "j" hangs,
+    // an "l" does not); a letter whose two cases share one shape is told by
+    // its height alone: its top among the small letters.
+    // A "J" stays: it hangs in many faces as the "j" does, so its place
+    // tells nothing, and months and names begin with it.
+    if (!InsideSentence(*this, first) || code == 'J') return;
+    const bool sameShape = CodeIn(code, description.wordCorrection->caseShapeCodes);
+    const uint16_t twin = first->classes[place];
+    const bool near =
+        4u * small <= 5u * capital && FitsPosition(PropsOf(*this, twin), Lowered(code), first->positionFlags);
+    if (sameShape ? !InLowXHeightBand(*first, context.metrics) : !near) return;
+    MoveCandidateToFront(first->classes, first->distances, place);
 }
 
 }  // namespace engine::modules

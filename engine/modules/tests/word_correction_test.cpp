@@ -456,6 +456,46 @@ TEST_F(WordCorrection, SmallLetterByItsPlaceKeepsTheWordSmall) {
     }
 }
 
+// A listed word of small letters that a capital begins: inside a sentence
+// (after a letter, digit or comma) it takes the small letter its first glyph
+// matches nearly as well and whose place fits; a letter whose cases share
+// one shape needs its top among the small letters. A glyph short and hanging
+// below the baseline is a small "y" wherever the word stands. Names, the
+// line's first word and a word after a full stop keep their capital.
+TEST_F(WordCorrection, CapitalOfASmallWordGivesWayToItsSmallLetter) {
+    constexpr uint16_t kBand = 2, kTall = 4, kHanging = 8;  // position flags of the first glyph
+    struct Case {
+        std::string before;  // the glyphs before the word ("" none)
+        char capital;
+        uint16_t smallDistance;  // of the small twin; the capital at 1000
+        uint16_t flags;
+        std::string rest, expected;
+    } const cases[] = {
+        {"to ", 'Y', 1150, 0, "our", "to your"},        // "keep Your ticket"
+        {"2, ", 'Y', 1150, 0, "our", "2, your"},        // after a comma or a digit
+        {"to ", 'Y', 1400, 0, "our", "to Your"},        // the small letter matched clearly worse
+        {"to ", 'Y', 1100, kTall, "our", "to Your"},    // as tall as a capital: no "y"
+        {"", 'Y', 1000, 0, "our", "Your"},              // the line's first word
+        {"to. ", 'Y', 1000, 0, "our", "to. Your"},      // after a full stop
+        {"", 'Y', 1600, kHanging, "our", "your"},       // short and hanging: anywhere
+        {"to ", 'J', 1000, 0, "une", "to June"},        // listed only as a name
+        {"to ", 'S', 1000, 0, "ales", "to Sales"},      // same shape, a capital's height
+        {"to ", 'S', 1000, kBand, "ales", "to sales"},  // same shape, a small letter's height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before + c.capital + c.rest + " " + std::to_string(c.flags));
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (char b : c.before) Add({{b, 1000}});
+        CharNode* first = Add({{c.capital, 1000}, {static_cast<char>(c.capital + 32), c.smallDistance}});
+        first->positionFlags = c.flags;
+        first->positionSource = c.flags == kBand ? 128 : 0;
+        AddWord(c.rest);
+        LineContext context = ContextWithSmallLettersTo(20);
+        module().HarmoniseWordCase(context);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
 // A capital its place rules out (measured within the x-height band, no
 // fitting candidate near enough) is tried against the word list through the
 // candidates that fit, with the nearest of them setting the limit.
