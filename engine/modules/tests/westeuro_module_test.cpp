@@ -420,6 +420,44 @@ TEST(WestEuroStages, NoiseBandsAlongTheBottomAndTop) {
     }
 }
 
+TEST(WestEuroStages, MarksOverACapitalAtTheTop) {
+    // A capital 25 columns wide on rows 10-39 and small letters on rows
+    // 10-30 of a line 0-49; marks along the top (rows 45-49 unless told) stand
+    // alone over the line, a gap over the ink below them wider than the band
+    // gap of 4. A mark close over the capital and no wider than half its
+    // height is its accent and stays; the dot rule of an "i" does not cover
+    // it, the capital being no stem.
+    struct Mark {
+        int left, bottom, right;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the dots of a capital", {{5, 45, 7}, {17, 45, 19}}, true},
+        {"an acute over it", {{10, 45, 17}}, true},
+        {"a speck over the small letters", {{42, 45, 44}}, false},
+        {"a bar wider than half the capital's height", {{2, 45, 22}}, false},
+        {"a short speck farther over it than twice its height", {{10, 47, 12}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeTree t;
+        t.Add(0, 10, 24, 39, 'U');
+        for (int i = 0; i < 6; ++i) t.Add(30 + 10 * i, 10, 36 + 10 * i, 30);
+        for (const Mark& m : c.marks) t.Add(m.left, m.bottom, m.right, 49, '.');
+        LayoutTree::SortChildrenByX(t.line, true);
+        t.line->left = 0, t.line->right = 86, t.line->bottom = 0, t.line->top = 49;
+        ASSERT_TRUE(WestEuropeanModule::RemoveNoiseBands(&t.tree, t.line, 4));
+        int marks = 0, letters = 0;
+        for (CharNode* n = t.line->firstChild; n; n = n->next) (n->bottom >= 45 ? marks : letters) += 1;
+        EXPECT_EQ(marks, c.kept ? static_cast<int>(c.marks.size()) : 0);
+        EXPECT_EQ(letters, 7);
+    }
+}
+
 TEST(WestEuroStages, TidySpaces) {
     struct Case {
         char before;

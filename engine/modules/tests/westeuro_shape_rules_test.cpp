@@ -408,28 +408,48 @@ TEST(WestShapeRules, CaseOfLookAlikesBySize) {
     });
 }
 
-// An "I" with a circumflex or diaeresis takes its case from the stem under
-// the accent: as tall as the capitals (a third taller than the small
-// letters) it is the capital, however low the accent sits.
-TEST(WestShapeRules, CapitalAccentedIByItsStem) {
+// A letter with an accent takes its case from the body under the accent: as
+// tall as the capitals (a third taller than the small letters) it is the
+// capital, however low the accent sits or high its dots stand ("\xDC" whose
+// shape, dots and all, reads as the small letter).
+TEST(WestShapeRules, CapitalAccentedByItsBody) {
     const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 14}; };
-    const auto accentedI = [](const char* candidates, int stem, bool apart) {
-        std::vector<std::string> rows{" ### ", "#   #"};
-        if (apart) rows.push_back("     ");
-        for (int r = 0; r < stem; ++r) rows.push_back("  #  ");
+    const auto accented = [](const char* candidates, const char* mark, const char* body, int height, bool apart) {
+        std::vector<std::string> rows{mark};
+        if (apart) rows.emplace_back("     ");
+        for (int r = 0; r < height; ++r) rows.emplace_back(body);
         return Glyph{candidates, {1000, 1000}, 5, 0, 0, 50, rows};
     };
+    const char* stem = "  #  ";
+    const char* bowl = "#   #";
     RunLineCases({
         {"a capital's stem read small at a word's start",
-         {accentedI("\xEE\xCE", 19, true), small('n'), small('u'), small('e')},
+         {accented("\xEE\xCE", " # # ", stem, 19, true), small('n'), small('u'), small('e')},
          "\xCEnue"},
-        {"the diaeresis too", {accentedI("\xEF\xCF", 19, true), small('n'), small('u'), small('e')}, "\xCFnue"},
+        {"the diaeresis too",
+         {accented("\xEF\xCF", "#   #", stem, 19, true), small('n'), small('u'), small('e')},
+         "\xCFnue"},
+        {"an U with its dots",
+         {accented("\xFC\xDC", "#   #", bowl, 19, true), small('n'), small('u'), small('e')},
+         "\xDCnue"},
+        {"an O with its acute",
+         {accented("\xF3\xD3", "   # ", bowl, 19, true), small('n'), small('u'), small('e')},
+         "\xD3nue"},
+        {"an N with its tilde",
+         {accented("\xF1\xD1", " # # ", bowl, 19, true), small('n'), small('u'), small('e')},
+         "\xD1nue"},
         {"a small letter's stem stays small",
-         {accentedI("\xEE\xCE", 14, true), small('n'), small('u'), small('e')},
+         {accented("\xEE\xCE", " # # ", stem, 14, true), small('n'), small('u'), small('e')},
          "\xEEnue"},
+        {"a small u stays small",
+         {accented("\xFC\xDC", "#   #", bowl, 14, true), small('n'), small('u'), small('e')},
+         "\xFCnue"},
         {"an accent touching the stem is not measured",
-         {accentedI("\xEE\xCE", 19, false), small('n'), small('u'), small('e')},
+         {accented("\xEE\xCE", " # # ", stem, 19, false), small('n'), small('u'), small('e')},
          "\xEEnue"},
+        {"the capital must be a candidate",
+         {accented("\xFCu", "#   #", bowl, 19, true), small('n'), small('u'), small('e')},
+         "\xFCnue"},
     });
 }
 

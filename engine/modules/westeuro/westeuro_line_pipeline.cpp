@@ -238,14 +238,22 @@ bool WestEuropeanModule::RemoveNoiseBands(LayoutTree* tree, CharNode* line, int 
         // over its letter: a mark no taller than a third of the line, no
         // wider than the narrow glyph under the middle of it (a stem, at
         // least twice as tall as the mark), within twice its height of it.
+        // Nor the accent over a capital, which some faces set as high over
+        // it ("\xDC" whose dots alone top a line of small letters): a mark
+        // no wider than half the height of the glyph under it, with its
+        // middle over the glyph's columns.
         auto overStem = [&](const CharNode* c) {
-            if (c->space || 3 * Height(c) > e || Width(c) > 2 * Height(c)) return false;
+            if (c->space || 3 * Height(c) > e) return false;
             const int middle = c->left + c->right;
-            for (const CharNode* b : slice)
-                if (b != c && !b->space && b->top < c->bottom && c->bottom - b->top <= 2 * Height(c) &&
-                    Height(b) >= 2 * Height(c) && 3 * Width(b) <= 2 * Height(b) && Width(c) <= Width(b) &&
+            for (const CharNode* b : slice) {
+                if (b == c || b->space || b->top >= c->bottom || c->bottom - b->top > 2 * Height(c) ||
+                    Height(b) < 2 * Height(c))
+                    continue;
+                if (Width(c) <= 2 * Height(c) && 3 * Width(b) <= 2 * Height(b) && Width(c) <= Width(b) &&
                     2 * std::abs(middle - b->left - b->right) <= Width(b))
                     return true;
+                if (2 * Width(c) <= Height(b) && middle >= 2 * b->left && middle <= 2 * b->right) return true;
+            }
             return false;
         };
         int T = e - 1;

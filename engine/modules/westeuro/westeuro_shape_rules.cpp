@@ -123,24 +123,24 @@ RowRuns FindRowRuns(const std::vector<uint16_t>& rows) {
     return runs;
 }
 
-// A capital "Î" or "Ï" read as the small letter: the accent may rise
-// little above a capital's stem, so the glyph's whole height tells them
-// apart in few faces, but the stem under the accent (the lowest run of
-// inked rows, the accent standing apart above it) is as tall as the
-// capitals. A glyph read as the small letter whose stem is a third taller
-// than the line's small letters takes the capital when it is a candidate.
-void CapitalAccentedIByStem(CharNode* g, int smallHeight) {
-    static constexpr char kSmallForms[] = "\xEE\xEF", kCapitalForms[] = "\xCE\xCF";
-    if (smallHeight <= 0 || CandidateCount(g) < 2) return;
-    for (size_t p = 0; kSmallForms[p] != 0; ++p) {
-        if (g->classes[0] != C(kSmallForms[p])) continue;
-        const int j = FindClass(g, C(kCapitalForms[p]), 1);
-        if (j < 0) return;
-        const RowRuns runs = FindRowRuns(RowProfile(g));
-        if (runs.start2 < 0 || 3 * (runs.end1 - runs.start1) < 4 * smallHeight) return;
-        std::swap(g->classes[0], g->classes[j]);
-        return;
-    }
+// A capital with an accent read as the small letter: the accent may rise
+// little above a capital (\xCE, \xCF), or the glyph's whole shape, accent
+// and all, scale to the small letter's (\xDC with its dots set high over
+// it), so neither the glyph's height nor its shape tells them apart in some
+// faces; but the body under the accent (the lowest run of inked rows, the
+// accent standing apart above it) is as tall as the capitals. A glyph read as
+// a small accented letter whose body is a third taller than the line's small
+// letters takes the capital when it is a candidate. Not "\xFD", whose body
+// reaches below the line, nor "\xF8", told by its top (CaseOfSlashedOByTop).
+void CapitalAccentedByBody(CharNode* g, int smallHeight) {
+    if (smallHeight <= 0 || CandidateCount(g) < 2 || g->classes[0] >= kClassCount) return;
+    const uint16_t code = kClassAlphabet[g->classes[0]];
+    if (code < 0xE0 || code > 0xFE || code == 0xF7 || code == 0xF8 || code == 0xFD) return;
+    const int j = FindClass(g, C(static_cast<char>(code - 0x20)), 1);
+    if (j < 0) return;
+    const RowRuns runs = FindRowRuns(RowProfile(g));
+    if (runs.start2 < 0 || 3 * (runs.end1 - runs.start1) < 4 * smallHeight) return;
+    std::swap(g->classes[0], g->classes[j]);
 }
 
 // A stem read "t" that reaches the top eighth of the band between the
@@ -657,7 +657,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         const uint16_t before = CandidateCount(g) > 0 ? g->classes[0] : kClassCount;
         const int beforeWidth = Width(g);
         CaseOfLookAlikesBySize(g, smallHeight);
-        CapitalAccentedIByStem(g, smallHeight);
+        CapitalAccentedByBody(g, smallHeight);
         CaseOfSlashedOByTop(context.metrics, g);
         TallStemIsL(line, context.metrics, g);
         CapitalUnderLowMark(context.metrics, capitalTop, g);
