@@ -181,6 +181,7 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     // line, while the gutter between columns is far wider than their words.
     const bool beyondReach = gap > reach;
     if (beyondReach) {
+        if (work->finding.keepsFarLinesApart) return 0;
         const int32_t wordGap = std::max(WidestInnerGap(*a), WidestInnerGap(*b));
         if (code == kRtl || gap > 3 * reach / 2 || 4 * gap > 5 * wordGap) return 0;
     }
@@ -212,7 +213,7 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     // before it, and each line would read the glyph they share. Lines
     // laid over each other for half their length, or of bodies a fifth
     // apart, are no such pieces.
-    const bool oneRow = BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
+    const bool oneRow = !work->finding.keepsOverlapsApart && BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
                         BoxOverlapClassX(L.box, S.box, 50) != 0 && 5 * a->bodyHeight >= 4 * b->bodyHeight &&
                         5 * b->bodyHeight >= 4 * a->bodyHeight;
     if (BoxOverlapClassX(L.box, S.box, 10) == 0 && textLike && !oneRow) return 0;
