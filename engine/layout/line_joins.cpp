@@ -183,7 +183,7 @@ int FacingComponentsAligned(const LineChain* p, const LineChain* q, const LineCo
     // of small letters beside it. It lines up with that line when it keeps
     // within the line's rows and stands on the line's baseline (a tall
     // glyph) or starts at the top of the line's body (a descender).
-    if (!rtl && (p->count == 1) != (q->count == 1)) {
+    if (loneGlyphsAlign && !rtl && (p->count == 1) != (q->count == 1)) {
         const bool lastAlone = p->count == 1;
         const LineChain& line = lastAlone ? *q : *p;
         const LineComponent& alone = lastAlone ? *last : *f;
@@ -254,7 +254,8 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     if (Hb > 3 * Ha && Hb > 2 * th && !wide(a->first)) return 0;
     if (Ha > 3 * Hb && Ha > 2 * th && !wide(b->first)) return 0;
     int32_t gap = std::max(a->box.left, b->box.left) - std::min(a->box.right, b->box.right);
-    if (code != kRtl && gap > nearGap) gap = GapBridgedByMarks(*work, *a, *b, gap);
+    if (code != kRtl && gap > nearGap && !work->finding.keepsLoneGlyphsApart)
+        gap = GapBridgedByMarks(*work, *a, *b, gap);
     // Beyond the reach, two lines on one row still join when their
     // baselines and bodies meet and the gap between them is no wider than
     // the word gaps they already hold, or than the word gap their glyphs'
@@ -264,8 +265,11 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     // columns is far wider than their words.
     const bool beyondReach = gap > reach;
     if (beyondReach) {
+        if (work->finding.keepsFarLinesApart) return 0;
         const int32_t wordGap =
-            std::max({WidestInnerGap(*a), WidestInnerGap(*b), OnePitchWordGap(*a), OnePitchWordGap(*b)});
+            work->finding.keepsLoneGlyphsApart
+                ? std::max(WidestInnerGap(*a), WidestInnerGap(*b))
+                : std::max({WidestInnerGap(*a), WidestInnerGap(*b), OnePitchWordGap(*a), OnePitchWordGap(*b)});
         if (code == kRtl || gap > 3 * reach / 2 || 4 * gap > 5 * wordGap) return 0;
     }
     const bool aLong = LineLength(*a) >= LineLength(*b);
@@ -296,7 +300,7 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     // before it, and each line would read the glyph they share. Lines
     // laid over each other for half their length, or of bodies a fifth
     // apart, are no such pieces.
-    const bool oneRow = BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
+    const bool oneRow = !work->finding.keepsOverlapsApart && BoxOverlapClassYBoth(a->box, b->box, 67) == 0 &&
                         BoxOverlapClassX(L.box, S.box, 50) != 0 && 5 * a->bodyHeight >= 4 * b->bodyHeight &&
                         5 * b->bodyHeight >= 4 * a->bodyHeight;
     if (BoxOverlapClassX(L.box, S.box, 10) == 0 && textLike && !oneRow) return 0;
@@ -330,9 +334,11 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
     int aligned;
     const bool aFirst = rtl ? a->box.right <= b->box.left : (*rightmost)->centreX <= b->first->centreX;
     if (aFirst) {
-        aligned = FacingComponentsAligned(a, b, *rightmost, reach, 2 * th, &angle, code);
+        aligned =
+            FacingComponentsAligned(a, b, *rightmost, reach, 2 * th, &angle, code, !work->finding.keepsLoneGlyphsApart);
     } else {
-        aligned = FacingComponentsAligned(b, a, nullptr, reach, 2 * th, &angle, code);
+        aligned =
+            FacingComponentsAligned(b, a, nullptr, reach, 2 * th, &angle, code, !work->finding.keepsLoneGlyphsApart);
     }
     if (beyondReach && !aligned) return 0;
     if (!aligned && (10 * LineHeight(L) < 8 * LineHeight(S) || 2 * LineHeight(S) < LineHeight(L) || angle > 30 ||

@@ -15,7 +15,8 @@ int TryJoinLines(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent**
 int ArabicJoinCompatible(const LineChain& a, const LineChain& b);
 void JoinAndTrackRightmost(LineWorkArea* work, LineChain* a, LineChain* b, LineComponent** rightmost);
 int FacingComponentsAligned(const LineChain* p, const LineChain* q, const LineComponent* last, int32_t reach,
-                            int32_t sizeLimit, int32_t* smallestAngle, uint16_t languageCode);
+                            int32_t sizeLimit, int32_t* smallestAngle, uint16_t languageCode,
+                            bool loneGlyphsAlign = true);
 LineComponent* RightmostComponent(const LineChain& line);
 
 }  // namespace engine

@@ -44,6 +44,29 @@ struct LineChain {
     LineChain* next;
 };
 
+// Rules of the general line finder a caller may leave out. The reading
+// path takes them all (every member false, as value-initialised); the glyph
+// trainer finds its lines without the ones made since the committed Latin
+// classifier tables were trained (glyphsamples::LinePlan::earlierLineJoins):
+// they find some of its rendered lines otherwise, which are then read at
+// the other scale, and the committed tables would no longer come out of it.
+struct LineFinding {
+    // Lines that overlap along one row stay apart even when they stand on
+    // it (each within two thirds of the other's height, bodies a fifth
+    // apart), as lines one over the other do.
+    bool keepsOverlapsApart;
+    // Lines on one row farther apart than the join's reach stay apart even
+    // when the gap between them is no wider than the word gaps they hold
+    // (type of one pitch, whose words stand far apart).
+    bool keepsFarLinesApart;
+    // A glyph standing alone on a row is not lined up with a line beside it
+    // by its foot or the top of the line's small letters, no small mark
+    // between two lines counts as ink across their gap, and no line's pitch
+    // gives the word gap of a far join (type of one pitch whose words are
+    // single glyphs or end in a stop a cell wide).
+    bool keepsLoneGlyphsApart;
+};
+
 // The line finder's work record for one call.
 struct LineWorkArea {
     int16_t charWidth;
@@ -65,6 +88,7 @@ struct LineWorkArea {
     // Lines dropped for their low height alone (top-down boxes).
     LowLineRecord lowLines[kLowLineRecords];
     int32_t lowLineCount;
+    LineFinding finding;  // the rules the caller asked for
 };
 
 // The component pool: at most 30,000 components. It starts with room for

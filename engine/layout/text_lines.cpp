@@ -370,7 +370,7 @@ int32_t VoteSparseLines(LineWorkArea* work) {
 }
 
 int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
-                      int32_t max) {
+                      int32_t max, const LineFinding& finding) {
     if (tree == nullptr) {
         // The block for this picture; the largest when there is none to measure.
         if (image == nullptr || image->header == nullptr) return kPageTreeSizeQuery;
@@ -382,6 +382,7 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
     NormalizeMonoPalette(image);
     LineWorkArea work;
     InitLineWorkArea(&work, image);
+    work.finding = finding;
     CompSizeStats stats{};
     int32_t status = 0;
     work.pixels = UnpackBitsToBytes(&work, image);
@@ -428,6 +429,11 @@ int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* 
 
 int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
                      uint16_t language) {
+    return GetLine_SkewWith(image, tree, flow, count, boxes, max, language, LineFinding{});
+}
+
+int32_t GetLine_SkewWith(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
+                         uint16_t language, const LineFinding& finding) {
     if (OcrTestCancel()) return kStatusCancelled;
     int32_t result;
     int32_t flowUsed;
@@ -435,7 +441,7 @@ int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count,
         flowUsed = language == 4 ? flow + 1 : flow;
         result = FindTextLinesCJK(image, tree, flowUsed, count, boxes, max);
     } else {
-        result = FindTextLines(image, tree, language, count, boxes, max);
+        result = FindTextLines(image, tree, language, count, boxes, max, finding);
         flowUsed = kLineFinderFlow;
     }
     if (result == 0 && image && image->header)

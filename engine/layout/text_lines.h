@@ -41,8 +41,11 @@ constexpr uint16_t kLanguageRightToLeft = 28;
 
 int32_t GetLine_Skew(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
                      uint16_t language);
+// As above with the rules `finding` names left out.
+int32_t GetLine_SkewWith(BITMAPPTR* image, void* tree, int32_t flow, int32_t* count, LineBoxRecord* boxes, int32_t max,
+                         uint16_t language, const LineFinding& finding);
 int32_t FindTextLines(BITMAPPTR* image, void* tree, uint16_t language, int32_t* count, LineBoxRecord* boxes,
-                      int32_t max);
+                      int32_t max, const LineFinding& finding = {});
 
 // The CJK page layout is reached through this seam; until it is built it
 // answers the block size to a size query and -1 otherwise.

@@ -725,14 +725,16 @@ struct FreeRecord {
 
 // The one-bit work image of a line picture, as the engine's own line calls
 // make it: binarised at its size, or doubled with grey interpolation when
-// its lines are thin. Returns the scale (1 or 2), 0 on failure.
-int WorkImage(const testkit::GreyImage& grey, FreeRecord* work) {
+// its lines are thin (as the line finder's rules `finding` find them).
+// Returns the scale (1 or 2), 0 on failure.
+int WorkImage(const testkit::GreyImage& grey, FreeRecord* work,
+              const engine::LineFinding& finding = engine::LineFinding{}) {
     const std::vector<uint8_t> picture = Picture24(grey);
     const engine::BinClipRect all{0, 0, grey.width - 1, grey.height - 1};
     uint8_t* tree = nullptr;
     const uint32_t mask = 5 | engine::kModeLandscape;
-    const int32_t scale =
-        engine::ProbeLineScale(grey.width, grey.height, 24, picture.data(), all, mask, &work->record, &tree);
+    const int32_t scale = engine::ProbeLineScale(grey.width, grey.height, 24, picture.data(), all, mask, &work->record,
+                                                 &tree, engine::kMostPaperBorder, finding);
     std::free(tree);
     if (scale == 0) return 1;
     if (scale != 1) return 0;
@@ -1011,7 +1013,11 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                                             : noise    ? Noisy(rt.grey, 24, rng)
                                             : degraded ? Noisy(GreyPaper(Blur(rt.grey, 0.7), 200, 40), 18, rng)
                                                        : rt.grey,
-                                            &work);
+                                            &work,
+                                            plan.earlierLineJoins ? engine::LineFinding{.keepsOverlapsApart = true,
+                                                                                        .keepsFarLinesApart = true,
+                                                                                        .keepsLoneGlyphsApart = true}
+                                                                  : engine::LineFinding{});
                 if (tally)
                     tally->glyphs += static_cast<int>(std::count_if(
                         rt.boxes.begin(), rt.boxes.end(), [](const testkit::InkBox& b) { return !b.empty(); }));
@@ -1020,6 +1026,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 engine::modules::LayoutTree tree;
                 context.tree = &tree;
                 context.image = work.record;
+                if (plan.earlierPartJoining) context.partJoining = {false, false, false};
                 std::vector<uint16_t> labels;
                 bool prepared = false;
                 std::vector<bool> taken(rt.boxes.size(), false);

@@ -145,6 +145,17 @@ struct LinePlan {
     // As RenderPlan::drawMissingGlyphs: a character the face lacks is no
     // sample unless set.
     bool drawMissingGlyphs = false;
+    // The line's glyph parts are joined as when the committed Latin tables
+    // were trained, without the later refinements the reading path takes
+    // (engine::modules::PartJoining: a full stop under an "r"'s arm, the dot
+    // of a "j", a line's last bit after a broken letter). Set by the Latin
+    // training plans, so their committed tables still reproduce.
+    bool earlierPartJoining = false;
+    // The line's scale is probed with the line finder's rules of then:
+    // lines that overlap along one row, lines of one row farther apart than
+    // the join's reach, and a glyph standing alone beside a line are not
+    // joined (engine::LineFinding). Set by the Latin training plans too.
+    bool earlierLineJoins = false;
     // The classes drawn; with accented letters, lines hold words with some
     // of them among the plain letters.
     const Alphabet* alphabet = &EnglishAlphabet();

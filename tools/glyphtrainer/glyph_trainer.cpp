@@ -819,6 +819,17 @@ Plans MakePlans(const glyphsamples::Alphabet* alphabet, bool quick) {
     // for the characters it lacks; kept so their committed tables reproduce.
     for (RenderPlan* r : {&p.train, &p.calibrate, &p.measure}) r->drawMissingGlyphs = true;
     for (LinePlan* l : {&p.trainLines, &p.calibrateLines, &p.measureLines}) l->drawMissingGlyphs = true;
+    // Their lines are found and cut as then too: the line finder's joins of
+    // lines on one row (overlapping, or beyond the join's reach across gaps
+    // no wider than their word gaps) read some at the other scale, and the
+    // refinements of part joining made since (a full stop under an "r"'s
+    // arm, the dot of a "j", a line's last bit after a broken letter) cut
+    // some of their glyphs otherwise; a retrain on today's cut read clean
+    // text worse.
+    for (LinePlan* l : {&p.trainLines, &p.calibrateLines, &p.measureLines}) {
+        l->earlierPartJoining = true;
+        l->earlierLineJoins = true;
+    }
     return p;
 }
 

@@ -474,7 +474,8 @@ namespace {
 // The probe; `retry` decides whether line finding that fails at scale 1
 // asks for the doubled picture (1) or fails the probe (-3).
 int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                   BITMAPPTR* image, uint8_t** tree, bool retry, int32_t mostPaperBorder = kMostPaperBorder) {
+                   BITMAPPTR* image, uint8_t** tree, bool retry, int32_t mostPaperBorder = kMostPaperBorder,
+                   const LineFinding& finding = LineFinding{}) {
     if (image == nullptr || tree == nullptr) return kStatusBadArgument;
     if (const int refused = CheckPictureSize(width, height); refused != kStatusOk) return refused;
     if (static_cast<int64_t>(width) * height >= kProbeLargePicture) return 2;
@@ -486,7 +487,8 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
     const int32_t flow = FlowCodeOfMask(modeMask);
     int32_t count = 0;
     std::vector<LineBoxRecord> boxes(kLineBoxCapacity);
-    const int32_t treeSize = GetLine_Skew(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language);
+    const int32_t treeSize =
+        GetLine_SkewWith(image, nullptr, flow, &count, nullptr, kLineBoxCapacity, language, finding);
     if (treeSize <= 0) {
         BitmapRelease(image);
         return kStatusBadArgument;
@@ -496,7 +498,7 @@ int32_t ProbeScale(int width, int height, int bitCount, const uint8_t* pixels, B
         BitmapRelease(image);
         return kStatusBadArgument;
     }
-    if (GetLine_Skew(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language) < 0) {
+    if (GetLine_SkewWith(image, block, flow, &count, boxes.data(), kLineBoxCapacity, language, finding) < 0) {
         std::free(block);
         BitmapRelease(image);
         *tree = nullptr;
@@ -536,6 +538,11 @@ int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixel
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder) {
     return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true, mostPaperBorder);
+}
+
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder, const LineFinding& finding) {
+    return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true, mostPaperBorder, finding);
 }
 
 int32_t ProbeLineScaleNoRetry(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect,

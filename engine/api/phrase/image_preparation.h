@@ -9,6 +9,7 @@
 
 #include "base/bitmap_record.h"
 #include "base/image/binarize.h"
+#include "layout/line_records.h"
 #include "modules/common/lang_module.h"
 
 namespace engine {
@@ -112,5 +113,9 @@ int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixel
 // `mostPaperBorder` pixels.
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder);
+// As above with the lines found by the rules `finding` names (the glyph
+// trainer leaves out the ones its committed tables were trained without).
+int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
+                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder, const LineFinding& finding);
 
 }  // namespace engine

@@ -557,6 +557,31 @@ TEST(ImagePreparation, ProbeLineScaleDoublesThinOrMissingLines) {
     EXPECT_EQ(tree, nullptr);
 }
 
+// The join of lines that overlap along one row may be left out
+// (LineFinding::keepsOverlapsApart, as the glyph trainer probes its lines):
+// a blurred line of large italic type whose pieces of the row overlap is
+// then not found as one thick line, and is read doubled; with the join it
+// is read at its own size.
+TEST(ImagePreparation, ProbeLineScaleWithoutTheJoinOfOverlappingLines) {
+    const char* font = "BaskervaldADFStd-Italic.otf";
+    if (testkit::FindFont(font).empty()) GTEST_SKIP() << font << " is not installed";
+    const GreyLine line =
+        Blurred(Blurred(RenderLine(48, 48, font, "HYNG xfrrfvf 42651840 Hqsjswd FGOVW zbmwub degr bejofyvx")));
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "overlapping lines kept apart" : "every join");
+        BITMAPPTR image{};
+        uint8_t* tree = nullptr;
+        const int32_t scale =
+            ProbeLineScale(line.width, line.height, 24, line.bytes.data(), {0, 0, line.width - 1, line.height - 1},
+                           5 | 0x1000, &image, &tree, kMostPaperBorder, LineFinding{.keepsOverlapsApart = apart});
+        EXPECT_EQ(scale, apart ? 1 : 0);
+        if (scale == 0) {
+            std::free(tree);
+            std::free(image.header);
+        }
+    }
+}
+
 // A line of serif type read doubled is one line. The doubled picture breaks
 // the "g" of some faces at its neck; the bowl then starts a piece of the row
 // of its own, and the dot of the "i" before it went to that piece (beside

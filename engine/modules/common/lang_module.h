@@ -243,6 +243,23 @@ std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& d
 std::unique_ptr<ClassifierRecord> NewClassifierRecord(const ModuleDescription& description, int32_t classCount,
                                                       uint8_t shift);
 
+// The refinements of part joining (LangModule::JoinComponentParts) made
+// since the committed Latin classifier tables were trained. The reading path
+// takes them all; the glyph trainer cuts its lines without them
+// (glyphsamples::LinePlan::earlierPartJoining), so that the committed tables
+// come out of it again byte for byte: each of them cuts some of its line
+// glyphs otherwise, and tables trained on those glyphs read worse.
+struct PartJoining {
+    // A small mark on the baseline under the arm or bar of the letter before
+    // it ("r." and "T." of small type) is not joined to that letter.
+    bool markUnderOverhang = true;
+    // A small dot over a stem whose box a hook widens (the dot of "j") is
+    // measured against the stem's top rows, as the dot of "i" is.
+    bool dotOverStem = true;
+    // The line's last small bit after a letter broken in two is kept.
+    bool lastBitAfterBrokenLetter = true;
+};
+
 // Everything one recognition call works on, handed to every stage and hook:
 // the module and its tables, the classifier records, the line being
 // recognised with the caller's arguments, and what the pipeline has measured
@@ -265,6 +282,8 @@ struct LineContext {
     LineGrey grey;
     // The pipeline's current typical glyph width and height (W and H).
     int glyphWidth = 0, glyphHeight = 0;
+    // Which refinements of part joining the line's glyphs are cut with.
+    PartJoining partJoining;
     // The line cannot be read: its glyphs are a guess, reported with the
     // lowest confidence (JudgeLineReading).
     bool unreadable = false;

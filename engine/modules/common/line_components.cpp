@@ -420,6 +420,7 @@ struct PartJoiner {
     int f;              // ink of a speck
     uint8_t slanted;
     LangModule::PartsJoinTest finalTest;
+    PartJoining refinements;
 
     // Components far wider than a glyph (rules, underlines) go.
     void DropWideBars() {
@@ -478,7 +479,8 @@ struct PartJoiner {
         // below widens the box: a small dot over a stem is measured against
         // the stem's top rows, as the dot of an "i" is.
         int stemLeft = 0, stemRight = -1;
-        if (!dotOverRun && 3 * Width(q) <= W && 3 * Height(q) <= H) TopInkColumns(r, &stemLeft, &stemRight);
+        if (refinements.dotOverStem && !dotOverRun && 3 * Width(q) <= W && 3 * Height(q) <= H)
+            TopInkColumns(r, &stemLeft, &stemRight);
         const bool dotOverStem = stemRight >= stemLeft && q->left <= stemRight && q->right >= stemLeft;
         const int maxWidth = dotOverRun    ? Width(p)
                              : dotOverStem ? std::max(stemRight - stemLeft + 1, Width(q))
@@ -510,7 +512,7 @@ struct PartJoiner {
 
     // Parts whose columns overlap by ov: 1 join, 0 not, -1 ends the stage.
     int OverlapVerdict(const CharNode* s, const CharNode* p, int ov) const {
-        if (MarkUnderOverhang(s, p)) return 0;
+        if (refinements.markUnderOverhang && MarkUnderOverhang(s, p)) return 0;
         const int J = std::min(Width(s), Width(p)), K = std::max(Width(s), Width(p));
         bool provisional = 4 * ov >= 3 * J || (4 * J > K && 3 * ov >= 2 * J) || J < 3;
         if (!provisional && 7 * ov >= 3 * J)
@@ -571,8 +573,8 @@ struct PartJoiner {
                 // the bit is its own glyph's (the hook of a "?").
                 const CharNode* p = c->prev;
                 const CharNode* before = p && p->right < c->left ? p->prev : nullptr;
-                const bool afterBrokenLetter =
-                    c->next == nullptr && before != nullptr && c->left - before->right <= W && shares(before);
+                const bool afterBrokenLetter = refinements.lastBitAfterBrokenLetter && c->next == nullptr &&
+                                               before != nullptr && c->left - before->right <= W && shares(before);
                 release = c->top == line->top || !(shares(c->prev) || shares(c->next) || afterBrokenLetter);
             }
             if (release) LayoutTree::ReleaseChar(tree, c);
@@ -588,8 +590,8 @@ void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint1
     int32_t width = 0, height = 0;
     LineImageSize(context.image, &width, &height);
     const int W = context.glyphWidth, H = context.glyphHeight;
-    PartJoiner joiner{context.line, context.tree, labels, width, height, W, H, std::max(3, W * H / 100),
-                      slanted,      finalTest};
+    PartJoiner joiner{context.line, context.tree,       labels, width, height, W, H, std::max(3, W * H / 100), slanted,
+                      finalTest,    context.partJoining};
     if (componentCount >= 3) joiner.DropWideBars();
     if (joiner.JoinPairs()) joiner.DropDebris();
 }

@@ -185,8 +185,8 @@ struct Extraction {
         return out;
     }
     // Joins the pieces as the line pipeline does, over a line of glyphs of
-    // the given size estimates.
-    void JoinParts(int glyphWidth, int glyphHeight) {
+    // the given size estimates, with the given refinements of part joining.
+    void JoinParts(int glyphWidth, int glyphHeight, PartJoining refinements = {}) {
         const int count = static_cast<int>(Components().size());
         LineContext context;
         context.tree = &tree;
@@ -194,6 +194,7 @@ struct Extraction {
         context.image = image.record;
         context.glyphWidth = glyphWidth;
         context.glyphHeight = glyphHeight;
+        context.partJoining = refinements;
         context.line->left = context.line->bottom = 32767;
         LangModule::SortLineChars(context.tree, context.line);
         LangModule::JoinComponentParts(context, 0, labels.data(), count);
@@ -304,7 +305,8 @@ struct LineFixture {
 // The line's last small bit stays beside a letter broken in two when the
 // piece before the nearer one has ink on its rows: the full stop after a
 // faint "y" whose arms end above it ("journey." at 12 pixels). Inside the
-// line, or beside nothing, such a bit is debris.
+// line, or beside nothing, such a bit is debris; so is the full stop in the
+// glyph trainer's earlier cut, which its committed tables were trained on.
 TEST(LineComponents, DebrisBesideABrokenLetter) {
     const std::vector<std::string> stemAndY = {
         "                    ",  //
@@ -331,10 +333,12 @@ TEST(LineComponents, DebrisBesideABrokenLetter) {
         const char* reason;
         int row;               // the top row of a 3 x 3 bit at columns 13-15
         bool markAfter, kept;  // markAfter: a raised mark ends the line instead
+        bool refined = true;   // false: cut as the glyph trainer cuts its lines
     } cases[] = {
         {"full stop on the baseline at the line's end", 13, false, true},
         {"the same bit inside the line", 13, true, false},
         {"bit in the empty rows between the pieces", 10, false, false},
+        {"full stop at the line's end, the trainer's earlier cut", 13, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -344,7 +348,7 @@ TEST(LineComponents, DebrisBesideABrokenLetter) {
             for (int y = 6; y <= 9; ++y) rows[y].replace(18, 2, "##");
         Extraction line(rows);
         ASSERT_TRUE(line.found);
-        line.JoinParts(9, 14);
+        line.JoinParts(9, 14, c.refined ? PartJoining{} : PartJoining{.lastBitAfterBrokenLetter = false});
         bool bitKept = false;
         for (const CharNode* part : line.Components()) bitKept = bitKept || part->left == 13;
         EXPECT_EQ(bitKept, c.kept);
@@ -354,7 +358,8 @@ TEST(LineComponents, DebrisBesideABrokenLetter) {
 // The dot of a "j" whose hook reaches back under the letter before it:
 // the box is as wide as a glyph, the stem under the dot is narrow. A dot
 // over the stem's top joins it, as the dot of an "i" joins its stem; a mark
-// elsewhere over the hook, or one wider than a dot, stays a part of its own.
+// elsewhere over the hook, or one wider than a dot, stays a part of its own,
+// and so does the dot in the glyph trainer's earlier cut.
 TEST(LineComponents, DotOverTheStemOfAHookedJ) {
     const std::vector<std::string> nAndJ = {
         "                      ",  //
@@ -381,10 +386,12 @@ TEST(LineComponents, DotOverTheStemOfAHookedJ) {
         const char* reason;
         int left, width;  // the mark's columns
         bool joined;
+        bool refined = true;  // false: cut as the glyph trainer cuts its lines
     } cases[] = {
         {"dot over the stem", 11, 2, true},
         {"dot over the hook, left of the stem", 7, 2, false},
         {"bar wider than a dot over the stem", 10, 4, false},
+        {"dot over the stem, the trainer's earlier cut", 11, 2, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -392,7 +399,7 @@ TEST(LineComponents, DotOverTheStemOfAHookedJ) {
         for (int y = 1; y <= 2; ++y) rows[y].replace(c.left, c.width, std::string(c.width, '#'));
         Extraction line(rows);
         ASSERT_TRUE(line.found);
-        line.JoinParts(9, 14);
+        line.JoinParts(9, 14, c.refined ? PartJoining{} : PartJoining{.dotOverStem = false});
         EXPECT_EQ(line.LabelAt(c.left, 1) == line.LabelAt(11, 10), c.joined);
     }
 }
