@@ -155,7 +155,7 @@ void AbsorbOverlappedLines(LineWorkArea* work) {
 }
 
 int FacingComponentsAligned(const LineChain* p, const LineChain* q, const LineComponent* last, int32_t reach,
-                            int32_t sizeLimit, int32_t* smallestAngle, uint16_t code) {
+                            int32_t sizeLimit, int32_t* smallestAngle, uint16_t code, bool loneGlyphsAlign) {
     if (p == nullptr || q == nullptr || p->first == nullptr || q->first == nullptr) return 0;
     if (last == nullptr) last = RightmostComponent(*p);
     const LineComponent* f = q->first;
