@@ -2445,6 +2445,46 @@ TEST(ThaiStages, ConsonantsWithTheirHeadLoopsErasedKeepTheirReading) {
     }
 }
 
+// At small sizes CHO CHAN's head loop hangs a pixel or two from its stroke,
+// with no step to tell it by: the lower left of the body, clear under the
+// loop, keeps a CHO CHAN reading; O ANG's left side runs down there, and its
+// O ANG reading is not taken away. Shapes of looped faces at 20 px.
+TEST(ThaiStages, SmallChoChanKeptByItsClearLowerLeft) {
+    const std::vector<std::string> choChan = {"..#####..", ".##...##.", "##.....##", ".......##",
+                                              "...##...#", "..#.##..#", "..#.##..#", "...###..#",
+                                              "....##..#", "....##..#", ".....#.##", ".....###."};
+    const std::vector<std::string> choChanNarrow = {".####..", "#....#.", "......#", ".###..#", ".#.#..#",
+                                                    ".####.#", "....#.#", "....#.#", "....###"};
+    const std::vector<std::string> oAng = {"..####..", ".##...##", "##.....#", ".......#", ".###...#", ".#.##..#",
+                                           ".#.##..#", ".###...#", ".#.....#", ".#.....#", ".#.....#", ".#######"};
+    // A round bowl: the side curves in at the bottom rows.
+    const std::vector<std::string> oAngRound = {"...####....", "..##...##..", ".#......##.", ".#.......#.",
+                                                "..........#", "..........#", "#####.....#", "#.........#",
+                                                ".#.......#.", ".#.......#.", "..#....##..", "...#####..."};
+    constexpr uint16_t kChoChan = 0x0E08, kOAng = 0x0E2D;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        bool clear;
+        uint16_t first, drawn;
+    } cases[] = {
+        {"CHO CHAN", &choChan, true, kChoChan, kChoChan},
+        {"CHO CHAN, narrow", &choChanNarrow, true, kChoChan, kChoChan},
+        {"O ANG", &oAng, false, kOAng, kOAng},
+        {"O ANG read CHO CHAN", &oAng, false, kChoChan, kOAng},
+        {"O ANG round, read CHO CHAN", &oAngRound, false, kChoChan, kOAng},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ThaiModule::HasLowerLeftClear(DrawnGlyph(*c.rows).part()), c.clear) << c.what;
+        modules::CandidateList list;
+        list.count = 1;
+        list.classes[0] = ClassOfCode(c.first);
+        list.distances[0] = 900;
+        ThaiModule::CheckConsonantHead(DrawnGlyph(*c.rows).record(), &list);
+        EXPECT_EQ(list.classes[0], ClassOfCode(c.drawn)) << c.what;
+    }
+}
+
 // PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
 // the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
 // PHO PHAN with that mark. Cut at its neck, the stem's rise over the first

@@ -892,6 +892,18 @@ bool ThaiModule::HasInnerStrokeEndingFree(const PartImage& image) {
     return false;
 }
 
+bool ThaiModule::HasLowerLeftClear(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 4 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    // The leftmost ink of the lower quarter of the rows: O ANG's left side
+    // runs down there near the body's left edge (its bowl's bottom curving
+    // in below it), CHO CHAN's stroke rises from the bottom well right of
+    // its head.
+    int leftmost = w;
+    for (int y = (3 * h) / 4; y < h; ++y) leftmost = std::min(leftmost, FirstInk(image, y));
+    return leftmost < w && 10 * leftmost >= 3 * w;
+}
+
 bool ThaiModule::HasLeftEdgeNotch(const PartImage& image) {
     const int w = image.width, h = image.height;
     if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
@@ -1687,8 +1699,12 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         if ((first == kChoChan || first == kOAng) && !below) {
             // A face drawn without head loops ends CHO CHAN's inner stroke
             // free under the head, with no loop hanging from it; O ANG's
-            // left side rises from the body's left edge into the head.
-            const bool head = HasHeadLeftOfStem(image) || (first == kChoChan && HasInnerStrokeEndingFree(image));
+            // left side rises from the body's left edge into the head. At
+            // small sizes CHO CHAN's loop sits a pixel or two from its
+            // stroke and shows no step: the lower left, under the loop, is
+            // still clear where O ANG's side runs down.
+            const bool head = HasHeadLeftOfStem(image) ||
+                              (first == kChoChan && (HasInnerStrokeEndingFree(image) || HasLowerLeftClear(image)));
             const uint16_t drawn = head ? kChoChan : kOAng;
             if (drawn != first) PutConsonantFirst(list, drawn);
         }

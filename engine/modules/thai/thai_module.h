@@ -229,6 +229,10 @@ public:
     // up run by run (a pixel's slack), ends below 7/20 of the rows. O ANG's
     // left side starts at the body's left edge.
     static bool HasInnerStrokeEndingFree(const PartImage& image);
+    // No ink in the lower quarter of the rows left of 3/10 of the width:
+    // CHO CHAN's stroke rising from the bottom right of its head, where O
+    // ANG's left side runs down near the body's left edge.
+    static bool HasLowerLeftClear(const PartImage& image);
     // THO THUNG's stroke start bent back in: in the upper half the left
     // edge lies a fourteenth of the width (one pixel at least) right of a
     // row above it.
