@@ -409,9 +409,10 @@ TEST(WestShapeRules, CaseOfLookAlikesBySize) {
 }
 
 // A letter with an accent takes its case from the body under the accent: as
-// tall as the capitals (a third taller than the small letters) it is the
-// capital, however low the accent sits or high its dots stand ("\xDC" whose
-// shape, dots and all, reads as the small letter).
+// tall as the capitals (nearer their height than the small letters', or a
+// third taller than these) it is the capital, however low the accent sits or
+// high its dots stand ("\xDC" whose shape, dots and all, reads as the small
+// letter), or a circumflex touching the body.
 TEST(WestShapeRules, CapitalAccentedByItsBody) {
     const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 14}; };
     const auto accented = [](const char* candidates, const char* mark, const char* body, int height, bool apart) {
@@ -444,9 +445,23 @@ TEST(WestShapeRules, CapitalAccentedByItsBody) {
         {"a small u stays small",
          {accented("\xFC\xDC", "#   #", bowl, 14, true), small('n'), small('u'), small('e')},
          "\xFCnue"},
-        {"an accent touching the stem is not measured",
+        {"a circumflex touching the stem: the body starts below its legs",
          {accented("\xEE\xCE", " # # ", stem, 19, false), small('n'), small('u'), small('e')},
+         "\xCEnue"},
+        {"a small stem under a touching circumflex stays small",
+         {accented("\xEE\xCE", " # # ", stem, 14, false), small('n'), small('u'), small('e')},
          "\xEEnue"},
+        {"an acute touching the stem is not measured",
+         {accented("\xED\xCD", "   # ", stem, 19, false), small('n'), small('u'), small('e')},
+         "\xEDnue"},
+        {"nearer the line's capitals than its small letters, though not a third taller",
+         {accented("\xEE\xCE", " # # ", stem, 18, true), small('n'), small('u'), small('e'),
+          Glyph{"N", {1000}, 10, 19}, Glyph{"D", {1000}, 10, 19}},
+         "\xCEnueND"},
+        {"nearer the small letters than the line's capitals",
+         {accented("\xEE\xCE", " # # ", stem, 16, true), small('n'), small('u'), small('e'),
+          Glyph{"N", {1000}, 10, 19}, Glyph{"D", {1000}, 10, 19}},
+         "\xEEnueND"},
         {"the capital must be a candidate",
          {accented("\xFCu", "#   #", bowl, 19, true), small('n'), small('u'), small('e')},
          "\xFCnue"},

@@ -123,24 +123,98 @@ RowRuns FindRowRuns(const std::vector<uint16_t>& rows) {
     return runs;
 }
 
+// The height of a glyph's body under an accent whose ink touches it (no
+// paper row between them), -1 when it cannot be told: from the top down,
+// past the accent's apex, the two legs of a circumflex or the two dots of a
+// diaeresis cross each row in two runs of ink; the first row below them
+// crossed by one run or by three, or whose ink reaches out wider than the
+// legs' by a fifth of the glyph's width, is the body's top (the bar of an
+// "E", the stem of an "I", the apex of an "A", the arms of a "U"). The legs
+// must start in the glyph's upper two fifths; a glyph whose first row of
+// two runs or more holds three is not measured.
+int FusedBodyHeight(const CharNode* g) {
+    const int w = Width(g), h = SpanHeight(g);
+    if (g->bitmap == nullptr || w < 3 || h < 8) return -1;
+    const uint8_t* bitmap = g->bitmap;
+    struct RowInk {
+        int runs = 0, first = -1, last = -1;
+    };
+    const auto rowInk = [&](int y) {
+        RowInk r;
+        bool inRun = false;
+        for (int x = 0; x < w; ++x) {
+            const bool ink = bitmap[static_cast<size_t>(y) * w + x] == 0;
+            if (ink && !inRun) ++r.runs;
+            if (ink) {
+                if (r.first < 0) r.first = x;
+                r.last = x;
+            }
+            inRun = ink;
+        }
+        return r;
+    };
+    int bottom = 0;
+    while (bottom < h && rowInk(bottom).runs == 0) ++bottom;
+    int y = h - 1;
+    while (y >= 0 && rowInk(y).runs < 2) --y;
+    if (y < 0 || 5 * (h - 1 - y) > 2 * h) return -1;
+    RowInk above = rowInk(y);
+    if (above.runs > 2) return -1;
+    const int reach = std::max(2, w / 5);
+    for (--y; y > bottom; --y) {
+        const RowInk r = rowInk(y);
+        if (r.runs == 0) return -1;
+        if (r.runs != 2 || above.first - r.first >= reach || r.last - above.last >= reach) return y + 1 - bottom;
+        above = r;
+    }
+    return -1;
+}
+
+// The middle height of the line's glyphs read as plain capitals (but J and
+// Q) or as b, d, h, k or l; 0 with fewer than two.
+int CapitalHeight(const CharNode* line) {
+    std::vector<int> heights;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && CandidateCount(n) > 0 && IsClassIn(n, "ABCDEFGHIKLMNOPRSTUVWXYZbdhkl"))
+            heights.push_back(SpanHeight(n));
+    if (heights.size() < 2) return 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    return heights[heights.size() / 2];
+}
+
 // A capital with an accent read as the small letter: the accent may rise
 // little above a capital (\xCE, \xCF), or the glyph's whole shape, accent
 // and all, scale to the small letter's (\xDC with its dots set high over
 // it), so neither the glyph's height nor its shape tells them apart in some
-// faces; but the body under the accent (the lowest run of inked rows, the
-// accent standing apart above it) is as tall as the capitals. A glyph read as
-// a small accented letter whose body is a third taller than the line's small
-// letters takes the capital when it is a candidate. Not "\xFD", whose body
-// reaches below the line, nor "\xF8", told by its top (CaseOfSlashedOByTop).
-void CapitalAccentedByBody(CharNode* g, int smallHeight) {
+// faces; but the body under the accent is as tall as the capitals. The body
+// is the lowest run of inked rows when the accent stands apart above it;
+// a circumflex or a diaeresis whose ink touches the body is parted from it
+// where its two legs or dots end (FusedBodyHeight). A glyph read as a small
+// accented letter takes the capital when it is a candidate and its body is
+// nearer the line's capitals' height than its small letters' (and a tenth
+// taller than these), or, the capitals' height unknown, a third taller
+// than the small letters. Not "\xFD", whose body reaches below the line,
+// nor "\xF8", told by its top (CaseOfSlashedOByTop), nor the eth and the
+// thorn, as tall as the capitals in their small forms.
+void CapitalAccentedByBody(CharNode* g, int smallHeight, int capitalHeight) {
     if (smallHeight <= 0 || CandidateCount(g) < 2 || g->classes[0] >= kClassCount) return;
     const uint16_t code = kClassAlphabet[g->classes[0]];
-    if (code < 0xE0 || code > 0xFE || code == 0xF7 || code == 0xF8 || code == 0xFD) return;
+    if (code < 0xE0 || code >= 0xFD || code == 0xF0 || code == 0xF7 || code == 0xF8) return;
     const int j = FindClass(g, C(static_cast<char>(code - 0x20)), 1);
     if (j < 0) return;
     const RowRuns runs = FindRowRuns(RowProfile(g));
-    if (runs.start2 < 0 || 3 * (runs.end1 - runs.start1) < 4 * smallHeight) return;
-    std::swap(g->classes[0], g->classes[j]);
+    int body = runs.end1 - runs.start1;
+    if (runs.start2 < 0) {
+        static constexpr char kLegsOrDots[] = "\xE2\xE4\xEA\xEB\xEE\xEF\xF4\xF6\xFB\xFC";
+        if (std::strchr(kLegsOrDots, static_cast<char>(code)) == nullptr) return;
+        body = FusedBodyHeight(g);
+    }
+    if (body <= 0) return;
+    const bool capital = capitalHeight >= smallHeight + 3
+                             ? 2 * body >= smallHeight + capitalHeight && 10 * body >= 11 * smallHeight
+                             : 3 * body >= 4 * smallHeight;
+    if (capital) std::swap(g->classes[0], g->classes[j]);
 }
 
 // A stem read "t" that reaches the top eighth of the band between the
@@ -651,13 +725,13 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
     if (categories == nullptr) categories = State().categories;
     ShapeRuleWalk walk{context, tree, line, categories, H, W, slanted, classMask, image, passFlag};
     const int smallHeight = modules::SmallLetterHeight(State(), line->firstChild);
-    const int capitalTop = CapitalTop(line);
+    const int capitalTop = CapitalTop(line), capitalHeight = CapitalHeight(line);
     for (CharNode* g = line->firstChild; g != nullptr; g = g->next) {
         if (g->space) continue;
         const uint16_t before = CandidateCount(g) > 0 ? g->classes[0] : kClassCount;
         const int beforeWidth = Width(g);
         CaseOfLookAlikesBySize(g, smallHeight);
-        CapitalAccentedByBody(g, smallHeight);
+        CapitalAccentedByBody(g, smallHeight, capitalHeight);
         CaseOfSlashedOByTop(context.metrics, g);
         TallStemIsL(line, context.metrics, g);
         CapitalUnderLowMark(context.metrics, capitalTop, g);
