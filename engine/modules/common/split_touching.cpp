@@ -1143,6 +1143,57 @@ bool FindFootStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark)
     return true;
 }
 
+// A letter parted from a stop fused along its foot reads below this, and
+// better than the fused glyph by this much at least.
+constexpr int kFusedStopLetter = 2600;
+constexpr int kFusedStopGain = 600;
+
+// The cuts that might part a full stop fused along the foot of the letter
+// before it (blurred small type melts the stop into the whole foot of an
+// "s", "e" or "a", so no column between them holds less ink than the stop
+// is tall): for each column among the glyph's rightmost columns that hold
+// ink only in its lower half, the ink right of it in those rows, when it
+// stands on the glyph's lowest rows, is at least two columns wide and three
+// rows tall and no more than a column wider than tall. One mark a cut,
+// nearest the glyph's right end first; none when the glyph ends otherwise.
+std::vector<std::vector<uint8_t>> FusedFootStopCuts(const uint8_t* bits, int w, int h) {
+    std::vector<std::vector<uint8_t>> marks;
+    auto ink = [&](int x, int y) { return bits[static_cast<size_t>(y) * w + x] == 0; };
+    const int limit = h / 2;
+    int lo = w;
+    for (int x = w - 1; x >= 0; --x) {
+        bool low = true;
+        for (int y = limit; y < h && low; ++y) low = !ink(x, y);
+        if (!low) break;
+        lo = x;
+    }
+    if (lo < 2 || w - lo < 2) return marks;
+    // A foot on both sides is the glyph's base, not a stop.
+    int footLeft = 0;
+    for (int x = 0; x < lo; ++x) {
+        bool low = true;
+        for (int y = limit; y < h && low; ++y) low = !ink(x, y);
+        if (!low) break;
+        ++footLeft;
+    }
+    if (footLeft >= 2) return marks;
+    for (int cut = w - 3; cut >= lo - 1; --cut) {
+        int bottom = h, top = -1;
+        for (int x = cut + 1; x < w; ++x)
+            for (int y = 0; y < limit; ++y)
+                if (ink(x, y)) bottom = std::min(bottom, y), top = std::max(top, y);
+        const int sw = w - 1 - cut, sh = top - bottom + 1;
+        if (top < 0 || bottom > 1 || sh < 3 || sw < 2) continue;
+        if (sw > sh + 1) break;
+        std::vector<uint8_t> mark(static_cast<size_t>(w) * h, 0);
+        for (int x = cut + 1; x < w; ++x)
+            for (int y = 0; y < limit; ++y)
+                if (ink(x, y)) mark[y * w + x] = 1;
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
 // The node's pixels marked `keep` (or unmarked when !keep) as a recognised
 // piece cut to its ink.
 bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<uint8_t>& mark, bool keep,
@@ -1170,8 +1221,9 @@ bool MakeMaskedPiece(LineContext& context, const CharNode* r, const std::vector<
 }  // namespace
 
 // A glyph at a word's end (or a digit before a digit) whose right end is a
-// full stop meeting it at a corner or beside its foot is parted from it when
-// the glyph reads better without it and the part reads as a full stop.
+// full stop meeting it at a corner, beside its foot or fused along a
+// letter's foot is parted from it when the glyph reads better without it
+// and the part reads as a full stop.
 void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
     if (description.repairClasses == nullptr || context.line == nullptr) return;
     const int W = context.glyphWidth, H = context.glyphHeight;
@@ -1191,12 +1243,34 @@ void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
         // in the same low columns.
         const bool found =
             FindCornerStop(r->bitmap, w, h, mark) || (std::isalpha(code) && FindFootStop(r->bitmap, w, h, mark));
-        if (!found) continue;
         CutPiece rest, stop;
-        if (!MakeMaskedPiece(context, r, mark, false, r->prev, r, W, H, &rest)) continue;
-        if (!MakeMaskedPiece(context, r, mark, true, r, r->next, W, H, &stop)) continue;
-        const uint16_t stopCode = CodeOf(*this, stop.list.classes[0]);
-        if (stopCode != '.' || rest.score >= NodeScore(*this, r) || rest.score >= kUnsurePiece) continue;
+        bool parted = false;
+        if (found) {
+            if (!MakeMaskedPiece(context, r, mark, false, r->prev, r, W, H, &rest)) continue;
+            if (!MakeMaskedPiece(context, r, mark, true, r, r->next, W, H, &stop)) continue;
+            const uint16_t stopCode = CodeOf(*this, stop.list.classes[0]);
+            parted = stopCode == '.' && rest.score < NodeScore(*this, r) && rest.score < kUnsurePiece;
+        }
+        // A stop fused along a letter's foot: of the cuts whose right part
+        // reads as a full stop and whose left part reads as a letter better
+        // than the whole glyph reads, the one whose letter reads best.
+        if (!parted && std::isalpha(code)) {
+            for (const std::vector<uint8_t>& cut : FusedFootStopCuts(r->bitmap, w, h)) {
+                CutPiece left, right;
+                if (!MakeMaskedPiece(context, r, cut, false, r->prev, r, W, H, &left)) continue;
+                if (!MakeMaskedPiece(context, r, cut, true, r, r->next, W, H, &right)) continue;
+                const uint16_t letter = CodeOf(*this, left.list.classes[0]);
+                if (CodeOf(*this, right.list.classes[0]) != '.' || letter > 0x7F || !std::isalpha(letter)) continue;
+                // Blur leaves the letter itself read only fairly: it must
+                // read clearly better than the fused glyph.
+                if (right.score >= kUnsurePiece || left.score >= kFusedStopLetter ||
+                    left.score + kFusedStopGain > NodeScore(*this, r))
+                    continue;
+                if (parted && left.score >= rest.score) continue;
+                rest = std::move(left), stop = std::move(right), parted = true;
+            }
+        }
+        if (!parted) continue;
         if (InsertSplitPiece(context.tree, r, std::move(rest)) == nullptr) return;
         TakePiece(r, std::move(stop));
     }

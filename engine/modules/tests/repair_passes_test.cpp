@@ -853,6 +853,54 @@ TEST_F(RepairPasses, LettersSharingColumnsCutAlongABentPath) {
     }
 }
 
+// A letter (columns 0-9, its foot the lowest four rows) with a full stop
+// (columns 10-13) melted along the whole of its foot, as blur draws "s.":
+// no column between them holds less ink than the stop is tall. `stopRows`
+// is how many of the lowest rows the part right of the letter fills.
+std::vector<std::string> LetterWithFusedFoot(int stopRows) {
+    std::vector<std::string> rows(20, "##......##....");
+    for (int y = 16; y < 20; ++y) rows[static_cast<size_t>(y)] = "##########....";
+    for (int y = 20 - stopRows; y < 20; ++y) rows[static_cast<size_t>(y)] = std::string(14, '#');
+    return rows;
+}
+
+// A word's last glyph whose right end is a full stop fused along its foot
+// is parted when a cut leaves a letter read better than the whole glyph and
+// a part read as a full stop; a flat foot is no stop whatever it reads.
+TEST_F(RepairPasses, StopFusedAlongALettersFootIsParted) {
+    struct Case {
+        const char* name;
+        Reading whole, letter, stop;  // the glyph, the piece left of a cut, the piece right of it
+        std::string read;
+        int stopRows = 4;
+    };
+    const std::vector<Case> cases = {
+        {"a stop on the foot of an s", {{'w', 1900}}, {{'s', 1200}}, {{'.', 900}}, "cas."},
+        {"the right part is no stop", {{'w', 1900}}, {{'s', 1200}}, {{'o', 900}}, "caw"},
+        {"the letter reads no better than the whole", {{'w', 1100}}, {{'s', 1200}}, {{'.', 900}}, "caw"},
+        {"a fair letter of a glyph read poorly", {{'w', 3400}}, {{'s', 2200}}, {{'.', 900}}, "cas."},
+        {"a fair letter not clearly better", {{'w', 2700}}, {{'s', 2200}}, {{'.', 900}}, "caw"},
+        {"the letter reads poorly", {{'w', 3500}}, {{'s', 2700}}, {{'.', 900}}, "caw"},
+        {"the part left is no letter", {{'w', 1900}}, {{'5', 1200}}, {{'.', 900}}, "caw"},
+        {"a flat foot running on", {{'w', 1900}}, {{'s', 1200}}, {{'.', 900}}, "caw", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        AddWord("ca", 900);
+        const CharNode* node = Add(c.whole, 3, 14, 20, 2, LetterWithFusedFoot(c.stopRows));
+        const int left = node->left, right = node->right;
+        g_read = [&](const BoxRect& box) {
+            if (box.left == left && box.right < right) return c.letter;
+            if (box.left > left && box.right == right) return c.stop;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        EnglishModule::State().DetachCornerStops(context);
+        EXPECT_EQ(Text(), c.read);
+    }
+}
+
 // A short block (8 columns, rows 10-29) and a tall one (rows 0-29) 4
 // columns right of it, a "c" and an "l" of a glyph reaching the ascender
 // line, joined by full rows: at their feet only (a pair set foot to foot),
