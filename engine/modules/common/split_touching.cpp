@@ -1092,6 +1092,19 @@ bool FindCornerStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mar
     return true;
 }
 
+// How many of the glyph's leftmost columns (up to `lo`) hold ink only in its
+// lower half: a foot there as well as under a stop at the right is the
+// glyph's own base ("1", "l").
+int LeftFootColumns(const uint8_t* bits, int w, int h, int lo) {
+    int columns = 0;
+    for (int x = 0; x < lo; ++x) {
+        for (int y = h / 2; y < h; ++y)
+            if (bits[static_cast<size_t>(y) * w + x] == 0) return columns;
+        ++columns;
+    }
+    return columns;
+}
+
 // The pixels of a full stop set against the foot of the glyph before it
 // (hinted small type draws "h." and "t." with the stop's side meeting the
 // foot): the glyph's rightmost columns hold ink only in its lower half, and
@@ -1118,14 +1131,7 @@ bool FindFootStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark)
     }
     if (lo < 2 || w - lo < 3 || count[w - 1] == 0) return false;
     // A foot on both sides is the glyph's base ("1", "l"), not a stop.
-    int footLeft = 0;
-    for (int x = 0; x < lo; ++x) {
-        bool low = true;
-        for (int y = limit; y < h && low; ++y) low = !ink(x, y);
-        if (!low) break;
-        ++footLeft;
-    }
-    if (footLeft >= 2) return false;
+    if (LeftFootColumns(bits, w, h, lo) >= 2) return false;
     int cut = lo;
     for (int x = lo; x <= w - 3; ++x)
         if (count[x] < count[cut]) cut = x;
@@ -1168,15 +1174,7 @@ std::vector<std::vector<uint8_t>> FusedFootStopCuts(const uint8_t* bits, int w, 
         lo = x;
     }
     if (lo < 2 || w - lo < 2) return marks;
-    // A foot on both sides is the glyph's base, not a stop.
-    int footLeft = 0;
-    for (int x = 0; x < lo; ++x) {
-        bool low = true;
-        for (int y = limit; y < h && low; ++y) low = !ink(x, y);
-        if (!low) break;
-        ++footLeft;
-    }
-    if (footLeft >= 2) return marks;
+    if (LeftFootColumns(bits, w, h, lo) >= 2) return marks;
     for (int cut = w - 3; cut >= lo - 1; --cut) {
         int bottom = h, top = -1;
         for (int x = cut + 1; x < w; ++x)
