@@ -536,11 +536,6 @@ int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixel
 }
 
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder) {
-    return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true, mostPaperBorder);
-}
-
-int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder, const LineFinding& finding) {
     return ProbeScale(width, height, bitCount, pixels, rect, modeMask, image, tree, true, mostPaperBorder, finding);
 }

@@ -110,12 +110,10 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
                        BITMAPPTR* image, uint8_t** tree);
 // As above with the paper border of BinarizeWorkImage at most
-// `mostPaperBorder` pixels.
+// `mostPaperBorder` pixels, and the lines found by the rules `finding` names
+// (the glyph trainer leaves out the ones its committed tables were trained
+// without).
 int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder);
-// As above with the lines found by the rules `finding` names (the glyph
-// trainer leaves out the ones its committed tables were trained without).
-int32_t ProbeLineScale(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, uint32_t modeMask,
-                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder, const LineFinding& finding);
+                       BITMAPPTR* image, uint8_t** tree, int32_t mostPaperBorder, const LineFinding& finding = {});
 
 }  // namespace engine
