@@ -214,6 +214,10 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         {"a language without such words", kSpanish, "das \xE9 das", "das \xE9 das"},
         {"a letter beside a mark", kFrench, "les }\xE1 les", "les }\xE1 les"},
         {"a plain letter gains no accent", kItalian, "das e das", "das e das"},
+        // An i whose mark a blur joined to its stroke is read plain: the
+        // word puts its grave or circumflex back.
+        {"an i's grave put back", kItalian, "das venerdi", "das venerd\xEC"},
+        {"an i's circumflex put back", kFrench, "les ile", "les \xEEle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +254,9 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "montagna",
                        "tanto",
                        "hel",
-                       "het"});
+                       "het",
+                       "venerd\xEC",
+                       "\xEEle"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;
@@ -545,6 +551,48 @@ TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
         DrawGlyph(line.At(0), *c.mark);
         EXPECT_EQ(GlyphShowsAccentOf(line.At(0), c.code), c.shows);
         EXPECT_EQ(GlyphShowsOtherMarkThan(line.At(0), c.code), c.other);
+    }
+}
+
+// A small accented i whose mark is no larger than the middle dot of the
+// line's plain i and j, or that shows no mark apart from its stroke, is read
+// "i"; a mark larger than that dot, a capital, and a line without a dot to
+// measure (a plain i's mark too wide for a dot counts for none) keep the
+// accent.
+TEST(WestEuroGlyphMarks, AccentedIAsTheLinesDot) {
+    const std::vector<const char*> kJoinedMarkOverStem = {"...##...", "..###...", "...##...", "...##...",
+                                                          "...##...", "...##...", "...##...", "...##..."};
+    const std::vector<const char*> kWideMarkOverStem = StemUnder({"########", "########"});
+    struct Case {
+        const char* name;
+        const char* text;
+        const std::vector<const char*>* plain;  // drawn on every "i" and "j"
+        const std::vector<const char*>* accented;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"an acute as small as the dots", "i \xED", &kRoundDotOverStem, &kRoundDotOverStem, "i i"},
+        {"a grave as small as the dots", "j \xEC", &kRoundDotOverStem, &kRoundDotOverStem, "j i"},
+        {"a circumflex as small as the bent dots", "i i \xEE", &kBentDotOverStem, &kRoundDotOverStem, "i i i"},
+        {"an acute larger than the dots", "i \xED", &kRoundDotOverStem, &kAcuteOverStem, "i \xED"},
+        {"a mark bent larger than the dots", "i \xED", &kRoundDotOverStem, &kBentDotOverStem, "i \xED"},
+        {"no dot to measure", "a \xED", nullptr, &kRoundDotOverStem, "a \xED"},
+        {"a wide mark is no dot", "i \xED", &kWideMarkOverStem, &kRoundDotOverStem, "i \xED"},
+        {"a mark joined to the stroke", "a \xED", nullptr, &kJoinedMarkOverStem, "a i"},
+        {"a capital keeps its accent", "i \xCD", &kRoundDotOverStem, &kRoundDotOverStem, "i \xCD"},
+        {"a diaeresis keeps its accent", "i \xEF", &kRoundDotOverStem, &kJoinedMarkOverStem, "i \xEF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        const int last = static_cast<int>(std::strlen(c.text)) - 1;
+        for (int i = 0; i < last; ++i)
+            if (c.plain != nullptr && (c.text[i] == 'i' || c.text[i] == 'j')) DrawGlyph(line.At(i), *c.plain);
+        DrawGlyph(line.At(last), *c.accented);
+        AccentedIAsTheLinesDot(line.line);
+        EXPECT_EQ(line.Text(), c.expected);
+        // The accented reading stays among the candidates.
+        if (line.Text() != c.text) EXPECT_EQ(line.At(last)->classes[1], static_cast<uint8_t>(c.text[last]));
     }
 }
 

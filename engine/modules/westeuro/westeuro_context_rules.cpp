@@ -124,6 +124,8 @@ constexpr WordConfusion kConfusions[] = {
     {"e", "\xE9"},
     {"e", "\xE8"},
     {"i", "\xED"},
+    {"i", "\xEC"},
+    {"i", "\xEE"},
     {"l", "\xED"},
     {"o", "\xF3"},
     {"\xE1", "\xF3"},
@@ -1023,6 +1025,50 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
                   ended != nullptr && !ended->space, first);
         return !failed;
     });
+}
+
+void AccentedIAsTheLinesDot(CharNode* line) {
+    if (line == nullptr) return;
+    // The middle dot of the line's plain "i" and "j" (the smaller of two),
+    // rows and columns apart: a mark of one piece no more than twice as wide
+    // as tall or as tall as wide (a glyph read "i" with a wider mark over it,
+    // such as the piece of a ligature, is no i).
+    std::vector<int> dotRows, dotColumns;
+    for (const CharNode* n = line->firstChild; n; n = n->next) {
+        const uint16_t code = CodeOfGlyph(n);
+        int rows = 0, columns = 0;
+        if ((code != 'i' && code != 'j') || MarkOverBody(n, &rows, &columns) != GlyphMark::kOnePiece ||
+            columns > 2 * rows || rows > 2 * columns)
+            continue;
+        dotRows.push_back(rows);
+        dotColumns.push_back(columns);
+    }
+    const bool dotSeen = !dotRows.empty();
+    const auto middle = [](std::vector<int>& values) {
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    };
+    const int dotHeight = dotSeen ? middle(dotRows) : 0, dotWidth = dotSeen ? middle(dotColumns) : 0;
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        const uint16_t code = CodeOfGlyph(n);
+        if (code < 0xEC || code > 0xEE) continue;
+        int rows = 0, columns = 0;
+        const GlyphMark mark = MarkOverBody(n, &rows, &columns);
+        const bool likeADot = mark == GlyphMark::kOnePiece && dotSeen && rows <= dotHeight && columns <= dotWidth;
+        if (mark != GlyphMark::kNone && !likeADot) continue;
+        const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+        int at = 1;
+        while (at < count && n->classes[at] != 'i') ++at;
+        if (at >= count) {
+            // Not among the candidates: the last one gives way to it.
+            if (count < modules::kCandidateSlots) ++n->candidateCount;
+            at = std::min<int>(n->candidateCount, modules::kCandidateSlots) - 1;
+            n->classes[at] = 'i';
+            n->distances[at] = n->distances[0];
+        }
+        modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
+    }
 }
 
 }  // namespace engine::westeuro

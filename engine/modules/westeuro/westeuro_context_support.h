@@ -84,4 +84,21 @@ int AccentedCandidateUnderLowMark(const modules::CharNode* n, int bodyTop);
 // a circumflex); false for a letter without an accent.
 bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code);
 
+// What the rows over a glyph's body show: no mark apart from the body (the
+// ink is one piece), a mark of one piece apart from it, or anything else
+// (two dots side by side, a mark taller than half the glyph, a glyph too
+// small to read).
+enum class GlyphMark : uint8_t { kNone, kOnePiece, kOther };
+// For kOnePiece, `rows` and `columns` take the mark's size.
+GlyphMark MarkOverBody(const modules::CharNode* n, int* rows, int* columns);
+
+// On a line whose glyphs hold Latin-1 codes: a small "\xEC", "\xED" or
+// "\xEE" is read "i" (the accent kept as its next candidate) when its mark
+// is no larger, in rows and in columns, than the middle dot of the line's
+// own plain "i" and "j", or when no mark stands apart from its stroke. Blur,
+// grain and a screen's few pixels make the dot of an i lean or flatten like
+// an accent, or join it to the stroke; the word check puts an accent back
+// where the word needs one.
+void AccentedIAsTheLinesDot(modules::CharNode* line);
+
 }  // namespace engine::westeuro

@@ -154,6 +154,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     // From here on the glyphs hold Latin-1 codes.
     State().MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
+    AccentedIAsTheLinesDot(line);
 
     // Words are edited and parted by the word check: their letters first.
     const auto listed = [languageIndex](const std::string& word) {

@@ -679,6 +679,20 @@ int AccentedCandidateUnderLowMark(const modules::CharNode* n, int bodyTop) {
     return kNoIndex;
 }
 
+GlyphMark MarkOverBody(const modules::CharNode* n, int* rows, int* columns) {
+    if (n == nullptr || n->space || n->bitmap == nullptr) return GlyphMark::kOther;
+    const int w = Width(n), h = Height(n);
+    if (w <= 0 || h <= 0) return GlyphMark::kOther;
+    const GlyphRecord glyph{static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, n->bitmap};
+    MarkExtent mark;
+    const Accent seen = ReadAccent(glyph, &mark);
+    if (seen == Accent::kNone) return GlyphMark::kNone;
+    if (seen == Accent::kDiaeresis || mark.rows == 0) return GlyphMark::kOther;
+    *rows = mark.rows;
+    *columns = mark.columns;
+    return GlyphMark::kOnePiece;
+}
+
 bool GlyphShowsOtherMarkThan(const modules::CharNode* n, uint16_t code) {
     AccentedLetter letter;
     GlyphRecord glyph;
