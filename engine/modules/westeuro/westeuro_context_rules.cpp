@@ -1034,16 +1034,21 @@ void AccentedIAsTheLinesDot(CharNode* line) {
     // as tall or as tall as wide (a glyph read "i" with a wider mark over it,
     // such as the piece of a ligature, is no i).
     std::vector<int> dotRows, dotColumns;
+    bool joinedDot = false;  // a plain i or j without a mark apart from its stroke
     for (const CharNode* n = line->firstChild; n; n = n->next) {
         const uint16_t code = CodeOfGlyph(n);
         int rows = 0, columns = 0;
-        if ((code != 'i' && code != 'j') || MarkOverBody(n, &rows, &columns) != GlyphMark::kOnePiece ||
-            columns > 2 * rows || rows > 2 * columns)
-            continue;
+        if (code != 'i' && code != 'j') continue;
+        const GlyphMark mark = MarkOverBody(n, &rows, &columns);
+        joinedDot = joinedDot || mark == GlyphMark::kNone;
+        if (mark != GlyphMark::kOnePiece || columns > 2 * rows || rows > 2 * columns) continue;
         dotRows.push_back(rows);
         dotColumns.push_back(columns);
     }
     const bool dotSeen = !dotRows.empty();
+    // The line's own i and j show their dots joined to the stroke, none
+    // apart: blur or a threshold joined them, and would join an accent too.
+    const bool dotsJoined = joinedDot && !dotSeen;
     const auto middle = [](std::vector<int>& values) {
         const auto at = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
         std::nth_element(values.begin(), at, values.end());
@@ -1056,7 +1061,7 @@ void AccentedIAsTheLinesDot(CharNode* line) {
         int rows = 0, columns = 0;
         const GlyphMark mark = MarkOverBody(n, &rows, &columns);
         const bool likeADot = mark == GlyphMark::kOnePiece && dotSeen && rows <= dotHeight && columns <= dotWidth;
-        if (mark != GlyphMark::kNone && !likeADot) continue;
+        if (!(mark == GlyphMark::kNone && dotsJoined) && !likeADot) continue;
         const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
         int at = 1;
         while (at < count && n->classes[at] != 'i') ++at;
