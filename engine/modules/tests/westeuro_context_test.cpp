@@ -555,10 +555,11 @@ TEST(WestEuroGlyphMarks, MarkOverTheBodyAgainstTheLettersAccent) {
 }
 
 // A small accented i whose mark is no larger than the middle dot of the
-// line's plain i and j, or that shows no mark apart from its stroke, is read
-// "i"; a mark larger than that dot, a capital, and a line without a dot to
-// measure (a plain i's mark too wide for a dot counts for none) keep the
-// accent.
+// line's plain i and j, or that shows no mark apart from its stroke on a line
+// whose plain i and j show none apart either, is read "i"; a mark larger than
+// that dot, a joined mark beside dots apart, a capital, and a line without a
+// dot to measure (a plain i's mark too wide for a dot counts for none) keep
+// the accent.
 TEST(WestEuroGlyphMarks, AccentedIAsTheLinesDot) {
     const std::vector<const char*> kJoinedMarkOverStem = {"...##...", "..###...", "...##...", "...##...",
                                                           "...##...", "...##...", "...##...", "...##..."};
@@ -578,7 +579,11 @@ TEST(WestEuroGlyphMarks, AccentedIAsTheLinesDot) {
         {"a mark bent larger than the dots", "i \xED", &kRoundDotOverStem, &kBentDotOverStem, "i \xED"},
         {"no dot to measure", "a \xED", nullptr, &kRoundDotOverStem, "a \xED"},
         {"a wide mark is no dot", "i \xED", &kWideMarkOverStem, &kRoundDotOverStem, "i \xED"},
-        {"a mark joined to the stroke", "a \xED", nullptr, &kJoinedMarkOverStem, "a i"},
+        {"a mark joined to the stroke, as the line's dots", "i \xED", &kJoinedMarkOverStem, &kJoinedMarkOverStem,
+         "i i"},
+        {"a mark joined to the stroke, the line's dots apart", "i \xED", &kRoundDotOverStem, &kJoinedMarkOverStem,
+         "i \xED"},
+        {"a mark joined to the stroke, no i to measure", "a \xED", nullptr, &kJoinedMarkOverStem, "a \xED"},
         {"a capital keeps its accent", "i \xCD", &kRoundDotOverStem, &kRoundDotOverStem, "i \xCD"},
         {"a diaeresis keeps its accent", "i \xEF", &kRoundDotOverStem, &kJoinedMarkOverStem, "i \xEF"},
     };

@@ -95,10 +95,11 @@ GlyphMark MarkOverBody(const modules::CharNode* n, int* rows, int* columns);
 // On a line whose glyphs hold Latin-1 codes: a small "\xEC", "\xED" or
 // "\xEE" is read "i" (the accent kept as its next candidate) when its mark
 // is no larger, in rows and in columns, than the middle dot of the line's
-// own plain "i" and "j", or when no mark stands apart from its stroke. Blur,
-// grain and a screen's few pixels make the dot of an i lean or flatten like
-// an accent, or join it to the stroke; the word check puts an accent back
-// where the word needs one.
+// own plain "i" and "j", or when no mark stands apart from its stroke on a
+// line whose plain "i" and "j" show none apart either. Blur, grain and a
+// screen's few pixels make the dot of an i lean or flatten like an accent,
+// or join it to the stroke; the word check puts an accent back where the
+// word needs one.
 void AccentedIAsTheLinesDot(modules::CharNode* line);
 
 }  // namespace engine::westeuro
