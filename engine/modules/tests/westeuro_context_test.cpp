@@ -217,7 +217,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         // An i whose mark a blur joined to its stroke is read plain: the
         // word puts its grave or circumflex back.
         {"an i's grave put back", kItalian, "das venerdi", "das venerd\xEC"},
-        {"an i's circumflex put back", kFrench, "les ile", "les \xEEle"},
+        {"an i's circumflex put back", kFrench, "les diner", "les d\xEEner"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +256,7 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "hel",
                        "het",
                        "venerd\xEC",
-                       "\xEEle"});
+                       "d\xEEner"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;
