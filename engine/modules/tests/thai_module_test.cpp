@@ -2575,6 +2575,43 @@ TEST(ThaiStages, YoYaksBarIsTold) {
     }
 }
 
+// A hand-drawn YO YAK curls its left stroke at the middle and runs it on
+// down further in, with no bar a row wide: a YO YAK reading stays there,
+// where KHO KHAI's left stroke, looped at its head or plain, runs straight
+// down to the foot and its YO YAK reading gives way.
+TEST(ThaiStages, YoYakKeptByItsLeftStrokeSteppingIn) {
+    // Purisa at 24 px.
+    const std::vector<std::string> yoYakCurled = {"...###....", "..###...##", ".###.....#", "###......#", "#....#...#",
+                                                  "##..##...#", ".####....#", "....#....#", "....#....#", "....#....#",
+                                                  "....#....#", "....##.##.", ".....###.."};
+    const std::vector<std::string> khoKhaiLooped = {"###.......#", "#.##......#", "#.##......#", "####......#",
+                                                    "...#......#", "...#......#", "...#......#", "...#......#",
+                                                    "...#......#", "...#......#", "...#......#", "...########"};
+    // Drawn without a loop: a hook out to the left at the top, a round foot.
+    const std::vector<std::string> khoKhaiHooked = {
+        "##.......##", ".##......##", "..#......##", "..#......##", "..#......##", "..#......##", "..#......##",
+        "..#......##", "..#......##", "..#......##", "..##.....##", "...##...##.", "....####..."};
+    const auto font = testkit::FindFont("Garuda.ttf");
+    const std::vector<std::string> khoKhaiRendered =
+        font.empty() ? std::vector<std::string>{} : RenderedClusterRows(font, "\u0E02", 24);
+    constexpr uint16_t kYoYak = 0x0E22, kKhoKhai = 0x0E02;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        bool stepping, takesKhoKhai;
+    } cases[] = {
+        {"YO YAK curled", &yoYakCurled, true, false},
+        {"KHO KHAI looped", &khoKhaiLooped, false, true},
+        {"KHO KHAI hooked", &khoKhaiHooked, false, true},
+        {"KHO KHAI rendered", &khoKhaiRendered, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.rows->empty()) continue;
+        EXPECT_EQ(ThaiModule::HasLeftStrokeSteppingIn(DrawnGlyph(*c.rows).part()), c.stepping) << c.what;
+        ExpectConsonantCheck(ThaiModule::CheckConsonantHead, *c.rows, {kYoYak}, kKhoKhai, c.takesKhoKhai, c.what);
+    }
+}
+
 TEST(ThaiStages, TheHalvesOfSaraAeAreUnited) {
     struct Case {
         int gap;     // between the two SARA E

@@ -814,6 +814,31 @@ bool ThaiModule::HasMiddleBar(const PartImage& image) {
     return false;
 }
 
+bool ThaiModule::HasLeftStrokeSteppingIn(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 10 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    auto first = [&](int y) {
+        int x = 0;
+        while (x < w && !InkFromTop(image, x, y)) ++x;
+        return x;
+    };
+    // KHO KHAI's head loop on the left of its stroke reaches out as far
+    // (down to the middle in a face with a large loop): a closed hole in
+    // the left half is a head, not a curl.
+    for (const Hole& hole : FindHoles(image))
+        if (2 * hole.left < w) return false;
+    int upper = w;
+    for (int y = (3 * h) / 10; 2 * y <= h; ++y) upper = std::min(upper, first(y));
+    const int step = std::max(2, w / 5);
+    const int from = (3 * h) / 5, to = h - std::max(2, h / 6);
+    if (upper >= w || from >= to) return false;
+    for (int y = from; y < to; ++y) {
+        const int x = first(y);
+        if (x < upper + step || 2 * x >= w) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The ink run of row y (from the top) that overlaps columns [left, right],
@@ -1727,7 +1752,7 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // YO YAK's stroke down the left side carries a bar to the right in
         // the middle; KHO KHAI, CHO CHANG and SO SO draw it plain. Without
         // the bar the best ranked of those takes its place.
-        if (HasMiddleBar(image)) return;
+        if (HasMiddleBar(image) || HasLeftStrokeSteppingIn(image)) return;
         uint16_t plain = 0;
         for (int i = 1; i < list->count && plain == 0; ++i) {
             int m = 0;

@@ -211,6 +211,14 @@ public:
     // from its far end, at least two pixels in (a bar drawn as the stroke's
     // hook). True for a body under 12 rows, too small to tell.
     static bool HasMiddleBar(const PartImage& image);
+    // YO YAK's left stroke stepping right at the middle (the stroke bends
+    // into a hook or a curl there and runs on down further in): every row
+    // of the lower part, above the foot, starts a fifth of the width (two
+    // pixels at least) right of the leftmost ink of the rows from three
+    // tenths down to the middle, with no closed hole in the left half.
+    // KHO KHAI, CHO CHANG and SO SO run their left stroke plain down to the
+    // foot from a head loop on its left.
+    static bool HasLeftStrokeSteppingIn(const PartImage& image);
     // A head hanging out to the left of the stroke that rises from the
     // bottom at the left (CHO CHAN's): followed up from the bottom rows to
     // the middle, the stroke's left edge steps left by a seventh of the
