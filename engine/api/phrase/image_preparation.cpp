@@ -450,6 +450,8 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 
     DoubledGreyPass doubledPass = doubled ? prep.doubledPass : DoubledGreyPass::kNone;
     if (openBlurredGaps && doubledPass == DoubledGreyPass::kSharpen) doubledPass = DoubledGreyPass::kSharpenOpenGaps;
+    if (openBlurredGaps && doubled && strongNoise && doubledPass == DoubledGreyPass::kNone)
+        doubledPass = DoubledGreyPass::kOpenGaps;
     BITMAPPTR whole;
     const int32_t status =
         BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},

@@ -91,8 +91,10 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // the binariser's contrast filter drops as noise; on a noisy picture the
 // specks over letters are as soft. With `openBlurredGaps` a doubled picture
 // measured blurred (sharpened) has its ink parted at the light valleys
-// between close strokes (DoubledGreyPass::kSharpenOpenGaps); the glyph
-// trainer's lines are prepared without it.
+// between close strokes (DoubledGreyPass::kSharpenOpenGaps), and one
+// measured strongly noisy (smoothed hard) at the shallower valleys the
+// smoothing leaves (DoubledGreyPass::kOpenGaps); the glyph trainer's lines
+// are prepared without it.
 int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                           int16_t inputKind, BITMAPPTR* record, int32_t mostPaperBorder, int cutShift,
                           LinePreparation* preparation = nullptr, bool keepFaintMarks = false,

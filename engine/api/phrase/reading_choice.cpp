@@ -1076,7 +1076,8 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
 
 bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
                      const LayoutTree* tree) {
-    if (!doubled || bitCount == 1 || preparation.sharpening == 0 || ModeLanguageCode(modeMask) <= kLastCjkCode)
+    if (!doubled || bitCount == 1 || (preparation.sharpening == 0 && !preparation.strongNoise) ||
+        ModeLanguageCode(modeMask) <= kLastCjkCode)
         return false;
     return AllLinesLowerThan(tree, kSmallestCutLineHeight);
 }

@@ -110,7 +110,8 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
 
 // Whether a region's ink is parted at its light valleys under every cut
 // (BinarizeWorkImage's `openBlurredGaps`): its work image was doubled from
-// a grey or colour picture measured blurred (`preparation`: sharpened), in a
+// a grey or colour picture measured blurred (`preparation`: sharpened) or
+// strongly noisy (smoothed hard: the smoothing blurs as much), in a
 // language the glyphs of which are not CJK, and every line of `tree` is
 // lower than kSmallestCutLineHeight picture pixels. There a blur of about a
 // pixel fills the one-pixel gaps between close letters as dark as their

@@ -362,29 +362,34 @@ TEST_F(ReadingChoice, SmallestBlurredTypePartedAtLightGaps) {
     struct Case {
         const char* reason;
         int sharpening;
-        bool noisy, doubled;
+        bool noisy, strongNoise, doubled;
         int32_t bitCount;
         uint32_t language;
         std::vector<int> lineHeights;
         bool expected;
     };
     const Case cases[] = {
-        {"the smallest blurred type in English", 150, false, true, 8, 5, {kSmallest, kSmallest}, true},
-        {"in French, in colour", 40, false, true, 24, 6, {kSmallest}, true},
-        {"one line of the region larger", 150, false, true, 8, 5, {kSmallest, kLarger}, false},
-        {"larger blurred type", 150, false, true, 8, 5, {kLarger}, false},
-        {"no line found", 150, false, true, 8, 5, {}, false},
-        {"sharp", 0, false, true, 8, 5, {kSmallest}, false},
-        {"noisy", 0, true, true, 8, 5, {kSmallest}, false},
-        {"read at its own size", 150, false, false, 8, 5, {kSmallest}, false},
-        {"a 1-bit picture", 150, false, true, 1, 5, {kSmallest}, false},
-        {"Chinese", 150, false, true, 8, 2, {kSmallest}, false},
+        {"the smallest blurred type in English", 150, false, false, true, 8, 5, {kSmallest, kSmallest}, true},
+        {"in French, in colour", 40, false, false, true, 24, 6, {kSmallest}, true},
+        {"one line of the region larger", 150, false, false, true, 8, 5, {kSmallest, kLarger}, false},
+        {"larger blurred type", 150, false, false, true, 8, 5, {kLarger}, false},
+        {"no line found", 150, false, false, true, 8, 5, {}, false},
+        {"sharp", 0, false, false, true, 8, 5, {kSmallest}, false},
+        {"noisy, smoothed gently", 0, true, false, true, 8, 5, {kSmallest}, false},
+        {"strongly noisy, smoothed hard", 0, true, true, true, 8, 5, {kSmallest}, true},
+        {"larger strongly noisy type", 0, true, true, true, 8, 5, {kLarger}, false},
+        {"strongly noisy, read at its own size", 0, true, true, false, 8, 5, {kSmallest}, false},
+        {"strongly noisy Chinese", 0, true, true, true, 8, 2, {kSmallest}, false},
+        {"read at its own size", 150, false, false, false, 8, 5, {kSmallest}, false},
+        {"a 1-bit picture", 150, false, false, true, 1, 5, {kSmallest}, false},
+        {"Chinese", 150, false, false, true, 8, 2, {kSmallest}, false},
     };
     for (const Case& c : cases) {
         const LineTree lines(c.lineHeights);
         engine::LinePreparation preparation;
         preparation.sharpening = c.sharpening;
         preparation.noisy = c.noisy;
+        preparation.strongNoise = c.strongNoise;
         EXPECT_EQ(engine::PartsBlurredInk(preparation, c.doubled, c.bitCount, c.language, &lines.tree), c.expected)
             << c.reason;
     }

@@ -69,14 +69,13 @@ void SharpenDoubledGrey(uint8_t* plane, int width, int height, int stride, uint8
     }
 }
 
-void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride) {
+void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride, int depth) {
     if (grey == nullptr || labels == nullptr || width <= 0 || height <= 0) return;
     for (int y = 0; y < height; ++y) {
         const uint8_t* g = grey + static_cast<size_t>(y) * stride;
         uint8_t* label = labels + static_cast<size_t>(y) * stride;
         for (int x = 2; x + 2 < width; ++x) {
-            if (label[x] < 128 && g[x] >= g[x - 2] + kInkValleyDepth && g[x] >= g[x + 2] + kInkValleyDepth)
-                label[x] = 255;
+            if (label[x] < 128 && g[x] >= g[x - 2] + depth && g[x] >= g[x + 2] + depth) label[x] = 255;
         }
     }
 }
@@ -153,6 +152,8 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
         return kBinarizeBadInput;
     const uint64_t outStride = BitmapStride(W, 1);
     if (enlarge && doubledPass == DoubledGreyPass::kSharpenOpenGaps) OpenInkValleys(grey.bits, map.px, W, Hg, stride);
+    if (enlarge && doubledPass == DoubledGreyPass::kOpenGaps)
+        OpenInkValleys(grey.bits, map.px, W, Hg, stride, kNoisyInkValleyDepth);
     for (int y = 0; y < Hg; ++y) {
         const uint8_t* labels = map.row(y);
         uint8_t* bits = output->bits + outStride * y;

@@ -39,8 +39,10 @@ int64_t BinarizeBuffer(int width, int height, int bitCount, const uint8_t* pixel
 // picture already smoothed at its own size; sharpened once more
 // (SharpenDoubledGrey), for a blurred picture already sharpened at its own
 // size; or sharpened so and its ink then parted at every light valley
-// between two strokes (OpenInkValleys).
-enum class DoubledGreyPass { kNone, kSmooth, kSharpen, kSharpenOpenGaps };
+// between two strokes (OpenInkValleys); or, for a picture smoothed hard at
+// its own size for strong noise, left as it is and its ink parted at every
+// valley kNoisyInkValleyDepth deep.
+enum class DoubledGreyPass { kNone, kSmooth, kSharpen, kSharpenOpenGaps, kOpenGaps };
 
 // As BinarizeBuffer with the caller's input kind (bits 20-22 of the
 // recognition mode); kind & 3 = 1 or 2 relaxes the component filter. When
@@ -89,7 +91,18 @@ constexpr int kInkValleyDepth = 8;
 // between two dark slopes, while a stroke, cut across, is a dark ridge and
 // a bar along its row is flat. Meant for sharpened pictures without grain:
 // on a noisy one every speck of paper between two grains is such a valley.
-void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride);
+// `depth` replaces kInkValleyDepth (DoubledGreyPass::kOpenGaps).
+void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height, int stride,
+                    int depth = kInkValleyDepth);
+// The depth of the valleys parted in a picture smoothed hard for strong
+// noise (DoubledGreyPass::kOpenGaps). The smoothing and a blur of the
+// picture leave the gap between two close letters of 12 px type no lighter
+// than the slopes of the strokes beside it, but hardly ever darker: every
+// pixel of the ink lighter than both pixels two columns away is parted. The
+// smoothing has taken the grain down so far that a valley of one grey level
+// inside a stroke two picture pixels wide is rare, and the line is read
+// under the other cuts too.
+constexpr int kNoisyInkValleyDepth = 1;
 
 // Whether most recognised entries of a result list are taller than 10
 // pixels. Format 1: 40-byte character records (32-bit left, top, right,

@@ -668,6 +668,29 @@ TEST(Binarize, OpenInkValleysPartsStrokesAtLightGaps) {
     OpenInkValleys(nullptr, nullptr, kWidth, 2, kStride);  // nothing to do, no crash
 }
 
+// The valleys of a picture smoothed hard for strong noise: the gap between
+// two close letters is only a grey level or two lighter than the slopes
+// beside it, and is parted at kNoisyInkValleyDepth, where the depth of a
+// sharpened picture leaves it joined; a level stretch of ink (the middle of
+// a stroke or a bar) stays ink.
+TEST(Binarize, OpenInkValleysAtTheShallowerDepthOfSmoothedNoise) {
+    constexpr int kWidth = 11, kStride = 12;
+    const uint8_t grey[kWidth] = {230, 120, 95, 92, 97, 92, 96, 88, 88, 88, 230};
+    std::vector<uint8_t> labels(kStride, 0);
+    labels[0] = labels[kWidth - 1] = 255;
+    std::vector<uint8_t> greyRow(kStride, 0);
+    std::copy(std::begin(grey), std::end(grey), greyRow.begin());
+
+    std::vector<uint8_t> sharpened = labels;
+    OpenInkValleys(greyRow.data(), sharpened.data(), kWidth, 1, kStride);
+    for (int x = 1; x + 1 < kWidth; ++x) EXPECT_LT(sharpened[x], 128) << "joined at the sharpened depth, column " << x;
+
+    std::vector<uint8_t> smoothed = labels;
+    OpenInkValleys(greyRow.data(), smoothed.data(), kWidth, 1, kStride, kNoisyInkValleyDepth);
+    const bool parted[kWidth] = {true, false, false, false, true, false, false, false, false, false, true};
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(smoothed[x] >= 128, parted[x]) << "column " << x;
+}
+
 // Small high-contrast serif type read doubled: the arch of an "n" fades to
 // one light grey pixel between two dark stems, and a pair of round letters
 // nearly touches, their gap one pixel a little lighter than the arch. The
