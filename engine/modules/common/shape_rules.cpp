@@ -340,6 +340,22 @@ constexpr int kCleanFootRow = 6;
 // 16 px on, a full stop's round foot reaches far enough under the baseline
 // to leave a comma tail's share of grey there.
 constexpr int kSmallTypeXHeight = 7;
+// A letter beside a squat mark at the small letters' middle read below this
+// makes the mark a hyphen joining a compound; on a clean line whose glyphs
+// read well, one read below the fair limit.
+constexpr uint16_t kSureHyphenNeighbour = 1200;
+constexpr uint16_t kFairHyphenNeighbour = 2600;
+
+// The median first-reading distance of the line's glyphs (kUnrecognisedDistance
+// without any).
+uint16_t MedianLineDistance(const CharNode* line) {
+    std::vector<uint16_t> distances;
+    for (const CharNode* c = line->firstChild; c != nullptr; c = c->next)
+        if (!c->space && c->candidateCount > 0) distances.push_back(c->distances[0]);
+    if (distances.empty()) return kUnrecognisedDistance;
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return distances[distances.size() / 2];
+}
 
 // The ink under a small mark that the threshold dropped: over the two
 // picture rows below its foot, from half its width left of it to half its
@@ -525,9 +541,14 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
             // Between letters read well it joins a compound or a range
             // ("user-serviceable", "Mon-Fri", "AX-207", and an old-style "1"
             // read "I": "48-1190"); a poor scan's speck has poorly read
-            // letters about it.
+            // letters about it. On a line without grain whose glyphs read
+            // well, letters read fairly will do: a face never seen reads
+            // its capitals and wide letters only so ("XR-200"), and such a
+            // line has no specks.
+            const bool cleanLine = !context.conditions.noisy && MedianLineDistance(context.line) < kPoorLineDistance;
+            const uint16_t letterLimit = cleanLine ? kFairHyphenNeighbour : kSureHyphenNeighbour;
             const auto sureLetter = [&](const CharNode* m) {
-                if (m == nullptr || m->space || m->candidateCount == 0 || m->distances[0] >= 1200) return false;
+                if (m == nullptr || m->space || m->candidateCount == 0 || m->distances[0] >= letterLimit) return false;
                 return IsLetterClass(module.description, m->classes[0]);
             };
             const bool between = (figure(n->prev) || sureLetter(n->prev)) && (figure(n->next) || sureLetter(n->next));

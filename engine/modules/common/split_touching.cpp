@@ -1092,6 +1092,14 @@ bool FindCornerStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mar
     return true;
 }
 
+// Whether ink `rows` tall is as tall as a full stop may be on a line whose
+// glyphs are `H` rows tall: an eighth of H, as a stop stands a quarter of the
+// small letters high or so and blur and the threshold may take a third of
+// it.
+bool StopSized(int rows, int H) {
+    return 8 * rows >= H;
+}
+
 // How many of the glyph's leftmost columns (up to `lo`) hold ink only in its
 // lower half: a foot there as well as under a stop at the right is the
 // glyph's own base ("1", "l").
@@ -1112,9 +1120,12 @@ int LeftFootColumns(const uint8_t* bits, int w, int h, int lo) {
 // holds less than half the stop's height (a stop touches the foot, a
 // letter's own foot runs on as thick). The stop stands on the glyph's lowest
 // rows, at least two columns wide and three rows tall (a flat foot serif is
-// not one) and no more than a column wider than tall. Marked 1 in `mark`;
-// false when the glyph ends otherwise.
-bool FindFootStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark) {
+// not one), no more than a column wider than tall, and stop-sized: an eighth
+// of the line's glyph height `H` tall at least (a stop stands about a
+// quarter of the small letters high; the tail of an "l" curving out along
+// the baseline is a thin stroke). Marked 1 in `mark`; false when the glyph
+// ends otherwise.
+bool FindFootStop(const uint8_t* bits, int w, int h, int H, std::vector<uint8_t>& mark) {
     auto ink = [&](int x, int y) { return bits[static_cast<size_t>(y) * w + x] == 0; };
     const int limit = h / 2;
     std::vector<int> count(static_cast<size_t>(w), 0);
@@ -1142,6 +1153,7 @@ bool FindFootStop(const uint8_t* bits, int w, int h, std::vector<uint8_t>& mark)
     }
     const int sw = w - 1 - cut, sh = top - bottom + 1;
     if (top < 0 || bottom > 1 || sh < 3 || sw < 2 || sw > sh + 1 || 2 * count[cut] >= sh) return false;
+    if (!StopSized(sh, H)) return false;
     mark.assign(static_cast<size_t>(w) * h, 0);
     for (int x = cut + 1; x < w; ++x)
         for (int y = 0; y < limit; ++y)
@@ -1160,9 +1172,11 @@ constexpr int kFusedStopGain = 600;
 // is tall): for each column among the glyph's rightmost columns that hold
 // ink only in its lower half, the ink right of it in those rows, when it
 // stands on the glyph's lowest rows, is at least two columns wide and three
-// rows tall and no more than a column wider than tall. One mark a cut,
-// nearest the glyph's right end first; none when the glyph ends otherwise.
-std::vector<std::vector<uint8_t>> FusedFootStopCuts(const uint8_t* bits, int w, int h) {
+// rows tall, no more than a column wider than tall, and stop-sized for the
+// line's glyph height `H` (the tail of an "l" curving out along the baseline
+// is no stop). One mark a cut, nearest the glyph's right end first; none
+// when the glyph ends otherwise.
+std::vector<std::vector<uint8_t>> FusedFootStopCuts(const uint8_t* bits, int w, int h, int H) {
     std::vector<std::vector<uint8_t>> marks;
     auto ink = [&](int x, int y) { return bits[static_cast<size_t>(y) * w + x] == 0; };
     const int limit = h / 2;
@@ -1181,7 +1195,7 @@ std::vector<std::vector<uint8_t>> FusedFootStopCuts(const uint8_t* bits, int w, 
             for (int y = 0; y < limit; ++y)
                 if (ink(x, y)) bottom = std::min(bottom, y), top = std::max(top, y);
         const int sw = w - 1 - cut, sh = top - bottom + 1;
-        if (top < 0 || bottom > 1 || sh < 3 || sw < 2) continue;
+        if (top < 0 || bottom > 1 || sh < 3 || sw < 2 || !StopSized(sh, H)) continue;
         if (sw > sh + 1) break;
         std::vector<uint8_t> mark(static_cast<size_t>(w) * h, 0);
         for (int x = cut + 1; x < w; ++x)
@@ -1240,7 +1254,7 @@ void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
         // A foot stop only after a letter: the base of a serifed "1" ends
         // in the same low columns.
         const bool found =
-            FindCornerStop(r->bitmap, w, h, mark) || (std::isalpha(code) && FindFootStop(r->bitmap, w, h, mark));
+            FindCornerStop(r->bitmap, w, h, mark) || (std::isalpha(code) && FindFootStop(r->bitmap, w, h, H, mark));
         CutPiece rest, stop;
         bool parted = false;
         if (found) {
@@ -1253,7 +1267,7 @@ void LangModule::DetachCornerStops(LineContext& context, bool mergedToo) {
         // reads as a full stop and whose left part reads as a letter better
         // than the whole glyph reads, the one whose letter reads best.
         if (!parted && std::isalpha(code)) {
-            for (const std::vector<uint8_t>& cut : FusedFootStopCuts(r->bitmap, w, h)) {
+            for (const std::vector<uint8_t>& cut : FusedFootStopCuts(r->bitmap, w, h, H)) {
                 CutPiece left, right;
                 if (!MakeMaskedPiece(context, r, cut, false, r->prev, r, W, H, &left)) continue;
                 if (!MakeMaskedPiece(context, r, cut, true, r, r->next, W, H, &right)) continue;

@@ -864,15 +864,27 @@ std::vector<std::string> LetterWithFusedFoot(int stopRows) {
     return rows;
 }
 
+// An "l" 40 rows tall whose tail runs out along the baseline, four rows
+// thick: as tall at its end as the fused stop above, but on a line of
+// glyphs 36 rows tall a thin stroke, far below a full stop's size.
+const std::vector<std::string> kLetterWithTail = [] {
+    std::vector<std::string> rows(40, "######........");
+    for (int y = 36; y < 40; ++y) rows[static_cast<size_t>(y)] = std::string(14, '#');
+    return rows;
+}();
+
 // A word's last glyph whose right end is a full stop fused along its foot
 // is parted when a cut leaves a letter read better than the whole glyph and
-// a part read as a full stop; a flat foot is no stop whatever it reads.
+// a part read as a full stop; a flat foot, or a tail far smaller than the
+// line's stops, is no stop whatever it reads.
 TEST_F(RepairPasses, StopFusedAlongALettersFootIsParted) {
     struct Case {
         const char* name;
         Reading whole, letter, stop;  // the glyph, the piece left of a cut, the piece right of it
         std::string read;
         int stopRows = 4;
+        const std::vector<std::string>* rows = nullptr;  // the glyph's ink, if not a letter with a fused stop
+        int lineHeight = 20;                             // the line's glyph height
     };
     const std::vector<Case> cases = {
         {"a stop on the foot of an s", {{'w', 1900}}, {{'s', 1200}}, {{'.', 900}}, "cas."},
@@ -883,12 +895,14 @@ TEST_F(RepairPasses, StopFusedAlongALettersFootIsParted) {
         {"the letter reads poorly", {{'w', 3500}}, {{'s', 2700}}, {{'.', 900}}, "caw"},
         {"the part left is no letter", {{'w', 1900}}, {{'5', 1200}}, {{'.', 900}}, "caw"},
         {"a flat foot running on", {{'w', 1900}}, {{'s', 1200}}, {{'.', 900}}, "caw", 2},
+        {"the tail of an l", {{'l', 2100}}, {{'l', 1300}}, {{'.', 900}}, "cal", 4, &kLetterWithTail, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         AddWord("ca", 900);
-        const CharNode* node = Add(c.whole, 3, 14, 20, 2, LetterWithFusedFoot(c.stopRows));
+        const std::vector<std::string> rows = c.rows ? *c.rows : LetterWithFusedFoot(c.stopRows);
+        const CharNode* node = Add(c.whole, 3, 14, static_cast<int>(rows.size()), 2, rows);
         const int left = node->left, right = node->right;
         g_read = [&](const BoxRect& box) {
             if (box.left == left && box.right < right) return c.letter;
@@ -896,6 +910,7 @@ TEST_F(RepairPasses, StopFusedAlongALettersFootIsParted) {
             return Reading{{'x', 3000}};
         };
         LineContext context = Context();
+        context.glyphHeight = c.lineHeight;
         EnglishModule::State().DetachCornerStops(context);
         EXPECT_EQ(Text(), c.read);
     }

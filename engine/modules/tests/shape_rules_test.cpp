@@ -574,9 +574,11 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
     // A squat hyphen placed at the small letters' middle between figures or
     // surely read letters (old-style faces draw it short and thick, and
     // their "1" reads "I") stays a hyphen; low, or between poorly read letters (a poor scan's
-    // speck), it is the dot. So is one judged raised whose foot sits near
-    // the line's baseline (a decimal point between old-style figures, whose
-    // rows the figures moved), or on a line whose rows are unknown.
+    // speck), it is the dot. On a line without grain whose glyphs read well,
+    // letters read only fairly keep it a hyphen (a face never seen). So is
+    // one judged raised whose foot sits near the line's baseline (a decimal
+    // point between old-style figures, whose rows the figures moved), or on a
+    // line whose rows are unknown.
     struct Raised {
         const char* before;
         const char* after;
@@ -585,6 +587,7 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
         int lift;  // the mark's foot above the baseline (row 0); x-height 12
         int16_t xHeight;
         const char* expected;
+        bool noisy = false;  // the line has grain
     };
     for (const Raised& c : std::vector<Raised>{{"14", "18", 16 | 512, 800, 5, 12, "14-18"},
                                                {"14", "18", 16, 800, 5, 12, "14.18"},
@@ -596,17 +599,21 @@ TEST(ShapeRules, ShortHyphenIsAFullStopOutsideAddresses) {
                                                {"48", "I", 16 | 512, 800, 5, 12, "48-I"},
                                                {"Mon", "Fri", 16 | 512, 800, 5, 12, "Mon-Fri"},
                                                {"Mon", "Fri", 16 | 512, 1500, 5, 12, "Mon.Fri"},
+                                               {"Mon", "Fri", 16 | 512, 1300, 5, 12, "Mon-Fri"},
+                                               {"Mon", "Fri", 16 | 512, 1300, 5, 12, "Mon.Fri", true},
                                                {"ab", "cd", 16 | 512, 800, 0, 12, "ab.cd"},
                                                {"ab", "cd", 16 | 512, 1500, 5, 12, "ab.cd"}}) {
         RuleLine raised;
         raised.SetRows(c.xHeight, 0);
+        raised.context.conditions.noisy = c.noisy;
         for (const char* k = c.before; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
         Glyph mark{"-", {900}, 5, 5, c.flags};
         mark.lift = c.lift;
         raised.Add(mark);
         for (const char* k = c.after; *k; ++k) raised.Add(Glyph{std::string(1, *k), {c.distance}});
         raised.Rules();
-        EXPECT_EQ(raised.Text(), c.expected) << c.before << " " << c.flags << " " << c.distance << " " << c.lift;
+        EXPECT_EQ(raised.Text(), c.expected)
+            << c.before << " " << c.flags << " " << c.distance << " " << c.lift << " " << c.noisy;
     }
 }
 
