@@ -534,9 +534,16 @@ void ClassRules::Run() {
             for (const CharNode* r = n; r != nullptr && !r->space; r = r->next)
                 if (Code(r) == ']') return;
             int promoted = 0;
+            // A "t" stops below the line's tallest letters; a stem that
+            // reaches their top is an "l" or a bracket, which the word
+            // checks tell apart ("fa[t" for "fall").
+            const modules::LineMetrics& rows = context.metrics;
+            const int ascenders = rows.top - rows.xHeight;
+            const bool reachesTop =
+                rows.xHeight > rows.baseline && ascenders > 0 && 4 * (rows.top - n->top) < ascenders;
             if (!(PF & 64))
                 promoted = PromoteIfCloser(module, n, 'E', 15);
-            else if (!(PF & 8) && (IsSpaceOrMissing(n->next) || ((L() & 1) && (R() & 1))))
+            else if (!(PF & 8) && !reachesTop && (IsSpaceOrMissing(n->next) || ((L() & 1) && (R() & 1))))
                 promoted = PromoteIfCloser(module, n, 't', 78);
             CharNode* m = n->next;
             if (!promoted && !IsSpaceOrMissing(m) && Code(m) == ')' && m->left - n->right < Q()) {

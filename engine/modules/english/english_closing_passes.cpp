@@ -17,6 +17,7 @@
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
+#include "modules/common/word_correction.h"
 #include "modules/common/word_gaps.h"
 #include "modules/english/english_module.h"
 
@@ -1651,12 +1652,101 @@ void BowlsReadAsH(LineContext& context) {
         });
 }
 
+// Whether the bracket `n` reads has a partner on the line: a closing one
+// after an opening one, an opening one before a closing one.
+bool BracketHasPartner(const CharNode* n) {
+    static constexpr const char* kOpen = "([{";
+    static constexpr const char* kClose = ")]}";
+    const uint16_t c = CodeOfNode(n);
+    const char* open = std::strchr(kOpen, static_cast<char>(c));
+    if (open != nullptr) {
+        const uint16_t partner = static_cast<uint8_t>(kClose[open - kOpen]);
+        for (const CharNode* m = n->next; m != nullptr; m = m->next)
+            if (!m->space && CodeOfNode(m) == partner) return true;
+        return false;
+    }
+    const uint16_t partner = static_cast<uint8_t>(kOpen[std::strchr(kClose, static_cast<char>(c)) - kClose]);
+    for (const CharNode* m = n->prev; m != nullptr; m = m->prev)
+        if (!m->space && CodeOfNode(m) == partner) return true;
+    return false;
+}
+
+// Small type draws a stem with serifs or a curled foot ("l", "f", "t") near
+// a bracket's shape, and the classifier takes the bracket by a little ("o["
+// for "of", "[eave", "coo[,", "a[[" for "all"). A bracket in a run of
+// letters with no partner on the line is a letter when one of its letter
+// candidates lies close behind it (within three quarters again of its
+// distance) and makes the run a listed word: of the readings that do, the
+// one that costs the least distance. A "t" stops below the line's tallest
+// letters: a bracket that reaches their top is no "t" ("wi[[" is "will",
+// not "wilt"). A capital only opens the word ("aIl", "III" for "I'll").
+// Two such brackets in one run at most.
+void LettersReadAsBrackets(LineContext& context) {
+    constexpr size_t kMaxSites = 2;
+    constexpr int kMaxOptions = 3;
+    const auto isBracket = [](uint16_t c) { return CodeIn(c, "()[]{}"); };
+    WalkWords(
+        context.line, [&](uint16_t c) { return IsLower(c) || IsUpper(c) || isBracket(c); },
+        [&](const std::vector<CharNode*>& word) {
+            std::vector<size_t> sites;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (isBracket(CodeOfNode(word[i]))) sites.push_back(i);
+            if (sites.empty() || sites.size() > kMaxSites || sites.size() == word.size()) return;
+            // A letter or figure that labels an item of a list ("a)").
+            if (word.size() == 2 && sites.front() == 1 && CodeOfNode(word[1]) == ')') return;
+            const modules::LineMetrics& rows = context.metrics;
+            const int ascenders = rows.top - rows.xHeight;
+            const auto reachesTop = [&](const CharNode* n) {
+                return rows.xHeight > rows.baseline && ascenders > 0 && 4 * (rows.top - n->top) < ascenders;
+            };
+            // Each site's letter candidates close behind the bracket.
+            std::vector<std::vector<int>> options;
+            for (size_t i : sites) {
+                const CharNode* n = word[i];
+                if (BracketHasPartner(n)) return;
+                std::vector<int> letters;
+                const uint32_t d0 = n->distances[0];
+                for (int k = 1; k < std::min<int>(n->candidateCount, modules::kCandidateSlots); ++k) {
+                    const uint16_t c = n->classes[k];
+                    const bool letter = IsLower(c) || (IsUpper(c) && i == 0);
+                    if (!letter || 4u * n->distances[k] > 7u * d0 || (c == 't' && reachesTop(n))) continue;
+                    if (static_cast<int>(letters.size()) < kMaxOptions) letters.push_back(k);
+                }
+                if (letters.empty()) return;
+                options.push_back(std::move(letters));
+            }
+            const std::string text = TextOf(word);
+            std::vector<int> best, pick(sites.size(), 0);
+            uint32_t bestCost = UINT32_MAX;
+            for (;;) {
+                std::string changed = text;
+                uint32_t cost = 0;
+                for (size_t s = 0; s < sites.size(); ++s) {
+                    const CharNode* n = word[sites[s]];
+                    const int k = options[s][pick[s]];
+                    changed[sites[s]] = static_cast<char>(n->classes[k] & 0xFF);
+                    cost += modules::CostOver(n, k);
+                }
+                if (cost < bestCost && Valid(context, changed)) best = pick, bestCost = cost;
+                size_t s = 0;
+                while (s < sites.size() && ++pick[s] == static_cast<int>(options[s].size())) pick[s++] = 0;
+                if (s == sites.size()) break;
+            }
+            if (best.empty()) return;
+            for (size_t s = 0; s < sites.size(); ++s) {
+                CharNode* n = word[sites[s]];
+                MoveCandidateToFront(n->classes, n->distances, options[s][best[s]]);
+            }
+        });
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr) return true;
 
+    LettersReadAsBrackets(context);
     WalkWords(
         line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "()/[\\-"); },
         [&](const std::vector<CharNode*>& word) {

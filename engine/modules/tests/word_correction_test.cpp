@@ -83,6 +83,8 @@ protected:
         // A name the list keeps with its capital, and the word a doubtful
         // capital of it would make.
         for (const char* w : {"June", "tune", "Na", "no", "Salas", "sales"}) list.Add(w, 0x1);
+        // A word a stem read "t" makes where the word has an "l".
+        list.Add("wilt", 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -1465,6 +1467,51 @@ TEST_F(WordCorrection, FullStopBeforeSmallLettersIsAComma) {
 // is listed; run into the word before, the two part when both are listed. A
 // stem and a ")" opening a word are a "D" or "P" whose bowl came apart. List
 // items ("b)") and brackets opened earlier on the line keep theirs.
+// A bracket in a run of letters with no partner on the line takes the
+// letter candidate close behind it that makes the word listed, the cheapest
+// reading of two brackets together; a "t" only where the glyph stops below
+// the line's tallest letters (row 30 here).
+TEST_F(WordCorrection, LettersReadAsBrackets) {
+    using Candidates = std::vector<std::pair<char, uint16_t>>;
+    const Candidates fOfStem = {{'[', 1700}, {'f', 1950}, {'l', 2100}};
+    const Candidates lOfStem = {{'[', 1400}, {'t', 1600}, {'l', 2000}};
+    struct Case {
+        const char* reason;
+        std::vector<Candidates> glyphs;  // one entry a glyph, {{' ', 0}} a space
+        int16_t stemTop;                 // the bracket glyphs' top row
+        std::string expected;
+    };
+    const auto letter = [](char c) { return Candidates{{c, 900}}; };
+    const std::vector<Case> cases = {
+        {"a stem with a short arm read as an opening bracket",
+         {fOfStem, letter('o'), letter('r'), letter('t')},
+         30,
+         "fort"},
+        {"the letter lies far behind the bracket",
+         {{{'[', 1700}, {'f', 3100}}, letter('o'), letter('r'), letter('t')},
+         30,
+         "[ort"},
+        {"a closing bracket later on the line is its partner",
+         {fOfStem, letter('o'), letter('r'), letter('t'), {{' ', 0}}, {{']', 900}}},
+         30,
+         "[ort ]"},
+        {"no letter makes a listed word", {fOfStem, letter('x'), letter('q')}, 30, "[xq"},
+        {"two stems reaching the tallest letters: no \"t\"", {letter('w'), letter('i'), lOfStem, lOfStem}, 30, "will"},
+        {"two stems stopping below them: the cheaper \"t\"", {letter('w'), letter('i'), lOfStem, lOfStem}, 26, "wilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (const Candidates& glyph : c.glyphs) {
+            CharNode* n = Add(glyph, true);
+            if (!n->space && std::strchr("[]", glyph[0].first) != nullptr) n->top = c.stemTop;
+        }
+        LineContext context = ContextWithSmallLettersTo(20);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 TEST_F(WordCorrection, StrokesReadAsClosingBrackets) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {")our", "your"},       {"pla)ed", "played"},  {"fort)", "forty"}, {"keep)our", "keep your"},
