@@ -956,9 +956,23 @@ void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* 
     }
 }
 
+// Whether `n` reads as a figure and ends a run of figures: the glyph before
+// it, with no space between, reads as one too, and it is at least half as
+// tall as the line's glyphs. Old-style figures of a face never trained on
+// read poorly ("1962" lost its "2" at the end of a line); a speck is never
+// that tall.
+bool FigureAfterFigure(const LangModule& module, const CharNode* n, int glyphHeight) {
+    const auto figure = [&](const CharNode* x) {
+        const uint16_t code = CodeOf(module, x->classes[0]);
+        return x->candidateCount > 0 && code >= '0' && code <= '9';
+    };
+    return !n->space && figure(n) && n->prev != nullptr && !n->prev->space && figure(n->prev) &&
+           2 * (n->top - n->bottom + 1) >= glyphHeight;
+}
+
 // Line end: walks back and drops glyphs until the first that is recognised
 // well enough.
-void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line) {
+void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line, int glyphHeight) {
     CharNode* last = line->firstChild;
     while (last && last->next) last = last->next;
     while (last) {
@@ -981,7 +995,9 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
                                        last->positionFlags != 0 &&
                                        FitsPosition(PropsOf(module, last->classes[0]), code, last->positionFlags) &&
                                        last->prev != nullptr && !last->prev->space;
-        if (!last->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark) &&
+        const bool closesNumber = FigureAfterFigure(module, last, glyphHeight);
+        if (!last->space && d0 <= kNoiseDistance &&
+            (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -1373,7 +1389,7 @@ void RemoveNoiseNodes(LineContext& context) {
     DropUnsureGlyphs(context);
     DropDotsOfClosingMarks(module, tree, line);
     DropNoiseAtLineStart(module, tree, line);
-    DropNoiseAtLineEnd(module, tree, line);
+    DropNoiseAtLineEnd(module, tree, line, He);
     DropStrayApostrophes(context, tree, line, He);
     DropWrongSpaces(module, tree, line, He);
 }

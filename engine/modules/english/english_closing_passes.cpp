@@ -1351,6 +1351,38 @@ int32_t CandidateDistance(const CharNode* n, const char* codes) {
     return best;
 }
 
+// Of the old-style figures only "0", "1" and "2" stand on the baseline at
+// the small letters' height; "3", "4", "5", "7" and "9" hang below it and
+// "6" and "8" rise above it, and lining figures all stand as tall as the
+// capitals. A glyph in a word of figures read as one of the others that
+// neither hangs nor rises (its foot on the baseline, its top no more than
+// a fifth above the small letters) is the nearest of "0", "1" and "2" among
+// its candidates when that reads within 1.25 times its distance (the "2"
+// of a face never trained on read "3": "12" read "13", "4.2%" "4.3%").
+void SmallFiguresReadAsTallOrHanging(LineContext& context) {
+    const int baseline = context.metrics.baseline;
+    const int xHeight = context.metrics.xHeight - baseline;
+    if (xHeight < 6) return;
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:./"); },
+        [&](const std::vector<CharNode*>& word) {
+            for (const CharNode* n : word)
+                if (!IsDigitCode(CodeOfNode(n)) && !CodeIn(CodeOfNode(n), "$%,-:./")) return;
+            for (CharNode* n : word) {
+                if (!CodeIn(CodeOfNode(n), "3456789")) continue;
+                if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) ||
+                    5 * (n->top - baseline) > 6 * xHeight || 2 * (n->top - n->bottom + 1) < xHeight)
+                    continue;
+                int best = -1;
+                for (int k = 1; k < n->candidateCount; ++k)
+                    if (CodeIn(n->classes[k], "012") && (best < 0 || n->distances[k] < n->distances[best])) best = k;
+                if (best < 0 || 4 * int64_t{n->distances[best]} > 5 * int64_t{n->distances[0]}) continue;
+                std::swap(n->classes[0], n->classes[best]);
+                std::swap(n->distances[0], n->distances[best]);
+            }
+        });
+}
+
 // Old-style "1" and "2" both stand on the baseline at the small letters'
 // height, and neither reads well as a figure: the "1", a stem with a flag
 // and a foot serif, reads "I", "l" or, in small type, "z" better than as
@@ -1892,6 +1924,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         });
     if (!memory) return false;
     OldStyleFiguresInNumberContext(context);
+    SmallFiguresReadAsTallOrHanging(context);
     OldStyleOnesAndTwosByShape(context);
     ShortStrokesBesideFigures(context);
     ThousandsStopsBeforeADecimalStop(line);

@@ -443,6 +443,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         uint16_t distance;
         bool space;
         uint16_t flags = 0;
+        bool keptByRules = true;  // the shape rules' keep mark
     };
     struct Case {
         const char* name;
@@ -492,6 +493,21 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
         {"narrow space between 3 and 4",
          {{0, 9, kA, 1000, false}, {20, 29, k3, 1000, false}, {30, 39, 0, 4112, true}, {40, 49, k4, 1000, false}},
          "ggsg"},
+        // A poorly read figure at the end that the shape rules did not keep
+        // closes the number before it (an old-style "2" of a face never
+        // trained on); after a letter or a space it goes.
+        {"poor figure closing a number",
+         {{0, 9, kA, 1000, false}, {20, 29, k1, 1000, false}, {31, 40, k2, 2450, false, 0, false}},
+         "ggg"},
+        {"poor figure after a letter",
+         {{0, 9, kA, 1000, false}, {20, 29, kA, 1000, false}, {31, 40, k2, 2450, false, 0, false}},
+         "gg"},
+        {"poor figure after a space",
+         {{0, 9, kA, 1000, false},
+          {20, 29, k1, 1000, false},
+          {30, 39, 0, 4112, true},
+          {50, 59, k2, 2450, false, 0, false}},
+         "gg"},
         // A poorly recognised full stop at the end: kept where a full stop
         // sits (small, on the baseline, right after a word).
         {"full stop on the baseline after a word",
@@ -613,6 +629,7 @@ TEST(LineNoise, EndsSpacesAndLowConfidence) {
             node->space = g.space;
             node->positionSource = 128;
             node->positionFlags = g.flags;
+            node->keepMark = g.keptByRules ? 1 : 0;
             node = node->next;
         }
         LineContext context = fixture.Context(&module, 20, 30);

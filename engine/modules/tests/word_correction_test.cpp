@@ -1299,6 +1299,49 @@ TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
     }
 }
 
+// Of the old-style figures only "0", "1" and "2" stand on the baseline at
+// the small letters' height: a figure read "3"-"9" there, in a word of
+// figures, is the nearest of those among its candidates ("12" read "13" in
+// a face never trained on). One that hangs or rises, a lining figure as
+// tall as the capitals, one whose small figure reads too far off, or one
+// in a word with letters keeps its reading.
+TEST_F(WordCorrection, SmallFiguresReadAsTallOrHanging) {
+    const struct {
+        const char* text;
+        size_t at;        // the glyph judged
+        int bottom, top;  // of that glyph; the small letters stand from 0 to 16
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+    } cases[] = {
+        {"13", 1, 0, 16, {{'3', 2442}, {'J', 2727}, {'2', 2748}}, "12"},
+        {"4.3%", 2, 0, 16, {{'3', 2000}, {'2', 2400}}, "4.2%"},
+        {"19", 1, 0, 17, {{'9', 2000}, {'o', 2100}, {'0', 2200}}, "10"},  // the letter passed over
+        {"13", 1, 0, 22, {{'3', 2442}, {'2', 2748}}, "13"},               // as tall as a capital
+        {"13", 1, -6, 16, {{'3', 2442}, {'2', 2748}}, "13"},              // hanging
+        {"13", 1, 0, 16, {{'3', 2000}, {'2', 2600}}, "13"},               // the "2" too far
+        {"3rd", 0, 0, 16, {{'3', 2000}, {'2', 2100}}, "3rd"},             // letters in the word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.bottom) + " " + std::to_string(c.top));
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* glyph = line->firstChild;
+        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 16, n->bottom = 0;
+        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
+        glyph->top = static_cast<int16_t>(c.top);
+        glyph->bottom = static_cast<int16_t>(c.bottom);
+        glyph->candidateCount = static_cast<uint16_t>(c.candidates.size());
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            glyph->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
+            glyph->distances[i] = c.candidates[i].second;
+        }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 16;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A stroke letter no taller than the small letters, on the baseline beside
 // a figure of its word, is an old-style "1". A stroke reaching the
 // capitals, one hanging below the baseline, one among letters only, one a
