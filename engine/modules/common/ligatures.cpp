@@ -34,6 +34,10 @@ constexpr uint32_t kSureLigature = ligatures::kSureDistance;
 // one whose join was lost in binarisation, stays a little off the shapes the
 // set learnt, and the letters of the cut must still fit.
 constexpr uint32_t kLooseLigatureDistance = 2047;
+// A digit or capital among small letters that the ligature set reads
+// nearest a ligature, clearly nearer than every letter, is taken for it this
+// near when its letters make a known word.
+constexpr uint32_t kFarLigatureDistance = 2559;
 
 struct LigatureRead {
     int ligature = -1;  // index into kLigatureLetters, -1 none
@@ -530,10 +534,14 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
         }
         word.push_back(static_cast<char>(code));
     }
+    // In a word known as read, one digit or capital stands unless the set
+    // reads it clearly as a ligature ("Gelds" for "fields", "Anal" for
+    // "final"): see below.
+    const bool figureInKnownWord = knownWord && glyph != nullptr && count == 1;
+    if (knownWord && !figureInKnownWord) glyph = nullptr, at = -1, count = 0;
     // Without one, a small letter that has no ascender yet rises a quarter
     // above the word's lowest such letter: a ligature read as "n" or "m"
     // ("sunnowers", "nrst"). Only one such glyph.
-    if (knownWord) glyph = nullptr, at = -1, count = 0;
     if (glyph == nullptr) {
         int low = 0x7FFF;
         g = first;
@@ -567,9 +575,24 @@ bool ReadGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
     if (2 * w < h || w > 3 * h || h < 6) return false;
     ClassCandidate list[kMaxCandidates];
     const int found = ClassifyWithLigatureSet(bitmap, w, h, list);
-    if (knownWord && (found <= 0 || list[0].cls < ligatures::kLetterClassCount)) return false;
+    if (found <= 0) return false;
+    // The set's nearest class a ligature nearer than every letter and digit
+    // but the f by a tenth at least: a ligature of a design the set never
+    // saw reads this way a little beyond the loose limit (an f with a stroke
+    // joined on is near an f alone too), while a true figure or capital
+    // keeps its own class nearest.
+    constexpr uint16_t kSetClassOfF = 'f' - 'a';
+    uint32_t nearestLetter = 0xFFFFFFFF;
+    for (int i = 0; i < found; ++i)
+        if (list[i].cls < ligatures::kLetterClassCount && list[i].cls != kSetClassOfF)
+            nearestLetter = std::min(nearestLetter, list[i].distance);
+    const bool clearLigature = list[0].cls >= ligatures::kLetterClassCount &&
+                               list[0].distance <= kFarLigatureDistance &&
+                               10 * static_cast<uint64_t>(list[0].distance) <= 9 * static_cast<uint64_t>(nearestLetter);
+    if (knownWord && (list[0].cls < ligatures::kLetterClassCount || (figureInKnownWord && !clearLigature)))
+        return false;
     for (int i = 0; i < found; ++i) {
-        if (list[i].distance > kLooseLigatureDistance) break;
+        if (list[i].distance > (clearLigature && i == 0 ? kFarLigatureDistance : kLooseLigatureDistance)) break;
         if (list[i].cls < ligatures::kLetterClassCount) continue;
         const char* letters = ligatures::kLigatureLetters[list[i].cls - ligatures::kLetterClassCount];
         std::string text = word.substr(0, at) + letters + word.substr(at + count);

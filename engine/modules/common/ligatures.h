@@ -62,11 +62,14 @@ bool ReadsAsLigatureOf(const uint8_t* bitmap, int w, int h, uint16_t first, uint
 // design the set never saw may read as one ("6rst", "coBee", "sunnowers").
 // When the ligature set reads that glyph as a ligature within its loose
 // limit (2,047) whose letters make the word one `known` accepts, the nearest
-// such is cut into its letters; true when it was. A number, a word of
-// capitals and a word with two such glyphs are left as they are. With
-// `knownWord` (the word as read is known too: "nag" for "flag") only a tall
-// small letter is taken, and only when its nearest class of the ligature
-// set is a ligature.
+// such is cut into its letters; true when it was. A glyph whose nearest
+// class in the set is a ligature, a tenth nearer than every letter but the
+// f, is taken a little further (2,559): a ligature of a design the set never
+// saw ("6le" for "file"). A number, a word of capitals and a word with two
+// such glyphs are left as they are. With `knownWord` (the word as read is
+// known too: "nag" for "flag", "Gelds" for "fields") a tall small letter is
+// taken only when its nearest class of the ligature set is a ligature, and
+// one digit or capital only when the set reads it clearly as one.
 bool ReadWordGlyphAsLigature(LayoutTree* tree, CharNode* first, int length,
                              const std::function<bool(const std::string& text)>& known, bool knownWord = false);
 
@@ -86,7 +89,8 @@ bool ReadWordGlyphAsLetterPair(LineContext& context, CharNode* first, int length
 // The ligature repairs of one word, the same in every Latin module's word
 // check, on a word of `length` glyphs from `first` (their first classes
 // holding codes): in a word `known` accepts as read (`knownWord`) a
-// ligature read as one tall small letter ("nag" for "flag"); in one it does
+// ligature read as one tall small letter ("nag" for "flag") or clearly
+// read as a digit or capital ("Gelds" for "fields"); in one it does
 // not, a ligature read as a digit, a capital or a tall small letter, then
 // (with a `context` to read pieces by) two letters a typesetter joined.
 // True when the word was changed.

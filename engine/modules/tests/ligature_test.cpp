@@ -163,26 +163,42 @@ TEST(Ligatures, GlyphReadAsDigitCapitalOrTallSmallLetterInAWord) {
     typeset.hinting = testkit::Hinting::kNone;
     const testkit::RenderedText fi = testkit::RenderText(font, "fi", typeset);
     ASSERT_EQ(fi.boxes.size(), 2u);
-    const testkit::InkBox& box = fi.boxes[0];
-    ASSERT_EQ(box.left, fi.boxes[1].left);  // one glyph
-    // '#' the ligature glyph, read as `read`; '<' and '>' its halves, as a
-    // touching pass may leave them, read as `read` and 'T'.
+    ASSERT_EQ(fi.boxes[0].left, fi.boxes[1].left);  // one glyph
+    // A true capital of the same face, for a word known as read.
+    const testkit::RenderedText capital = testkit::RenderText(font, "G", typeset);
+    ASSERT_EQ(capital.boxes.size(), 1u);
+    // '#' the ligature glyph (or the capital), read as `read`; '<' and '>'
+    // its halves, as a touching pass may leave them, read as `read` and 'T'.
     const struct {
         const char* word;
         char read;
         const char* known;
         const char* expected;
-        bool knownWord = false;  // the word as read is known too
+        bool knownWord = false;     // the word as read is known too
+        bool capitalGlyph = false;  // '#' is the capital, not the ligature
     } cases[] = {
-        {"#rst", '6', "first", "first"}, {"de#ne", 'B', "define", "define"}, {"de<>ne", 'I', "define", "define"},
-        {"#rst", '6', "", "6rst"},       {"#nd", '2', "find", "2nd"},        {"#RST", '6', "fiRST", "6RST"},
-        {"#r5t", '6', "fir5t", "6r5t"},  {"#rst", 'n', "first", "first"}, {"#les", 'm', "files", "files"},
-        {"#les", 'm', "", "mles"},       {"#ll", 'm', "fill", "mll"},
-        // A known word: only a tall small letter the set reads nearest a
-        // ligature is taken.
-        {"#les", 'm', "files", "files", true}, {"#rst", '6', "first", "6rst", true},
+        {"#rst", '6', "first", "first"},
+        {"de#ne", 'B', "define", "define"},
+        {"de<>ne", 'I', "define", "define"},
+        {"#rst", '6', "", "6rst"},
+        {"#nd", '2', "find", "2nd"},
+        {"#RST", '6', "fiRST", "6RST"},
+        {"#r5t", '6', "fir5t", "6r5t"},
+        {"#rst", 'n', "first", "first"},
+        {"#les", 'm', "files", "files"},
+        {"#les", 'm', "", "mles"},
+        {"#ll", 'm', "fill", "mll"},
+        // A known word: a tall small letter the set reads nearest a
+        // ligature, or a figure or capital it reads clearly so ("Gelds" for
+        // "fields"), is taken; a true capital stays.
+        {"#les", 'm', "files", "files", true},
+        {"#rst", '6', "first", "first", true},
+        {"#elds", 'G', "fields", "fields", true},
+        {"#elds", 'G', "fields", "Gelds", true, true},
     };
     for (const auto& c : cases) {
+        const testkit::RenderedText& glyph = c.capitalGlyph ? capital : fi;
+        const testkit::InkBox& box = glyph.boxes[0];
         LayoutTree tree;
         ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
         CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
@@ -204,14 +220,16 @@ TEST(Ligatures, GlyphReadAsDigitCapitalOrTallSmallLetterInAWord) {
                 line_support::NodeBitmap bits = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
                 for (int y = 0; y < h; ++y)
                     for (int i = 0; i < w; ++i)
-                        if (fi.bits.ink(box.left + from + i, box.bottom - y)) bits[static_cast<size_t>(y) * w + i] = 0;
+                        if (glyph.bits.ink(box.left + from + i, box.bottom - y))
+                            bits[static_cast<size_t>(y) * w + i] = 0;
                 line_support::SetNodeBitmap(last, std::move(bits));
             }
             x = static_cast<int16_t>(x + w + (*p == '<' ? 0 : 2));  // the halves abut
         }
         const std::set<std::string> known = {c.known};
-        ReadWordGlyphAsLigature(&tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
-                                [&](const std::string& text) { return known.count(text) > 0; }, c.knownWord);
+        ReadWordGlyphAsLigature(
+            &tree, line->firstChild, static_cast<int>(std::strlen(c.word)),
+            [&](const std::string& text) { return known.count(text) > 0; }, c.knownWord);
         std::string read;
         for (const CharNode* n = line->firstChild; n; n = n->next) read += static_cast<char>(n->classes[0]);
         EXPECT_EQ(read, c.expected) << c.word << " with " << c.read;
