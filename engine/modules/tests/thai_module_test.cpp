@@ -2191,64 +2191,6 @@ void ExpectConsonantCheck(void (*check)(const modules::GlyphRecord&, modules::Ca
     EXPECT_EQ(list.classes[0], readClass) << what;
 }
 
-// Drawn without a head loop, the left stroke may end in SO SO's small
-// stroke alone: its top edge rises twice, as CHO CHANG's does, and a SO SO
-// reading stays. Three peaks still make SO SO of a CHO CHANG reading, and a
-// looped head with two peaks still makes CHO CHANG.
-TEST(ThaiStages, LooplessHeadsTwoPeaksLeaveSoSo) {
-    // A typewriter face's SO SO at 40 px with its head loop erased: the
-    // stroke rises to the small stroke's tip, the head gone.
-    const std::vector<std::string> soSoTip = {
-        ".............###", ".....##......##.", ".....###....###.", "......###..###..", ".......##.###...",
-        ".......##..##...", ".......##..###..", "......###...##..", "......##....##..", ".....###....##..",
-        "....###.....##..", "...###......##..", "..###.......##..", "..###.......##..", "..###.......##..",
-        "..###.......##..", "..###.......##..", "##############..", "##############..",
-    };
-    // SO SO's notched head filled in (no loop): three peaks.
-    const std::vector<std::string> soSoFilled = {
-        ".#.#....##.", "####....##.", "#####...##.", "#####..##..", ".####.###..",
-        "...##..##..", "...##..##..", "...##..##..", "...##..##..", "...######..",
-    };
-    const std::vector<std::string> choChangLooped = {
-        "........##.", ".###....##.", "##.##...##.", "#..##..##..", ".####.###..",
-        "...##..##..", "...##..##..", "...##..##..", "...##..##..", "...######..",
-    };
-    constexpr uint16_t kChoChang = 0x0E0A, kSoSo = 0x0E0B;
-    const struct {
-        const char* what;
-        const std::vector<std::string>* rows;
-        uint16_t read, other;
-        bool takesOther;
-    } cases[] = {
-        {"SO SO ending in its stroke", &soSoTip, kSoSo, kChoChang, false},
-        {"SO SO filled, read CHO CHANG", &soSoFilled, kChoChang, kSoSo, true},
-        {"CHO CHANG looped, read SO SO", &choChangLooped, kSoSo, kChoChang, true},
-    };
-    // The reading and the other consonant ranked second, alone and with
-    // SARA I above standing apart.
-    auto firstAfterCheck = [](const std::vector<std::string>& rows, std::vector<uint16_t> read, uint16_t other) {
-        const int n = static_cast<int>(read.size());
-        modules::CandidateList list;
-        list.count = 2;
-        list.classes[0] = static_cast<uint16_t>(ClassOfSequence(read.data(), n));
-        read[0] = other;
-        list.classes[1] = static_cast<uint16_t>(ClassOfSequence(read.data(), n));
-        list.distances[0] = 900, list.distances[1] = 950;
-        ThaiModule::CheckConsonantHead(DrawnGlyph(rows).record(), &list);
-        int m = 0;
-        const uint16_t* codes = ClassCodes(list.classes[0], &m);
-        return codes != nullptr && m >= 1 ? codes[0] : uint16_t{0};
-    };
-    for (const auto& c : cases) {
-        const uint16_t want = c.takesOther ? c.other : c.read;
-        EXPECT_EQ(firstAfterCheck(*c.rows, {c.read}, c.other), want) << c.what;
-        std::vector<std::string> withMark(3, std::string(c.rows->front().size(), '.'));
-        withMark[0].replace(2, 4, "####");
-        withMark.insert(withMark.end(), c.rows->begin(), c.rows->end());
-        EXPECT_EQ(firstAfterCheck(withMark, {c.read, 0x0E34}, c.other), want) << c.what << ", SARA I above";
-    }
-}
-
 // THO THAN drops its tail over a vowel below; what is left (a hooked head
 // over a bar, a loop on the left joined to the right stem) is read as RO
 // RUA, CHO CHAN or THO THONG. Such a reading becomes THO THAN when that is

@@ -1767,15 +1767,6 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
     // left of its head: the body's top edge then rises three times (that
     // stroke, the head, the stem at the right) where CHO CHANG's rises twice.
     const int peaks = CountHeadPeaks(image);
-    // A face drawn without head loops may end the left stroke in SO SO's
-    // small stroke alone, with no head beside it: two peaks then do not
-    // show CHO CHANG. Only a head drawn as a loop (a hole in the upper
-    // left) makes two peaks CHO CHANG's; three show SO SO's stroke either
-    // way.
-    bool headLoop = false;
-    for (const Hole& hole : FindHoles(image))
-        headLoop = headLoop || (2 * hole.left < image.width && 2 * hole.bottom < image.height);
-    if (peaks == 2 && !headLoop) return;
     if (peaks == 2) PutConsonantFirst(list, 0x0E0A);
     if (peaks == 3) PutConsonantFirst(list, 0x0E0B);
 }
