@@ -12,6 +12,7 @@
 
 #include "base/resource_path.h"
 #include "base/scoped_injection.h"
+#include "modules/common/letter_case.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
@@ -1704,6 +1705,49 @@ TEST_F(WordCorrection, CapitalsAsShortAsSmallLetters) {
         line->firstChild->next->next->next->next->next->top = static_cast<int16_t>(c.top);
         LineContext context = ContextWithSmallLettersTo(12);
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A letter drawn alike in both cases takes the case its height shows
+// against the line's letters of sure case, whatever the passes before made
+// of it; a height between the two is settled by the sentence for a word's
+// first letter, and a letter among figures is left alone. Small letters
+// stand 13 rows, capitals and ascenders 21; `top` is the marked glyph's.
+TEST_F(WordCorrection, SizeOnlyLettersTakeTheirCase) {
+    const struct {
+        const char* text;
+        size_t at;  // the glyph whose top is `top`
+        int top;
+        const char* expected;
+        const char* reason;
+    } cases[] = {
+        {"our_office", 0, 20, "Our office", "a sentence's capital read small by the word list"},
+        {"Page_17_Of_204", 8, 12, "Page 17 of 204", "a small letter read as its capital inside a line"},
+        {"RENT_OF_ROOMS", 5, 20, "RENT OF ROOMS", "capitals measured against capitals"},
+        {"RENT._so_near", 6, 16, "RENT. So near", "a near tie opening a sentence"},
+        {"RENT_So_near", 5, 16, "RENT so near", "a near tie inside a sentence"},
+        {"RENT_sO_near", 6, 16, "RENT sO near", "a near tie inside a word is left"},
+        {"mean_10o", 7, 20, "mean 10o", "a round among figures"},
+        {"Dear_Sir_or", 5, 20, "Dear Sir or", "a capital as tall as the ascenders"},
+        {"mean_Oxen", 5, 20, "mean Oxen", "no capital measured: a fifth above the small letters"},
+        {"or_WOn", 4, 12, "or Won", "a small letter after a capital"},
+        {"near_Wash", 7, 20, "near Wash", "a small letter after a small letter is not raised"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        size_t i = 0;
+        for (CharNode* n = line->firstChild; n; n = n->next, ++i) {
+            const char code = static_cast<char>(n->classes[0]);
+            n->top = std::isupper(static_cast<unsigned char>(code)) || std::isdigit(static_cast<unsigned char>(code)) ||
+                             std::strchr("bdfhklt", code) != nullptr
+                         ? 20
+                         : 12;
+            if (i == c.at) n->top = static_cast<int16_t>(c.top);
+        }
+        modules::SizeOnlyLettersTakeTheirCase(line);
         EXPECT_EQ(Text(true), c.expected);
     }
 }
