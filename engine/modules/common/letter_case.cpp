@@ -94,6 +94,16 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line) {
     if (line == nullptr) return;
     const CaseHeights heights = MeasureCaseHeights(line, CodeOfFirst);
     if (heights.small <= 0) return;
+    // A line whose ascenders and capitals (those no small letter is drawn
+    // like) stand no fifth above its small letters shows no heights to
+    // tell the cases by: a line of capitals, or boxes that were never
+    // measured on an image.
+    int tallest = 0;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && n->candidateCount > 0 &&
+            (CaseCodeIn(n->classes[0], kSureCapitals) || CaseCodeIn(n->classes[0], "bdfhklt")))
+            tallest = std::max(tallest, GlyphRows(n));
+    if (tallest * 10 < heights.small * 12) return;
     const auto letter = [](const CharNode* n) {
         return n != nullptr && !n->space && n->candidateCount > 0 && IsAsciiLetter(n->classes[0]);
     };

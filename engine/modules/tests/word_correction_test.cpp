@@ -1728,11 +1728,12 @@ TEST_F(WordCorrection, SizeOnlyLettersTakeTheirCase) {
         {"RENT._so_near", 6, 16, "RENT. So near", "a near tie opening a sentence"},
         {"RENT_So_near", 5, 16, "RENT so near", "a near tie inside a sentence"},
         {"RENT_sO_near", 6, 16, "RENT sO near", "a near tie inside a word is left"},
-        {"mean_10o", 7, 20, "mean 10o", "a round among figures"},
+        {"hand_10o", 7, 20, "hand 10o", "a round among figures"},
         {"Dear_Sir_or", 5, 20, "Dear Sir or", "a capital as tall as the ascenders"},
-        {"mean_Oxen", 5, 20, "mean Oxen", "no capital measured: a fifth above the small letters"},
-        {"or_WOn", 4, 12, "or Won", "a small letter after a capital"},
+        {"the_oxen", 4, 20, "the Oxen", "no capital measured: a fifth above the small letters"},
+        {"held_near_WOn", 11, 12, "held near Won", "a small letter after a capital"},
         {"near_Wash", 7, 20, "near Wash", "a small letter after a small letter is not raised"},
+        {"mean_On_one", 5, 12, "mean On one", "no ascender or capital: the line shows no heights"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -1800,8 +1801,8 @@ TEST_F(WordCorrection, StemsOfRWithoutTheirArms) {
         {"liblaly", 20, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "library"},
         {"liblaly", 12, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "liblaly"},
         {"liblaly", 20, {{2, 20}, {3, 20}, {5, 20}}, {{6, -6}}, "liblaly"},
-        {"watel..", 20, {{2, 16}, {4, 13}}, {{5, 10}}, "water."},
-        {"watel..", 20, {{2, 16}, {4, 13}}, {}, "watel.."},
+        {"watel..", 20, {{0, 12}, {2, 16}, {4, 13}}, {{5, 10}}, "water."},
+        {"watel..", 20, {{0, 12}, {2, 16}, {4, 13}}, {}, "watel.."},
         {"l`ood", 20, {{0, 18}, {2, 12}, {3, 12}}, {{1, 16}}, "l`ood"},
     };
     for (const auto& c : cases) {
