@@ -14,6 +14,7 @@
 #include "base/node_box_geometry.h"
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
+#include "modules/common/letter_case.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -1973,6 +1974,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         p->bottom = std::min(p->bottom, q->bottom);
         LayoutTree::ReleaseChar(context.tree, q);
     }
+    modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }
 

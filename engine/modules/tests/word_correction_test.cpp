@@ -12,6 +12,7 @@
 
 #include "base/resource_path.h"
 #include "base/scoped_injection.h"
+#include "modules/common/letter_case.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/word_correction.h"
@@ -1798,6 +1799,50 @@ TEST_F(WordCorrection, CapitalsAsShortAsSmallLetters) {
     }
 }
 
+// A letter drawn alike in both cases takes the case its height shows
+// against the line's letters of sure case, whatever the passes before made
+// of it; a height between the two is settled by the sentence for a word's
+// first letter, and a letter among figures is left alone. Small letters
+// stand 13 rows, capitals and ascenders 21; `top` is the marked glyph's.
+TEST_F(WordCorrection, SizeOnlyLettersTakeTheirCase) {
+    const struct {
+        const char* text;
+        size_t at;  // the glyph whose top is `top`
+        int top;
+        const char* expected;
+        const char* reason;
+    } cases[] = {
+        {"our_office", 0, 20, "Our office", "a sentence's capital read small by the word list"},
+        {"Page_17_Of_204", 8, 12, "Page 17 of 204", "a small letter read as its capital inside a line"},
+        {"RENT_OF_ROOMS", 5, 20, "RENT OF ROOMS", "capitals measured against capitals"},
+        {"RENT._so_near", 6, 16, "RENT. So near", "a near tie opening a sentence"},
+        {"RENT_So_near", 5, 16, "RENT so near", "a near tie inside a sentence"},
+        {"RENT_sO_near", 6, 16, "RENT sO near", "a near tie inside a word is left"},
+        {"hand_10o", 7, 20, "hand 10o", "a round among figures"},
+        {"Dear_Sir_or", 5, 20, "Dear Sir or", "a capital as tall as the ascenders"},
+        {"the_oxen", 4, 20, "the Oxen", "no capital measured: a fifth above the small letters"},
+        {"held_near_WOn", 11, 12, "held near Won", "a small letter after a capital"},
+        {"near_Wash", 7, 20, "near Wash", "a small letter after a small letter is not raised"},
+        {"mean_On_one", 5, 12, "mean On one", "no ascender or capital: the line shows no heights"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        size_t i = 0;
+        for (CharNode* n = line->firstChild; n; n = n->next, ++i) {
+            const char code = static_cast<char>(n->classes[0]);
+            n->top = std::isupper(static_cast<unsigned char>(code)) || std::isdigit(static_cast<unsigned char>(code)) ||
+                             std::strchr("bdfhklt", code) != nullptr
+                         ? 20
+                         : 12;
+            if (i == c.at) n->top = static_cast<int16_t>(c.top);
+        }
+        modules::SizeOnlyLettersTakeTheirCase(line);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A glyph read "t" no higher than the small letters is an "r" whose arm
 // joined its serif into a bar, where every other "t" of the line rises two
 // rows or more above them and above the glyph; a listed word ("to") is not
@@ -1846,8 +1891,8 @@ TEST_F(WordCorrection, StemsOfRWithoutTheirArms) {
         {"liblaly", 20, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "library"},
         {"liblaly", 12, {{2, 20}, {3, 12}, {5, 12}}, {{6, -6}}, "liblaly"},
         {"liblaly", 20, {{2, 20}, {3, 20}, {5, 20}}, {{6, -6}}, "liblaly"},
-        {"watel..", 20, {{2, 16}, {4, 13}}, {{5, 10}}, "water."},
-        {"watel..", 20, {{2, 16}, {4, 13}}, {}, "watel.."},
+        {"watel..", 20, {{0, 12}, {2, 16}, {4, 13}}, {{5, 10}}, "water."},
+        {"watel..", 20, {{0, 12}, {2, 16}, {4, 13}}, {}, "watel.."},
         {"l`ood", 20, {{0, 18}, {2, 12}, {3, 12}}, {{1, 16}}, "l`ood"},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory_shortage.h"
+#include "modules/common/letter_case.h"
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
@@ -174,6 +175,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
     // Parted words are looked up on their own.
     modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }
 
