@@ -1360,28 +1360,43 @@ int32_t CandidateDistance(const CharNode* n, const char* codes) {
 // a fifth above the small letters) is the nearest of "0", "1" and "2" among
 // its candidates when that reads within 1.25 times its distance (the "2"
 // of a face never trained on read "3": "12" read "13", "4.2%" "4.3%").
+// Calls `treat` on each word of the line made of figures and their marks
+// alone, with at least one figure.
+template <typename Treat>
+void WalkWordsOfFigures(CharNode* line, Treat treat) {
+    WalkWords(
+        line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:./"); },
+        [&](const std::vector<CharNode*>& word) {
+            bool figure = false;
+            for (const CharNode* n : word) {
+                const uint16_t c = CodeOfNode(n);
+                if (IsDigitCode(c))
+                    figure = true;
+                else if (!CodeIn(c, "$%,-:./"))
+                    return;
+            }
+            if (figure) treat(word);
+        });
+}
+
 void SmallFiguresReadAsTallOrHanging(LineContext& context) {
     const int baseline = context.metrics.baseline;
     const int xHeight = context.metrics.xHeight - baseline;
     if (xHeight < 6) return;
-    WalkWords(
-        context.line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:./"); },
-        [&](const std::vector<CharNode*>& word) {
-            for (const CharNode* n : word)
-                if (!IsDigitCode(CodeOfNode(n)) && !CodeIn(CodeOfNode(n), "$%,-:./")) return;
-            for (CharNode* n : word) {
-                if (!CodeIn(CodeOfNode(n), "3456789")) continue;
-                if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) ||
-                    5 * (n->top - baseline) > 6 * xHeight || 2 * (n->top - n->bottom + 1) < xHeight)
-                    continue;
-                int best = -1;
-                for (int k = 1; k < n->candidateCount; ++k)
-                    if (CodeIn(n->classes[k], "012") && (best < 0 || n->distances[k] < n->distances[best])) best = k;
-                if (best < 0 || 4 * int64_t{n->distances[best]} > 5 * int64_t{n->distances[0]}) continue;
-                std::swap(n->classes[0], n->classes[best]);
-                std::swap(n->distances[0], n->distances[best]);
-            }
-        });
+    WalkWordsOfFigures(context.line, [&](const std::vector<CharNode*>& word) {
+        for (CharNode* n : word) {
+            if (!CodeIn(CodeOfNode(n), "3456789")) continue;
+            if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) || 5 * (n->top - baseline) > 6 * xHeight ||
+                2 * (n->top - n->bottom + 1) < xHeight)
+                continue;
+            int best = -1;
+            for (int k = 1; k < n->candidateCount; ++k)
+                if (CodeIn(n->classes[k], "012") && (best < 0 || n->distances[k] < n->distances[best])) best = k;
+            if (best < 0 || 4 * int64_t{n->distances[best]} > 5 * int64_t{n->distances[0]}) continue;
+            std::swap(n->classes[0], n->classes[best]);
+            std::swap(n->distances[0], n->distances[best]);
+        }
+    });
 }
 
 // Old-style "1" and "2" both stand on the baseline at the small letters'
@@ -1404,35 +1419,23 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
     const int baseline = context.metrics.baseline;
     const int xHeight = context.metrics.xHeight - baseline;
     if (xHeight < 6) return;
-    WalkWords(
-        context.line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "$%,-:./"); },
-        [&](const std::vector<CharNode*>& word) {
-            bool figure = false;
-            for (const CharNode* n : word) {
-                const uint16_t c = CodeOfNode(n);
-                if (IsDigitCode(c))
-                    figure = true;
-                else if (!CodeIn(c, "$%,-:./"))
-                    return;
+    WalkWordsOfFigures(context.line, [&](const std::vector<CharNode*>& word) {
+        for (CharNode* n : word) {
+            const uint16_t c = CodeOfNode(n);
+            if (c != '1' && c != '2') continue;
+            const int height = n->top - n->bottom + 1, width = Width(n);
+            if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) || 5 * (n->top - baseline) > 6 * xHeight ||
+                2 * height < xHeight)
+                continue;
+            if (c == '2' && 4 * width < 3 * height) {
+                const int32_t stroke = CandidateDistance(n, "Il1");
+                if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 14 * int64_t{n->distances[0]}) n->classes[0] = '1';
+            } else if (c == '1' && 4 * width >= 3 * height) {
+                const int32_t two = CandidateDistance(n, "2zZ");
+                if (two != INT32_MAX && 5 * int64_t{two} <= 6 * int64_t{n->distances[0]}) n->classes[0] = '2';
             }
-            if (!figure) return;
-            for (CharNode* n : word) {
-                const uint16_t c = CodeOfNode(n);
-                if (c != '1' && c != '2') continue;
-                const int height = n->top - n->bottom + 1, width = Width(n);
-                if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) ||
-                    5 * (n->top - baseline) > 6 * xHeight || 2 * height < xHeight)
-                    continue;
-                if (c == '2' && 4 * width < 3 * height) {
-                    const int32_t stroke = CandidateDistance(n, "Il1");
-                    if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 14 * int64_t{n->distances[0]})
-                        n->classes[0] = '1';
-                } else if (c == '1' && 4 * width >= 3 * height) {
-                    const int32_t two = CandidateDistance(n, "2zZ");
-                    if (two != INT32_MAX && 5 * int64_t{two} <= 6 * int64_t{n->distances[0]}) n->classes[0] = '2';
-                }
-            }
-        });
+        }
+    });
 }
 
 // A capital drawn as its small letter ("O" and "o", "S" and "s") is told
