@@ -165,6 +165,15 @@ protected:
         }
     }
     // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
+    // Gives glyph `n` the candidates, nearest first.
+    static void SetCandidates(CharNode* n, const std::vector<std::pair<char, uint16_t>>& candidates) {
+        n->candidateCount = static_cast<uint16_t>(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            n->classes[i] = static_cast<uint8_t>(candidates[i].first);
+            n->distances[i] = candidates[i].second;
+        }
+    }
+
     static std::vector<int> Lefts(size_t count, int gap, size_t at = 0, int wide = 0) {
         std::vector<int> lefts;
         int x = 0;
@@ -762,11 +771,7 @@ TEST_F(WordCorrection, GlyphReadClearlyKeepsItsLetter) {
             [&] {
                 CharNode* g = line->firstChild;
                 for (size_t i = 0; i < c.at; ++i) g = g->next;
-                g->candidateCount = static_cast<uint16_t>(c.candidates.size());
-                for (size_t i = 0; i < c.candidates.size(); ++i) {
-                    g->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
-                    g->distances[i] = c.candidates[i].second;
-                }
+                SetCandidates(g, c.candidates);
             },
             c.xHeightRows);
         EXPECT_EQ(text, c.expected);
@@ -1287,11 +1292,7 @@ TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
         for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
         glyph->top = static_cast<int16_t>(c.top);
         glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
-        glyph->candidateCount = static_cast<uint16_t>(c.candidates.size());
-        for (size_t i = 0; i < c.candidates.size(); ++i) {
-            glyph->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
-            glyph->distances[i] = c.candidates[i].second;
-        }
+        SetCandidates(glyph, c.candidates);
         LineContext context = Context();
         context.metrics.baseline = 0;
         context.metrics.xHeight = 16;
@@ -1330,11 +1331,7 @@ TEST_F(WordCorrection, SmallFiguresReadAsTallOrHanging) {
         for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
         glyph->top = static_cast<int16_t>(c.top);
         glyph->bottom = static_cast<int16_t>(c.bottom);
-        glyph->candidateCount = static_cast<uint16_t>(c.candidates.size());
-        for (size_t i = 0; i < c.candidates.size(); ++i) {
-            glyph->classes[i] = static_cast<uint8_t>(c.candidates[i].first);
-            glyph->distances[i] = c.candidates[i].second;
-        }
+        SetCandidates(glyph, c.candidates);
         LineContext context = Context();
         context.metrics.baseline = 0;
         context.metrics.xHeight = 16;
