@@ -164,7 +164,6 @@ protected:
             last->distances[0] = 1000;
         }
     }
-    // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
     // Gives glyph `n` the candidates, nearest first.
     static void SetCandidates(CharNode* n, const std::vector<std::pair<char, uint16_t>>& candidates) {
         n->candidateCount = static_cast<uint16_t>(candidates.size());
@@ -174,6 +173,28 @@ protected:
         }
     }
 
+    // `text` as glyphs a column apart on a line whose small letters stand
+    // from row 0 to 16, glyph `at` standing from `bottom` to `top` (`width`
+    // columns wide unless 0) with the candidates; the text after the
+    // English pass that settles brackets, figures and quotes.
+    std::string FiguresRead(const char* text, size_t at, int bottom, int top, int width,
+                            const std::vector<std::pair<char, uint16_t>>& candidates) {
+        Glyphs(text, Lefts(std::strlen(text), 1));
+        CharNode* glyph = line->firstChild;
+        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 16, n->bottom = 0;
+        for (size_t i = 0; i < at; ++i) glyph = glyph->next;
+        glyph->top = static_cast<int16_t>(top);
+        glyph->bottom = static_cast<int16_t>(bottom);
+        if (width > 0) glyph->right = static_cast<int16_t>(glyph->left + width - 1);
+        SetCandidates(glyph, candidates);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 16;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        return Text(true);
+    }
+
+    // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
     static std::vector<int> Lefts(size_t count, int gap, size_t at = 0, int wide = 0) {
         std::vector<int> lefts;
         int x = 0;
@@ -1286,18 +1307,7 @@ TEST_F(WordCorrection, OldStyleOnesAndTwosByWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width) + " " + std::to_string(c.top));
-        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
-        CharNode* glyph = line->firstChild;
-        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 16;
-        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
-        glyph->top = static_cast<int16_t>(c.top);
-        glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
-        SetCandidates(glyph, c.candidates);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 16;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FiguresRead(c.text, c.at, 0, c.top, c.width, c.candidates), c.expected);
     }
 }
 
@@ -1325,18 +1335,7 @@ TEST_F(WordCorrection, SmallFiguresReadAsTallOrHanging) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.bottom) + " " + std::to_string(c.top));
-        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
-        CharNode* glyph = line->firstChild;
-        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 16, n->bottom = 0;
-        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
-        glyph->top = static_cast<int16_t>(c.top);
-        glyph->bottom = static_cast<int16_t>(c.bottom);
-        SetCandidates(glyph, c.candidates);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 16;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FiguresRead(c.text, c.at, c.bottom, c.top, 0, c.candidates), c.expected);
     }
 }
 
