@@ -2,8 +2,9 @@
 #include "modules/common/letter_case.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
+
+#include "modules/common/line_stage_support.h"
 
 namespace engine::modules {
 
@@ -13,10 +14,6 @@ constexpr char kSureSmall[] = "aemnr";
 constexpr char kSureCapitals[] = "ABDEFHLMNRT";
 constexpr char kSizeOnlySmall[] = "cosvwxz";
 constexpr char kSizeOnlyCapitals[] = "COSVWXZ";
-
-bool CaseCodeIn(uint16_t code, const char* set) {
-    return code != 0 && code < 128 && std::strchr(set, static_cast<char>(code)) != nullptr;
-}
 
 int GlyphRows(const CharNode* n) {
     return std::abs(n->top - n->bottom) + 1;
@@ -43,8 +40,8 @@ CaseHeights MeasureCaseHeights(const CharNode* line, const std::function<uint16_
     for (const CharNode* n = line != nullptr ? line->firstChild : nullptr; n != nullptr; n = n->next) {
         if (n->space || n->candidateCount == 0) continue;
         const uint16_t code = codeOf(n);
-        if (CaseCodeIn(code, kSureSmall)) small.push_back(GlyphRows(n));
-        if (CaseCodeIn(code, kSureCapitals)) capital.push_back(GlyphRows(n));
+        if (line_support::CodeIn(code, kSureSmall)) small.push_back(GlyphRows(n));
+        if (line_support::CodeIn(code, kSureCapitals)) capital.push_back(GlyphRows(n));
     }
     CaseHeights heights;
     heights.small = MedianOf(small);
@@ -75,11 +72,11 @@ bool OpensSentence(const CharNode* glyph, const std::function<uint16_t(const Cha
     // Spanish among them) stand between a sentence's end and its first word.
     const auto opening = [&](const CharNode* n) {
         const uint16_t c = codeOf(n);
-        return CaseCodeIn(c, "\"'([") || c == 0xAB || c == 0xBB || c == 0xA1 || c == 0xBF;
+        return line_support::CodeIn(c, "\"'([") || c == 0xAB || c == 0xBB || c == 0xA1 || c == 0xBF;
     };
     const auto closing = [&](const CharNode* n) {
         const uint16_t c = codeOf(n);
-        return CaseCodeIn(c, "\"')]") || c == 0xAB || c == 0xBB;
+        return line_support::CodeIn(c, "\"')]") || c == 0xAB || c == 0xBB;
     };
     const CharNode* p = glyph->prev;
     while (p != nullptr && !p->space && opening(p)) p = p->prev;
@@ -87,7 +84,7 @@ bool OpensSentence(const CharNode* glyph, const std::function<uint16_t(const Cha
     if (!p->space) return false;
     while (p != nullptr && p->space) p = p->prev;
     while (p != nullptr && !p->space && closing(p)) p = p->prev;
-    return p == nullptr || (!p->space && CaseCodeIn(codeOf(p), ".!?"));
+    return p == nullptr || (!p->space && line_support::CodeIn(codeOf(p), ".!?"));
 }
 
 void SizeOnlyLettersTakeTheirCase(CharNode* line) {
@@ -101,7 +98,7 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line) {
     int tallest = 0;
     for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
         if (!n->space && n->candidateCount > 0 &&
-            (CaseCodeIn(n->classes[0], kSureCapitals) || CaseCodeIn(n->classes[0], "bdfhklt")))
+            (line_support::CodeIn(n->classes[0], kSureCapitals) || line_support::CodeIn(n->classes[0], "bdfhklt")))
             tallest = std::max(tallest, GlyphRows(n));
     if (tallest * 10 < heights.small * 12) return;
     const auto letter = [](const CharNode* n) {
@@ -114,7 +111,8 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line) {
     for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
         if (n->space || n->candidateCount == 0) continue;
         const uint16_t code = n->classes[0];
-        const bool small = CaseCodeIn(code, kSizeOnlySmall), capital = CaseCodeIn(code, kSizeOnlyCapitals);
+        const bool small = line_support::CodeIn(code, kSizeOnlySmall),
+                   capital = line_support::CodeIn(code, kSizeOnlyCapitals);
         if (!small && !capital) continue;
         // A letter of a word: a letter beside it, or nothing beside it but
         // marks (a one-letter word); not a letter among figures ("10o").
