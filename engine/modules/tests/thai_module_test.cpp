@@ -2485,6 +2485,57 @@ TEST(ThaiStages, SmallChoChanKeptByItsClearLowerLeft) {
     }
 }
 
+// Drawn without its head loop, CHO CHAN is WO WAEN's arch with a stroke
+// rising from the foot into the bowl and ending free there (the loop-erased
+// copy of a typewriter face at 40 px): a WO WAEN reading of it with CHO CHAN
+// ranked becomes CHO CHAN, the marks kept. WO WAEN's bowl is empty but for
+// the loop on its foot (looped faces at 28 px; a loopless face draws none),
+// a hole low in the body even where the loop's side ends free: its reading
+// stays.
+TEST(ThaiStages, WoWaenReadingOfALooplessChoChanTakesChoChan) {
+    const std::vector<std::string> choChan = {
+        "....######.....", "..##########...", "####......####.", "##..........##.", "#...........###",
+        ".............##", ".............##", ".............##", ".............##", ".........#...##",
+        ".........#...##", "........##...##", "........###..##", ".........##..##", ".........##..##",
+        ".........##..##", ".........######", "..........#####"};
+    std::vector<std::string> choChanMaiEk(4, "............##.");
+    choChanMaiEk.push_back("...............");
+    choChanMaiEk.insert(choChanMaiEk.end(), choChan.begin(), choChan.end());
+    const std::vector<std::string> woWaenTypewriter = {
+        "...#####...", ".##....###.", "##.......##", ".........##", ".........##", ".........##", ".........##",
+        ".........##", ".......####", "......##.##", "......#...#", "......##.##", ".......###."};
+    const std::vector<std::string> woWaenSerif = {"..#####...", ".##...###.", "#.......##", "........##", "........##",
+                                                  "........##", "........##", "........##", "........##", "........##",
+                                                  "........##", "........##", ".....#####", ".....#..##", "....#...##",
+                                                  ".....#..##", ".....####."};
+    const std::vector<std::string> woWaenLoopless = {
+        "....####.....", "..##....##...", ".##......##..", "##........##.", "#..........#.", "...........#.",
+        "...........##", "............#", "............#", "............#", "...........##", "...........#.",
+        "#..........#.", "##........##.", ".##......##..", "..##....##...", "....####....."};
+    // A serif face's foot loop hanging from the foot a column left of the
+    // side: its left side, followed up, ends free too.
+    const std::vector<std::string> woWaenLoopApart = {
+        "..######..", ".##....##.", "##......##", ".........#", ".........#", ".........#", ".........#", ".........#",
+        ".........#", ".........#", ".........#", ".....##..#", "....#..#.#", "....#..#.#", "....#..###", ".....#####"};
+    constexpr uint16_t kWoWaen = 0x0E27, kChoChan = 0x0E08, kMaiEk = 0x0E48;
+    const struct {
+        const char* what;
+        const std::vector<std::string>* rows;
+        std::vector<uint16_t> read;  // the first reading's codes, WO WAEN first
+        bool choChanDrawn;
+    } cases[] = {
+        {"CHO CHAN without its loop", &choChan, {kWoWaen}, true},
+        {"CHO CHAN without its loop, MAI EK apart", &choChanMaiEk, {kWoWaen, kMaiEk}, true},
+        {"WO WAEN, foot loop on the stem", &woWaenTypewriter, {kWoWaen}, false},
+        {"WO WAEN, a serif face's foot loop", &woWaenSerif, {kWoWaen}, false},
+        {"WO WAEN without a loop", &woWaenLoopless, {kWoWaen}, false},
+        {"WO WAEN, foot loop apart from the side", &woWaenLoopApart, {kWoWaen}, false},
+    };
+    for (const auto& c : cases) {
+        ExpectConsonantCheck(ThaiModule::CheckConsonantHead, *c.rows, c.read, kChoChan, c.choChanDrawn, c.what);
+    }
+}
+
 // PO PLA, FO FA and FO FAN raise their stem over the head; a mark touching
 // the stem's top makes the glyph read as BO BAIMAI (NGO NGU), PHO PHUNG or
 // PHO PHAN with that mark. Cut at its neck, the stem's rise over the first

@@ -1615,6 +1615,28 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
             PutConsonantFirst(list, kOAng);
         return;
     }
+    constexpr uint16_t kWoWaen = 0x0E27;
+    if (first == kWoWaen && ranked(kChoChan)) {
+        // CHO CHAN drawn without its head loop is WO WAEN's arch with a
+        // stroke rising from the foot into the bowl and ending free there.
+        // WO WAEN's bowl is empty but for the loop on its foot, beside the
+        // right side rising to the arch; that loop's left side, followed
+        // up, may end free as well where the loop's top stands a pixel
+        // from the side, so a hole in the lower half keeps WO WAEN. A vowel
+        // below must stand apart (touching the foot it would be read as
+        // such a stroke), and a body much taller than wide carries a mark
+        // that touches it.
+        bool apartBelow = false;
+        const PartImage body = BodyImage(glyph, &apartBelow);
+        bool below = false;
+        for (int i = 1; i < n; ++i) below = below || (codes[i] >= 0x0E38 && codes[i] <= 0x0E3A);
+        if (below && !apartBelow) return;
+        if (body.width == 0 || 10 * body.height > 17 * body.width || !HasInnerStrokeEndingFree(body)) return;
+        for (const Hole& hole : FindHoles(body))
+            if (2 * hole.top >= body.height) return;
+        PutConsonantFirst(list, kChoChan);
+        return;
+    }
     constexpr uint16_t kDoChada = 0x0E0E, kToPatak = 0x0E0F;
     if (!yoYak && !others && !tailed && first != 0x0E0A && first != 0x0E0B && first != kToPatak) return;
     bool apartBelow = false;

@@ -235,7 +235,8 @@ public:
     // CHO CHAN's inner stroke drawn without its head loop: the first run of
     // the row near the bottom starts in the right two thirds and, followed
     // up run by run (a pixel's slack), ends below 7/20 of the rows. O ANG's
-    // left side starts at the body's left edge.
+    // left side starts at the body's left edge; WO WAEN's one stroke there
+    // is its right side, rising to the arch (its foot loop joined to it).
     static bool HasInnerStrokeEndingFree(const PartImage& image);
     // No ink in the lower quarter of the rows left of 3/10 of the width:
     // CHO CHAN's stroke rising from the bottom right of its head, where O
@@ -356,6 +357,10 @@ public:
     // (HasStemRisingToTop, the body whole or cut at the neck) becomes HO
     // NOKHUK; KHO KHWAI with a stroke rising right of the head's middle
     // (HasTickRightOfHead, marks apart) becomes SO SALA; each when ranked.
+    // WO WAEN (no vowel below touching it) whose body holds an inner stroke
+    // ending free in the bowl (HasInnerStrokeEndingFree) and no hole in its
+    // lower half (WO WAEN's foot loop) becomes CHO CHAN when that is ranked:
+    // CHO CHAN drawn without its head loop.
     static void CheckConsonantHead(const modules::GlyphRecord& glyph, CandidateList* list);
     // MAI HAN-AKAT against MAI THO on a mark drawn without a loop: MAI THO
     // is drawn as a 2, its top arc over the middle third of the columns;
