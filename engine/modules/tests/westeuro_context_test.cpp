@@ -20,8 +20,8 @@
 namespace engine::westeuro {
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9,
-                  kDanish = 10, kFinnish = 11;
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9, kDanish = 10, kFinnish = 11;
 
 // The main word-list file of each language index.
 const char* ListFile(int16_t index) {
@@ -218,6 +218,12 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         // word puts its grave or circumflex back.
         {"an i's grave put back", kItalian, "das venerdi", "das venerd\xEC"},
         {"an i's circumflex put back", kFrench, "les diner", "les d\xEEner"},
+        // An "ri", "ni" or "li" whose stem touches the i reads as a u under
+        // the i's dot: cut back into the pair where it was read poorly.
+        {"ri read u grave", kItalian, "das lib\xF9", "das libri", 7},
+        {"li read u acute", kSpanish, "das bib\xFAoteca", "das biblioteca", 7},
+        {"the n's first stem read r, the rest and i u acute", kDutch, "das r\xFAet", "das niet", 5},
+        {"a well-read u grave is not cut", kItalian, "das lib\xF9", "das lib\xF9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +262,10 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "hel",
                        "het",
                        "venerd\xEC",
-                       "d\xEEner"});
+                       "d\xEEner",
+                       "libri",
+                       "biblioteca",
+                       "niet"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;

@@ -229,6 +229,15 @@ constexpr WordConfusion kConfusions[] = {
     {"\xE4", "tt"},
     {"M", "\xC4\xC4"},
     {"\xF0", "\xED\xF4"},
+    // The stem of an "r", "n" or "l" touching the "i" after it: a "u"-like
+    // body under the i's dot, read as a "u" with an acute or a grave
+    // ("libri" read "lib\xF9", "biblioteca" "bib\xFAoteca").
+    {"\xF9", "ri"},
+    {"\xFA", "ri"},
+    {"\xF9", "ni"},
+    {"\xFA", "ni"},
+    {"\xF9", "li"},
+    {"\xFA", "li"},
     // The arm of an "r" meeting the comma after it: one glyph with a tail
     // below the baseline, read "q" ("favoq" for "favor,"). The word is
     // looked up without the comma.
@@ -256,6 +265,8 @@ constexpr WordConfusion kConfusions[] = {
     {"I'", "l'"},
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
+    {"r\xF9", "ni"},
+    {"r\xFA", "ni"},
     {"\xED\xEC", "fi"},
     {"i\xEC", "fi"},
     // Three glyphs read for two.
