@@ -1013,6 +1013,47 @@ TEST_F(WestEuroContext, SpecksAfterTheClosingMarkGo) {
     }
 }
 
+// The nasal endings of Portuguese read with another accent over their "a"
+// or "o" take the tilde; the accent the glyph was read with goes second. No
+// other ending, no accented letter opening a word, no other language.
+TEST_F(WestEuroContext, PortugueseNasalEndingsTakeTheTilde) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a acute before a last o", kPortuguese, "a reuni\xE1o", "a reuni\xE3o"},
+        {"a grave before a last o", kPortuguese, "a popula\xE7\xE0o", "a popula\xE7\xE3o"},
+        {"a circumflex before a last os", kPortuguese, "os irm\xE2os", "os irm\xE3os"},
+        {"a acute before a last es", kPortuguese, "os p\xE1es", "os p\xE3es"},
+        {"a circumflex before a last s", kPortuguese, "as manh\xE2s", "as manh\xE3s"},
+        {"o circumflex before a last es", kPortuguese, "os lim\xF4es", "os lim\xF5es"},
+        {"o acute before a last e", kPortuguese, "ele p\xF3e", "ele p\xF5e"},
+        {"capitals", kPortuguese, "A CAN\xC7\xC1O", "A CAN\xC7\xC3O"},
+        {"a stop after the ending", kPortuguese, "a can\xE7\xE1o.", "a can\xE7\xE3o."},
+        {"a acute before a last s stays", kPortuguese, "atr\xE1s", "atr\xE1s"},
+        {"o acute before a last o stays", kPortuguese, "a av\xF3o", "a av\xF3o"},
+        {"not at the word's end", kPortuguese, "a c\xE1ofa", "a c\xE1ofa"},
+        {"a word's first letter", kPortuguese, "a \xE1o", "a \xE1o"},
+        {"another language", kSpanish, "la reuni\xE1o", "la reuni\xE1o"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        PortugueseTildeEndings(line.line, c.index);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    // The accent read first stays a candidate, after the tilde.
+    CodeLine line("a reuni\xE1o");
+    PortugueseTildeEndings(line.line, kPortuguese);
+    const CharNode* vowel = line.At(7);
+    ASSERT_GE(vowel->candidateCount, 2);
+    EXPECT_EQ(vowel->classes[1], 0xE1);
+    EXPECT_EQ(vowel->distances[0], vowel->distances[1]);
+}
+
 TEST_F(WestEuroContext, ItalianFixedWordsWithoutAWordList) {
     // d z e is "che" only when its first glyphs were read poorly.
     struct Case {

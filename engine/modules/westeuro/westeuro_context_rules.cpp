@@ -1087,4 +1087,46 @@ void AccentedIAsTheLinesDot(CharNode* line) {
     }
 }
 
+void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {
+    if (line == nullptr || languageIndex != kPortuguese) return;
+    const auto small = [](const CharNode* n) { return ToLowerLatin1(static_cast<uint8_t>(CodeOfGlyph(n))); };
+    const auto endsWord = [](const CharNode* n) {
+        const uint16_t c = CodeOfGlyph(n);
+        return n == nullptr || n->space || !(IsLatin1Letter(c) || (c >= '0' && c <= '9'));
+    };
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        const uint16_t code = CodeOfGlyph(n);
+        const uint8_t lower = ToLowerLatin1(static_cast<uint8_t>(code));
+        const bool a = lower == 0xE0 || lower == 0xE1 || lower == 0xE2;
+        const bool o = lower == 0xF2 || lower == 0xF3 || lower == 0xF4;
+        if ((!a && !o) || n->prev == nullptr || n->prev->space || !IsLatin1Letter(CodeOfGlyph(n->prev))) continue;
+        const CharNode* next = n->next;
+        if (next == nullptr || next->space) continue;
+        // The vowel after it ("o" only after an "a"), an "s" after that
+        // perhaps, and the word's end; or, after a circumflexed "a", its last
+        // "s".
+        const uint8_t after = small(next);
+        bool ending = false;
+        if (after == 'e' || (a && after == 'o')) {
+            const CharNode* last = next->next;
+            if (!endsWord(last) && small(last) == 's') last = last->next;
+            ending = endsWord(last);
+        } else if (lower == 0xE2 && after == 's') {
+            ending = endsWord(next->next);
+        }
+        if (!ending) continue;
+        const uint16_t tilde = static_cast<uint16_t>((a ? 0xE3 : 0xF5) - (code < 0xE0 ? 0x20 : 0));
+        const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+        int at = 1;
+        while (at < count && n->classes[at] != tilde) ++at;
+        if (at >= count) {
+            if (count < modules::kCandidateSlots) ++n->candidateCount;
+            at = std::min<int>(n->candidateCount, modules::kCandidateSlots) - 1;
+            n->classes[at] = tilde;
+        }
+        n->distances[at] = n->distances[0];
+        modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
+    }
+}
+
 }  // namespace engine::westeuro
