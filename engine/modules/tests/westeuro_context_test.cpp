@@ -222,7 +222,10 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         // the i's dot: cut back into the pair where it was read poorly.
         {"ri read u grave", kItalian, "das lib\xF9", "das libri", 7},
         {"li read u acute", kSpanish, "das bib\xFAoteca", "das biblioteca", 7},
-        {"the n's first stem read r, the rest and i u acute", kDutch, "das r\xFAet", "das niet", 5},
+        {"the n's first stem read r, the rest and i u acute", kDutch,
+         "das r\xFA"
+         "et",
+         "das niet", 5},
         {"a well-read u grave is not cut", kItalian, "das lib\xF9", "das lib\xF9"},
     };
     for (const Case& c : cases) {
@@ -1027,10 +1030,22 @@ TEST_F(WestEuroContext, PortugueseNasalEndingsTakeTheTilde) {
         {"a acute before a last o", kPortuguese, "a reuni\xE1o", "a reuni\xE3o"},
         {"a grave before a last o", kPortuguese, "a popula\xE7\xE0o", "a popula\xE7\xE3o"},
         {"a circumflex before a last os", kPortuguese, "os irm\xE2os", "os irm\xE3os"},
-        {"a acute before a last es", kPortuguese, "os p\xE1es", "os p\xE3es"},
+        {"a acute before a last es", kPortuguese,
+         "os p\xE1"
+         "es",
+         "os p\xE3"
+         "es"},
         {"a circumflex before a last s", kPortuguese, "as manh\xE2s", "as manh\xE3s"},
-        {"o circumflex before a last es", kPortuguese, "os lim\xF4es", "os lim\xF5es"},
-        {"o acute before a last e", kPortuguese, "ele p\xF3e", "ele p\xF5e"},
+        {"o circumflex before a last es", kPortuguese,
+         "os lim\xF4"
+         "es",
+         "os lim\xF5"
+         "es"},
+        {"o acute before a last e", kPortuguese,
+         "ele p\xF3"
+         "e",
+         "ele p\xF5"
+         "e"},
         {"capitals", kPortuguese, "A CAN\xC7\xC1O", "A CAN\xC7\xC3O"},
         {"a stop after the ending", kPortuguese, "a can\xE7\xE1o.", "a can\xE7\xE3o."},
         {"a acute before a last s stays", kPortuguese, "atr\xE1s", "atr\xE1s"},
