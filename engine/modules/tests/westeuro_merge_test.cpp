@@ -567,7 +567,8 @@ TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
 // A stroke and a small piece beside its top (the arm of an "r" cut off at a
 // grey join): joined when their union reads well as a small letter. A letter
 // read "r" already keeps its reading and loses the piece beside it read as a
-// grave, up to half its height, when the two read as that letter again.
+// grave, up to half its height, when the two read as that letter again
+// among their candidates, under the whole-letter limit.
 TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
     struct Case {
         const char* name;
@@ -585,7 +586,8 @@ TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
         {"piece low on the stroke", {{'r', 1400}}, 6, 4, "l`"},
         {"an r's arm read as a grave", {{'r', 1700}}, 15, 4, "r", 'r'},
         {"an r's larger arm read as a grave", {{'r', 1700}}, 12, 8, "r", 'r'},
-        {"an r and a grave read poorly together", {{'r', 1950}}, 15, 4, "r`", 'r'},
+        {"an r and a grave read as a capital, then r", {{'P', 1990}, {'r', 2050}}, 15, 4, "r", 'r'},
+        {"an r and a grave read poorly together", {{'r', 2150}}, 15, 4, "r`", 'r'},
         {"an r and a grave read as another letter", {{'n', 1700}}, 15, 4, "r`", 'r'},
         {"a grave wider than half the glyph height", {{'r', 1700}}, 15, 4, "r`", 'r', 11},
     };

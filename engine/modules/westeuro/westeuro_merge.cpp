@@ -254,13 +254,20 @@ bool RecutBeforeArm(LineContext& context, LayoutTree* tree, CharNode* r, CharNod
 }
 
 // A letter's own arm read as a spacing grave beside it (the piece reads
-// "`"): the letter with it reads as the same small letter `c`, near
-// enough, that the letter reads alone (an "r" whose thin arm the cut or the
-// binarisation parted from its stem, "r`"). A grave never stands apart
-// inside a word; the letter keeps its reading and the mark goes.
-bool ArmReadAsGrave(const modules::LangModule& module, const CharNode* r, uint16_t c, uint16_t p) {
-    return r->candidateCount > 0 && c >= 'a' && c <= 'z' && CodeOf(module, r->classes[0]) == c &&
-           p <= kArmUnionDistance;
+// "`"): the letter with it reads as the same small letter among its
+// candidates, under the whole-letter limit (an "r" whose thin arm a cut or
+// the binarisation parted from its stem, "r`"; together they may read a
+// capital "P" first). A grave never stands apart inside a word: the letter
+// keeps its reading and the mark goes. The place of that letter among the
+// union's candidates, or -1.
+int ArmReadAsGrave(const modules::LangModule& module, const CharNode* r, const modules::GlyphUnion& u) {
+    if (r->candidateCount == 0) return -1;
+    const uint16_t own = CodeOf(module, r->classes[0]);
+    if (own < 'a' || own > 'z') return -1;
+    const int count = std::min<int>(u.list.count, modules::kCandidateSlots);
+    for (int i = 0; i < count; ++i)
+        if (CodeOf(module, u.list.classes[i]) == own) return u.list.distances[i] < kArmPieceLetterLimit ? i : -1;
+    return -1;
 }
 
 }  // namespace
@@ -329,9 +336,9 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
         const int k = FirstBehindStrokes(module, u.list);
         const uint16_t c = k < count ? CodeOf(module, u.list.classes[k]) : 0;
         const uint16_t p = k < count ? u.list.distances[k] : 0;
-        if (grave && ArmReadAsGrave(module, r, c, p)) {
-            std::rotate(u.list.classes, u.list.classes + k, u.list.classes + k + 1);
-            std::rotate(u.list.distances, u.list.distances + k, u.list.distances + k + 1);
+        if (const int at = grave ? ArmReadAsGrave(module, r, u) : -1; at >= 0) {
+            std::rotate(u.list.classes, u.list.classes + at, u.list.classes + at + 1);
+            std::rotate(u.list.distances, u.list.distances + at, u.list.distances + at + 1);
             modules::TakeUnion(tree, r, std::move(u), false, s, nullptr);
             continue;
         }
