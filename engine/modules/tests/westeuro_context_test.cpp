@@ -20,8 +20,8 @@
 namespace engine::westeuro {
 namespace {
 
-constexpr int16_t kFrench = 2, kGerman = 3, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8, kNorwegian = 9,
-                  kDanish = 10, kFinnish = 11;
+constexpr int16_t kFrench = 2, kGerman = 3, kDutch = 4, kItalian = 5, kSpanish = 6, kSwedish = 7, kPortuguese = 8,
+                  kNorwegian = 9, kDanish = 10, kFinnish = 11;
 
 // The main word-list file of each language index.
 const char* ListFile(int16_t index) {
@@ -218,6 +218,15 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
         // word puts its grave or circumflex back.
         {"an i's grave put back", kItalian, "das venerdi", "das venerd\xEC"},
         {"an i's circumflex put back", kFrench, "les diner", "les d\xEEner"},
+        // An "ri", "ni" or "li" whose stem touches the i reads as a u under
+        // the i's dot: cut back into the pair where it was read poorly.
+        {"ri read u grave", kItalian, "das lib\xF9", "das libri", 7},
+        {"li read u acute", kSpanish, "das bib\xFAoteca", "das biblioteca", 7},
+        {"the n's first stem read r, the rest and i u acute", kDutch,
+         "das r\xFA"
+         "et",
+         "das niet", 5},
+        {"a well-read u grave is not cut", kItalian, "das lib\xF9", "das lib\xF9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +265,10 @@ TEST_F(WestEuroContext, WordsRewrittenByGlyphEdits) {
                        "hel",
                        "het",
                        "venerd\xEC",
-                       "d\xEEner"});
+                       "d\xEEner",
+                       "libri",
+                       "biblioteca",
+                       "niet"});
         CodeLine line(c.line);
         if (c.poorlyRead >= 0) line.At(c.poorlyRead)->distances[0] = 2222;
         if (c.tallGlyph >= 0) line.At(c.tallGlyph)->top += 2;
@@ -1002,6 +1014,59 @@ TEST_F(WestEuroContext, SpecksAfterTheClosingMarkGo) {
         EXPECT_TRUE(WestEuropeanModule::CheckPunctuationAndDigits(line.line, &line.tree, kGerman));
         EXPECT_EQ(line.Text(), c.expected);
     }
+}
+
+// The nasal endings of Portuguese read with another accent over their "a"
+// or "o" take the tilde; the accent the glyph was read with goes second. No
+// other ending, no accented letter opening a word, no other language.
+TEST_F(WestEuroContext, PortugueseNasalEndingsTakeTheTilde) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a acute before a last o", kPortuguese, "a reuni\xE1o", "a reuni\xE3o"},
+        {"a grave before a last o", kPortuguese, "a popula\xE7\xE0o", "a popula\xE7\xE3o"},
+        {"a circumflex before a last os", kPortuguese, "os irm\xE2os", "os irm\xE3os"},
+        {"a acute before a last es", kPortuguese,
+         "os p\xE1"
+         "es",
+         "os p\xE3"
+         "es"},
+        {"a circumflex before a last s", kPortuguese, "as manh\xE2s", "as manh\xE3s"},
+        {"o circumflex before a last es", kPortuguese,
+         "os lim\xF4"
+         "es",
+         "os lim\xF5"
+         "es"},
+        {"o acute before a last e", kPortuguese,
+         "ele p\xF3"
+         "e",
+         "ele p\xF5"
+         "e"},
+        {"capitals", kPortuguese, "A CAN\xC7\xC1O", "A CAN\xC7\xC3O"},
+        {"a stop after the ending", kPortuguese, "a can\xE7\xE1o.", "a can\xE7\xE3o."},
+        {"a acute before a last s stays", kPortuguese, "atr\xE1s", "atr\xE1s"},
+        {"o acute before a last o stays", kPortuguese, "a av\xF3o", "a av\xF3o"},
+        {"not at the word's end", kPortuguese, "a c\xE1ofa", "a c\xE1ofa"},
+        {"a word's first letter", kPortuguese, "a \xE1o", "a \xE1o"},
+        {"another language", kSpanish, "la reuni\xE1o", "la reuni\xE1o"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        PortugueseTildeEndings(line.line, c.index);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    // The accent read first stays a candidate, after the tilde.
+    CodeLine line("a reuni\xE1o");
+    PortugueseTildeEndings(line.line, kPortuguese);
+    const CharNode* vowel = line.At(7);
+    ASSERT_GE(vowel->candidateCount, 2);
+    EXPECT_EQ(vowel->classes[1], 0xE1);
+    EXPECT_EQ(vowel->distances[0], vowel->distances[1]);
 }
 
 TEST_F(WestEuroContext, ItalianFixedWordsWithoutAWordList) {

@@ -565,13 +565,18 @@ TEST_F(WestEuropeanMerge, RenderedLinesWithBrokenArches) {
 }
 
 // A stroke and a small piece beside its top (the arm of an "r" cut off at a
-// grey join): joined when their union reads well as a small letter.
+// grey join): joined when their union reads well as a small letter. A letter
+// read "r" already keeps its reading and loses the piece beside it read as a
+// grave, up to half its height, when the two read as that letter again
+// among their candidates, under the whole-letter limit.
 TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
     struct Case {
         const char* name;
         Reading united;
         int pieceBottom, pieceHeight;
         const char* text;
+        char stroke = 'l';
+        int pieceWidth = 5;
     };
     const Case cases[] = {
         {"arm read r behind a capital I", {{'I', 1585}, {'r', 1700}}, 15, 4, "r"},
@@ -579,12 +584,18 @@ TEST_F(WestEuropeanMerge, CutOffArmsJoinTheirStroke) {
         {"union read as a mark", {{'\'', 900}, {'r', 1400}}, 15, 4, "l`"},
         {"piece rising above the stroke", {{'r', 1400}}, 17, 6, "l`"},
         {"piece low on the stroke", {{'r', 1400}}, 6, 4, "l`"},
+        {"an r's arm read as a grave", {{'r', 1700}}, 15, 4, "r", 'r'},
+        {"an r's larger arm read as a grave", {{'r', 1700}}, 12, 8, "r", 'r'},
+        {"an r and a grave read as a capital, then r", {{'P', 1990}, {'r', 2050}}, 15, 4, "r", 'r'},
+        {"an r and a grave read poorly together", {{'r', 2150}}, 15, 4, "r`", 'r'},
+        {"an r and a grave read as another letter", {{'n', 1700}}, 15, 4, "r`", 'r'},
+        {"a grave wider than half the glyph height", {{'r', 1700}}, 15, 4, "r`", 'r', 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
-        CharNode* stroke = Add({{'l', 1500}}, 0, 3, 20);
-        CharNode* piece = Add({{'`', 36}}, -1, 5, c.pieceHeight);
+        CharNode* stroke = Add({{c.stroke, 1500}}, 0, 3, 20);
+        CharNode* piece = Add({{'`', 36}}, -1, c.pieceWidth, c.pieceHeight);
         piece->bottom = static_cast<int16_t>(c.pieceBottom);
         piece->top = static_cast<int16_t>(c.pieceBottom + c.pieceHeight - 1);
         g_read = UnionOf(stroke, piece, c.united);

@@ -545,6 +545,32 @@ TEST(WestShapeRules, TallStemIsL) {
     ExpectRulesRead(cases);
 }
 
+// A glyph read as a grave or a backslash that stands on the baseline and
+// reaches the x-height is the thick stroke of a "v" whose hairline was lost:
+// its first "v", "w" or "y" candidate within half again its distance comes
+// first.
+// Rows: baseline 0, x-height 14, the tallest letters' top 20.
+TEST(WestShapeRules, BackquoteAmongTheSmallLettersIsALetter) {
+    const auto small = [](char code) { return Glyph{std::string(1, code), {1000}, 10, 15}; };
+    const Glyph space{" ", {}, 4};
+    // Between spaces, where no neighbour's category speaks for a letter.
+    const auto alone = [&](const char* candidates, int height, int bottom = 0, uint16_t second = 1500) {
+        return std::vector<Glyph>{small('a'), space, Glyph{candidates, {1400, second}, 8, height, 0, 50, {}, 2, bottom},
+                                  space, small('e')};
+    };
+    const RuleCase cases[] = {
+        {"a grave from the baseline to the x-height", alone("`v", 15), 20, "a v e"},
+        {"a backslash so placed", alone("\\v", 15), 20, "a v e"},
+        {"its foot worn by a blur", alone("`v", 13, 2), 20, "a v e"},
+        {"a grave rising to the capitals", alone("`V", 21), 20, "a V e"},
+        {"the letter too far behind", alone("`v", 15, 0, 2200), 20, "a ` e"},
+        {"a backslash rising to the capitals", alone("\\v", 21), 20, "a \\ e"},
+        {"a grave standing off the baseline", alone("`v", 11, 4), 20, "a ` e"},
+        {"a backslash read as a stem next", alone("\\I", 15), 20, "a \\ e"},
+    };
+    ExpectRulesRead(cases);
+}
+
 // "\xF8" and "\xD8" take their case from where the glyph's top stands
 // between the x-height and the tallest letters, the stroke through the bowl
 // overshooting it in either case. Rows: baseline 0, x-height 14, the

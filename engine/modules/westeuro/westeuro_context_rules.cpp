@@ -229,6 +229,15 @@ constexpr WordConfusion kConfusions[] = {
     {"\xE4", "tt"},
     {"M", "\xC4\xC4"},
     {"\xF0", "\xED\xF4"},
+    // The stem of an "r", "n" or "l" touching the "i" after it: a "u"-like
+    // body under the i's dot, read as a "u" with an acute or a grave
+    // ("libri" read "lib\xF9", "biblioteca" "bib\xFAoteca").
+    {"\xF9", "ri"},
+    {"\xFA", "ri"},
+    {"\xF9", "ni"},
+    {"\xFA", "ni"},
+    {"\xF9", "li"},
+    {"\xFA", "li"},
     // The arm of an "r" meeting the comma after it: one glyph with a tail
     // below the baseline, read "q" ("favoq" for "favor,"). The word is
     // looked up without the comma.
@@ -256,6 +265,8 @@ constexpr WordConfusion kConfusions[] = {
     {"I'", "l'"},
     {"n\xF9", "mi"},
     {"n\xFA", "mi"},
+    {"r\xF9", "ni"},
+    {"r\xFA", "ni"},
     {"\xED\xEC", "fi"},
     {"i\xEC", "fi"},
     // Three glyphs read for two.
@@ -1072,6 +1083,48 @@ void AccentedIAsTheLinesDot(CharNode* line) {
             n->classes[at] = 'i';
             n->distances[at] = n->distances[0];
         }
+        modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
+    }
+}
+
+void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {
+    if (line == nullptr || languageIndex != kPortuguese) return;
+    const auto small = [](const CharNode* n) { return ToLowerLatin1(static_cast<uint8_t>(CodeOfGlyph(n))); };
+    const auto endsWord = [](const CharNode* n) {
+        const uint16_t c = CodeOfGlyph(n);
+        return n == nullptr || n->space || !(IsLatin1Letter(c) || (c >= '0' && c <= '9'));
+    };
+    for (CharNode* n = line->firstChild; n; n = n->next) {
+        const uint16_t code = CodeOfGlyph(n);
+        const uint8_t lower = ToLowerLatin1(static_cast<uint8_t>(code));
+        const bool a = lower == 0xE0 || lower == 0xE1 || lower == 0xE2;
+        const bool o = lower == 0xF2 || lower == 0xF3 || lower == 0xF4;
+        if ((!a && !o) || n->prev == nullptr || n->prev->space || !IsLatin1Letter(CodeOfGlyph(n->prev))) continue;
+        const CharNode* next = n->next;
+        if (next == nullptr || next->space) continue;
+        // The vowel after it ("o" only after an "a"), an "s" after that
+        // perhaps, and the word's end; or, after a circumflexed "a", its last
+        // "s".
+        const uint8_t after = small(next);
+        bool ending = false;
+        if (after == 'e' || (a && after == 'o')) {
+            const CharNode* last = next->next;
+            if (!endsWord(last) && small(last) == 's') last = last->next;
+            ending = endsWord(last);
+        } else if (lower == 0xE2 && after == 's') {
+            ending = endsWord(next->next);
+        }
+        if (!ending) continue;
+        const uint16_t tilde = static_cast<uint16_t>((a ? 0xE3 : 0xF5) - (code < 0xE0 ? 0x20 : 0));
+        const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
+        int at = 1;
+        while (at < count && n->classes[at] != tilde) ++at;
+        if (at >= count) {
+            if (count < modules::kCandidateSlots) ++n->candidateCount;
+            at = std::min<int>(n->candidateCount, modules::kCandidateSlots) - 1;
+            n->classes[at] = tilde;
+        }
+        n->distances[at] = n->distances[0];
         modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
     }
 }

@@ -102,4 +102,15 @@ GlyphMark MarkOverBody(const modules::CharNode* n, int* rows, int* columns);
 // word needs one.
 void AccentedIAsTheLinesDot(modules::CharNode* line);
 
+// On a Portuguese line (language index 8) whose glyphs hold Latin-1 codes:
+// the nasal endings, whose tilde a blur or a screen's few pixels bend into
+// an acute, a grave or a circumflex. An "a" with one of those accents before
+// a word's last "o", "os", "e" or "es", or a circumflexed "a" before its last
+// "s", is read "\xE3"; such an "o" before its last "e" or "es" is read
+// "\xF5" (the case kept; the tilde form comes first among the candidates,
+// at the glyph's distance). The language writes none of those endings with
+// another accent ("\xE1o", "\xE2s", "\xF3es"), and "-\xE3o", "-\xE3s",
+// "-\xF5es" end thousands of its words, many of them missing from any list.
+void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
+
 }  // namespace engine::westeuro

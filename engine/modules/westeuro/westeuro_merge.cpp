@@ -253,6 +253,23 @@ bool RecutBeforeArm(LineContext& context, LayoutTree* tree, CharNode* r, CharNod
     return true;
 }
 
+// A letter's own arm read as a spacing grave beside it (the piece reads
+// "`"): the letter with it reads as the same small letter among its
+// candidates, under the whole-letter limit (an "r" whose thin arm a cut or
+// the binarisation parted from its stem, "r`"; together they may read a
+// capital "P" first). A grave never stands apart inside a word: the letter
+// keeps its reading and the mark goes. The place of that letter among the
+// union's candidates, or -1.
+int ArmReadAsGrave(const modules::LangModule& module, const CharNode* r, const modules::GlyphUnion& u) {
+    if (r->candidateCount == 0) return -1;
+    const uint16_t own = CodeOf(module, r->classes[0]);
+    if (own < 'a' || own > 'z') return -1;
+    const int count = std::min<int>(u.list.count, modules::kCandidateSlots);
+    for (int i = 0; i < count; ++i)
+        if (CodeOf(module, u.list.classes[i]) == own) return u.list.distances[i] < kArmPieceLetterLimit ? i : -1;
+    return -1;
+}
+
 }  // namespace
 
 MergeRules WestEuropeanModule::GlyphMergeRules(int W, int H, const uint16_t* classMask, uint16_t classFlags) {
@@ -301,7 +318,12 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
         // way, touching r or sharing a column with it and reaching past it,
         // its top no higher than r's and its bottom in r's upper half (an
         // apostrophe rises above the letter).
-        if (2 * Height(r) < H || 3 * Height(s) > H || 3 * Width(s) > H) continue;
+        // A piece read as a grave may be a larger arm, up to half the
+        // letter's height and half the glyph height wide (ArmReadAsGrave).
+        const bool small = 3 * Height(s) <= H && 3 * Width(s) <= H;
+        const bool grave = s->candidateCount > 0 && CodeOf(module, s->classes[0]) == '`' &&
+                           2 * Height(s) <= Height(r) && 2 * Width(s) <= H;
+        if (2 * Height(r) < H || !(small || grave)) continue;
         if (s->left > r->right + 1 || s->right <= r->right) continue;
         if (s->top > r->top || 2 * s->bottom < r->top + r->bottom) continue;
         modules::GlyphUnion u;
@@ -314,6 +336,13 @@ bool WestEuropeanModule::JoinCutArms(LineContext& context, CharNode* line, Layou
         const int k = FirstBehindStrokes(module, u.list);
         const uint16_t c = k < count ? CodeOf(module, u.list.classes[k]) : 0;
         const uint16_t p = k < count ? u.list.distances[k] : 0;
+        if (const int at = grave ? ArmReadAsGrave(module, r, u) : -1; at >= 0) {
+            std::rotate(u.list.classes, u.list.classes + at, u.list.classes + at + 1);
+            std::rotate(u.list.distances, u.list.distances + at, u.list.distances + at + 1);
+            modules::TakeUnion(tree, r, std::move(u), false, s, nullptr);
+            continue;
+        }
+        if (!small) continue;
         if (c < 'a' || c > 'z' || p > kArmUnionDistance || p >= J) {
             if (classMask != nullptr &&
                 !RecutBeforeArm(context, tree, r, s, rules, split::Recognition{W, H, classMask, classFlags}, J))

@@ -239,6 +239,32 @@ void TallStemIsL(const CharNode* line, const modules::LineMetrics& rows, CharNod
     if (otherTall) modules::PromoteCandidate(g, k);
 }
 
+// A glyph read as a spacing grave that stands on the baseline (a sixth of
+// the small letters' height off at most, as a blur wears a foot) and
+// reaches from there three quarters of the way up to the x-height or
+// higher is no mark: a grave stands over the small letters. Nor is a
+// backslash so placed that stays within a third of that height over the
+// x-height: it rises to the capitals. Either is the thick stroke of a "v"
+// or "w" whose hairline a blur or a threshold took ("`" for the "v" of
+// "vacanza", the "V" of "Vi"): the first "v", "w" or "y" of either case
+// among its candidates within half again its distance comes first. (A
+// backslash may be a stem too, read "I" or "l" next: no diagonal.)
+void BackquoteAmongTheSmallLetters(const modules::LineMetrics& rows, CharNode* g) {
+    if (CandidateCount(g) < 2 || (g->classes[0] != C('`') && g->classes[0] != C('\\')) || rows.xHeight <= rows.baseline)
+        return;
+    const int band = rows.xHeight - rows.baseline;
+    if (g->bottom > rows.baseline + std::max(1, band / 6) || 4 * (g->top - rows.baseline) < 3 * band) return;
+    if (g->classes[0] == C('\\') && 3 * (g->top - rows.xHeight) > band) return;
+    for (int k = 1; k < CandidateCount(g); ++k) {
+        if (2 * static_cast<uint32_t>(g->distances[k]) > 3 * static_cast<uint32_t>(g->distances[0])) return;
+        const uint16_t code = kClassAlphabet[std::min<int>(g->classes[k], kClassCount)];
+        if (code != 0 && std::strchr("vwyVWY", code) != nullptr) {
+            modules::PromoteCandidate(g, k);
+            return;
+        }
+    }
+}
+
 // "\xF8" and "\xD8" differ in size alone, but the stroke through the bowl rises
 // above the small letter's bowl, so the glyph's height against the small
 // letters (as for "o" and "O") calls many a small one the capital. The
@@ -735,6 +761,7 @@ bool WestEuropeanModule::ApplyShapeRules(LineContext& context, LayoutTree* tree,
         CaseOfSlashedOByTop(context.metrics, g);
         TallStemIsL(line, context.metrics, g);
         CapitalUnderLowMark(context.metrics, capitalTop, g);
+        BackquoteAmongTheSmallLetters(context.metrics, g);
         for (int round = 0; round < kMaxRoundsPerGlyph; ++round) {
             if (CandidateCount(g) == 0) break;
             g->keepMark = 1;
