@@ -209,8 +209,13 @@ void CaseShownByHangAndHeight(CharNode* line) {
     const auto smallLetter = [&](const CharNode* n) {
         return letter(n) && n->classes[0] >= 'a' && n->classes[0] <= 'z';
     };
+    const auto figure = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && n->classes[0] >= '0' && n->classes[0] <= '9';
+    };
     for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
-        if (!letter(n) || !(letter(n->prev) || letter(n->next))) continue;
+        // A letter of a word or of an abbreviation ("p.m."), not one among
+        // figures ("10p").
+        if (!letter(n) || (!letter(n->prev) && !letter(n->next) && (figure(n->prev) || figure(n->next)))) continue;
         const uint16_t code = n->classes[0];
         const bool hanging = line_support::CodeIn(code, "pyPY");
         const bool ownCapital = line_support::CodeIn(code, "aemnruAEMNRU");

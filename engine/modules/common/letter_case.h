@@ -62,8 +62,10 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line);
 // ("a e m n r u") standing as tall as the capitals is that capital at a
 // word's start or after a capital, where the classifier offers it or reads
 // the glyph well; one read as such a capital as short as the small letters
-// is the small letter where the classifier offers it. The baseline is
-// that of the nearest letters standing on it in both cases.
+// is the small letter where the classifier offers it. A letter among
+// figures alone is left ("10p"); one of an abbreviation ("p.m.") is not.
+// The baseline is that of the nearest letters standing on it in both
+// cases.
 void CaseShownByHangAndHeight(CharNode* line);
 
 // The case of a letter the classifier reads nearly as well in both cases
