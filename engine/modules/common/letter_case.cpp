@@ -236,7 +236,8 @@ void CaseShownByHangAndHeight(CharNode* line) {
             // the baseline as tall as the capitals the capital, but not
             // after a small letter, where a descender cut off by a blur
             // is likelier than a capital.
-            if (!small && 4 * hang >= s && CaseBySizeVerdict(heights, above) < 0) TakeCode(n, other);
+            if (!small && 4 * hang >= s && CaseBySizeVerdict(heights, above) < 0)
+                TakeCode(n, other);
             else if (small && 10 * hang <= s && CaseBySizeVerdict(heights, above) > 0 && !smallLetter(n->prev))
                 TakeCode(n, other);
             continue;
@@ -286,8 +287,8 @@ void NearTiesTakeTheCaseOfTheirPlace(CharNode* line) {
             const bool capital = OpensSentence(n, CodeOfFirst);
             if (capital != small(code)) continue;
             TakeCode(n, other);
-        } else if (insideSmallWord && 100u * twin <= 130u * same && (letter(n->next) || n->next == nullptr ||
-                                                                   n->next->space)) {
+        } else if (insideSmallWord && 100u * twin <= 130u * same &&
+                   (letter(n->next) || n->next == nullptr || n->next->space)) {
             // A capital after a small letter stays only where the
             // classifier holds it clearly apart from its small letter.
             TakeCode(n, other);

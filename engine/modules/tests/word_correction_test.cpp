@@ -1873,7 +1873,8 @@ TEST_F(WordCorrection, CaseShownByHangAndHeight) {
         size_t i = 0;
         for (CharNode* n = line->firstChild; n; n = n->next, ++i) {
             const char code = static_cast<char>(n->classes[0]);
-            n->top = std::isupper(static_cast<unsigned char>(code)) || std::strchr("bdfhklt", code) != nullptr ? 20 : 12;
+            n->top =
+                std::isupper(static_cast<unsigned char>(code)) || std::strchr("bdfhklt", code) != nullptr ? 20 : 12;
             if (std::strchr("gjpqy", code) != nullptr) n->bottom = -6;
             if (i != c.at) continue;
             n->top = static_cast<int16_t>(c.top);
@@ -1900,8 +1901,7 @@ TEST_F(WordCorrection, NearTiesTakeTheCaseOfTheirPlace) {
         {"figure_2", 0, {{'f', 2461}, {'F', 2522}}, "Figure 2", "a near tie opening the line"},
         {"Go._first", 4, {{'f', 2461}, {'F', 2522}}, "Go. First", "a near tie after a full stop"},
         {"the_First", 4, {{'F', 2000}, {'f', 2492}}, "the First", "the capital read clearly"},
-        {"the_First", 4, {{'{', 2119}, {'F', 2472}, {'f', 2492}}, "the first",
-         "a bracket given the capital's code: the classifier's own distances decide"},
+        {"the_First", 4, {{'{', 2119}, {'F', 2472}, {'f', 2492}}, "the first", "a bracket given the capital"},
         {"reMain", 2, {{'M', 1000}, {'m', 1200}}, "remain", "a capital after a small letter, its small letter near"},
         {"reMain", 2, {{'M', 1000}, {'m', 1500}}, "reMain", "a capital after a small letter read clearly"},
         {"the_oxen", 4, {{'o', 1000}, {'O', 1010}}, "the oxen", "letters drawn alike are left to their height"},
