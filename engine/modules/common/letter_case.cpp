@@ -2,6 +2,8 @@
 #include "modules/common/letter_case.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "modules/common/line_stage_support.h"
@@ -139,6 +141,157 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line) {
             std::swap(n->distances[0], n->distances[k]);
         } else {
             n->classes[0] = wanted;
+        }
+    }
+}
+
+namespace {
+
+// Letters that stand on the baseline in both cases, whose feet give the
+// line's baseline where a glyph stands.
+constexpr char kStandingLetters[] = "abcdefhiklmnorstuvwxzABCDEFGHIKLMNORSTUVWXZ";
+
+// The baseline under glyph `at`: the middle foot of the seven glyphs
+// nearest to it read as letters that stand on the baseline in both cases,
+// so that a line set a little aslant keeps its own foot at each place; 0
+// with fewer than three such letters on the line (`found` false).
+int FootNear(const CharNode* line, const CharNode* at, bool* found) {
+    std::vector<std::pair<int, int>> feet;  // distance, foot
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (n == at || n->space || n->candidateCount == 0 || !line_support::CodeIn(n->classes[0], kStandingLetters))
+            continue;
+        feet.emplace_back(std::abs((n->left + n->right) - (at->left + at->right)), std::min(n->top, n->bottom));
+    }
+    *found = feet.size() >= 3;
+    if (!*found) return 0;
+    const size_t keep = std::min<size_t>(feet.size(), 7);
+    std::partial_sort(feet.begin(), feet.begin() + static_cast<std::ptrdiff_t>(keep), feet.end());
+    std::vector<int> nearest;
+    for (size_t i = 0; i < keep; ++i) nearest.push_back(feet[i].second);
+    std::nth_element(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(keep / 2), nearest.end());
+    return nearest[keep / 2];
+}
+
+// A first distance the classifier gives a glyph it reads plainly.
+constexpr uint32_t kWellRead = 1600;
+
+// Gives the glyph `wanted` as its first candidate: the candidate moves to
+// the front, or the first candidate takes its code.
+void TakeCode(CharNode* n, uint16_t wanted) {
+    const int count = std::min<int>(n->candidateCount, kCandidateSlots);
+    int k = 1;
+    while (k < count && n->classes[k] != wanted) ++k;
+    if (k < count) {
+        std::swap(n->classes[0], n->classes[k]);
+        std::swap(n->distances[0], n->distances[k]);
+    } else {
+        n->classes[0] = wanted;
+    }
+}
+
+bool HasCandidate(const CharNode* n, uint16_t code) {
+    const int count = std::min<int>(n->candidateCount, kCandidateSlots);
+    for (int k = 1; k < count; ++k)
+        if (n->classes[k] == code) return true;
+    return false;
+}
+
+}  // namespace
+
+void CaseShownByHangAndHeight(CharNode* line) {
+    if (line == nullptr) return;
+    const CaseHeights heights = MeasureCaseHeights(line, CodeOfFirst);
+    const int s = heights.small;
+    if (s <= 0) return;
+    const auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && IsAsciiLetter(n->classes[0]);
+    };
+    const auto smallLetter = [&](const CharNode* n) {
+        return letter(n) && n->classes[0] >= 'a' && n->classes[0] <= 'z';
+    };
+    const auto figure = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && n->classes[0] >= '0' && n->classes[0] <= '9';
+    };
+    for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        // A letter of a word or of an abbreviation ("p.m."), not one among
+        // figures ("10p").
+        if (!letter(n) || (!letter(n->prev) && !letter(n->next) && (figure(n->prev) || figure(n->next)))) continue;
+        const uint16_t code = n->classes[0];
+        const bool hanging = line_support::CodeIn(code, "pyPY");
+        const bool ownCapital = line_support::CodeIn(code, "aemnruAEMNRU");
+        if (!hanging && !ownCapital) continue;
+        bool found = false;
+        const int foot = FootNear(line, n, &found);
+        if (!found) continue;
+        const int low = std::min(n->top, n->bottom), high = std::max(n->top, n->bottom);
+        // Rows below the baseline, and the glyph's height above it.
+        const int hang = foot - low, above = high - foot + 1;
+        const bool small = code >= 'a' && code <= 'z';
+        const uint16_t other = static_cast<uint16_t>(small ? code - ('a' - 'A') : code + ('a' - 'A'));
+        if (hanging) {
+            // A small "p" or "y" hangs below the baseline, its capital
+            // stands on it: a glyph whose ink reaches a quarter of the
+            // small letters' height below the baseline and whose top stops
+            // short of the capitals is the small letter; one standing on
+            // the baseline as tall as the capitals the capital, but not
+            // after a small letter, where a descender cut off by a blur
+            // is likelier than a capital.
+            if (!small && 4 * hang >= s && CaseBySizeVerdict(heights, above) < 0)
+                TakeCode(n, other);
+            else if (small && 10 * hang <= s && CaseBySizeVerdict(heights, above) > 0 && !smallLetter(n->prev))
+                TakeCode(n, other);
+            continue;
+        }
+        // A letter of the small letters' band whose capital is drawn
+        // otherwise ("n" and "N"): a glyph standing on the baseline as
+        // tall as the capitals, read well, is that capital at a word's
+        // start or after a capital: a face's capital drawn like its small
+        // letter made tall ("No" of Radis Sans). An "h" has its stem above
+        // the arch, and reads so.
+        const int verdict = CaseBySizeVerdict(heights, above);
+        if (small && std::abs(hang) * 10 <= s && verdict > 0 && !smallLetter(n->prev) &&
+            (HasCandidate(n, other) || n->distances[0] < kWellRead))
+            TakeCode(n, other);
+        else if (!small && verdict < 0 && std::abs(hang) * 10 <= s && HasCandidate(n, other))
+            TakeCode(n, other);
+    }
+}
+
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line) {
+    if (line == nullptr) return;
+    const auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->candidateCount > 0 && IsAsciiLetter(n->classes[0]);
+    };
+    const auto small = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
+    for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (!letter(n) || line_support::CodeIn(n->classes[0], kSizeOnlySmall) ||
+            line_support::CodeIn(n->classes[0], kSizeOnlyCapitals) || line_support::CodeIn(n->classes[0], "IJijlpyPY"))
+            continue;
+        const uint16_t code = n->classes[0];
+        const uint16_t other = static_cast<uint16_t>(small(code) ? code - ('a' - 'A') : code + ('a' - 'A'));
+        // The distances of the two readings; a pass that gave the glyph its
+        // code without its distance left the classifier's own further on.
+        const int count = std::min<int>(n->candidateCount, kCandidateSlots);
+        uint32_t same = n->distances[0], twin = 0;
+        bool sameFound = false;
+        for (int k = 1; k < count; ++k) {
+            if (n->classes[k] == code && !sameFound) same = n->distances[k], sameFound = true;
+            if (n->classes[k] == other && twin == 0) twin = n->distances[k];
+        }
+        if (twin == 0) continue;
+        const bool wordStart = !letter(n->prev) && letter(n->next);
+        const bool insideSmallWord = letter(n->prev) && small(n->prev->classes[0]) && !small(code);
+        if (wordStart && 100u * twin <= 106u * same) {
+            // Two readings as near as the classifier can tell: the word's
+            // place in its sentence decides.
+            const bool capital = OpensSentence(n, CodeOfFirst);
+            if (capital != small(code)) continue;
+            TakeCode(n, other);
+        } else if (insideSmallWord && 100u * twin <= 130u * same &&
+                   (letter(n->next) || n->next == nullptr || n->next->space)) {
+            // A capital after a small letter stays only where the
+            // classifier holds it clearly apart from its small letter.
+            TakeCode(n, other);
         }
     }
 }

@@ -53,4 +53,28 @@ bool OpensSentence(const CharNode* glyph, const std::function<uint16_t(const Cha
 // the case only where the glyph's size does not contradict it.
 void SizeOnlyLettersTakeTheirCase(CharNode* line);
 
+// The case of the letters whose two cases are drawn otherwise, where the
+// image shows it against the line's own measures: a glyph read "p" or "y"
+// (either case) hanging a quarter of the small letters' height below the
+// baseline under a top short of the capitals is the small letter, one on
+// the baseline as tall as the capitals the capital (not after a small
+// letter); a glyph read as a small letter of the small letters' band
+// ("a e m n r u") standing as tall as the capitals is that capital at a
+// word's start or after a capital, where the classifier offers it or reads
+// the glyph well; one read as such a capital as short as the small letters
+// is the small letter where the classifier offers it. A letter among
+// figures alone is left ("10p"); one of an abbreviation ("p.m.") is not.
+// The baseline is that of the nearest letters standing on it in both
+// cases.
+void CaseShownByHangAndHeight(CharNode* line);
+
+// The case of a letter the classifier reads nearly as well in both cases
+// (within 6 per cent) at a word's start follows the word's place: the
+// capital where it opens a sentence, the small letter inside one. A
+// capital after a small letter whose small letter the classifier gives
+// within 30 per cent is that small letter. The letters drawn alike in both
+// cases, the hanging "p" and "y" and the strokes (I J l) are left to the
+// passes for them.
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line);
+
 }  // namespace engine::modules

@@ -1977,6 +1977,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         p->bottom = std::min(p->bottom, q->bottom);
         LayoutTree::ReleaseChar(context.tree, q);
     }
+    modules::CaseShownByHangAndHeight(line);
+    modules::NearTiesTakeTheCaseOfTheirPlace(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }

@@ -1839,6 +1839,86 @@ TEST_F(WordCorrection, SizeOnlyLettersTakeTheirCase) {
     }
 }
 
+// A letter whose two cases are drawn otherwise takes the case its hang
+// below the baseline or its height shows: small letters stand on row 0 up
+// to 12, capitals and ascenders up to 20; the marked glyph stands from
+// `bottom` to `top` with the candidates given (its first only when none).
+TEST_F(WordCorrection, CaseShownByHangAndHeight) {
+    const struct {
+        const char* text;
+        size_t at;
+        int bottom, top;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+        const char* reason;
+    } cases[] = {
+        {"the_Played", 4, -6, 12, {{'P', 800}, {'p', 1600}}, "the played", "a hanging p read as its capital"},
+        {"the_Yes", 4, -6, 12, {}, "the yes", "a hanging y with no small candidate"},
+        {"the_Played", 4, -6, 20, {{'P', 800}, {'p', 1600}}, "the Played", "hanging but as tall as the capitals"},
+        {"the_Played", 4, 0, 20, {{'P', 800}, {'p', 1600}}, "the Played", "a capital standing on the baseline"},
+        {"say_pay", 4, 0, 20, {{'p', 800}, {'P', 1600}}, "say Pay", "a p on the baseline as tall as the capitals"},
+        {"up_on", 1, 0, 20, {{'p', 800}, {'P', 1600}}, "up on", "not raised after a small letter"},
+        {"the_no_one", 4, 0, 20, {{'n', 1200}, {'o', 1900}}, "the No one", "a tall n read well"},
+        {"the_no_one", 4, 0, 20, {{'n', 2000}, {'o', 2100}}, "the no one", "a tall n read poorly, no N offered"},
+        {"the_no_one", 4, 0, 20, {{'n', 2000}, {'N', 2100}}, "the No one", "a tall n with the N offered"},
+        {"ISBn_name", 3, 0, 20, {{'n', 1200}}, "ISBN name", "a tall n after a capital"},
+        {"the_am", 5, 0, 20, {{'m', 1200}}, "the am", "a tall m after a small letter stays"},
+        {"the_oNe", 5, 0, 12, {{'N', 1200}, {'n', 1300}}, "the one", "a short N with the n offered"},
+        {"the_oNe", 5, 0, 12, {{'N', 1200}}, "the oNe", "a short N with no n offered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        size_t i = 0;
+        for (CharNode* n = line->firstChild; n; n = n->next, ++i) {
+            const char code = static_cast<char>(n->classes[0]);
+            n->top =
+                std::isupper(static_cast<unsigned char>(code)) || std::strchr("bdfhklt", code) != nullptr ? 20 : 12;
+            if (std::strchr("gjpqy", code) != nullptr) n->bottom = -6;
+            if (i != c.at) continue;
+            n->top = static_cast<int16_t>(c.top);
+            n->bottom = static_cast<int16_t>(c.bottom);
+            if (!c.candidates.empty()) SetCandidates(n, c.candidates);
+        }
+        modules::CaseShownByHangAndHeight(line);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A letter read nearly as well in both cases at a word's start takes the
+// case of its place in the sentence; a capital after a small letter whose
+// small letter is offered near it is that small letter.
+TEST_F(WordCorrection, NearTiesTakeTheCaseOfTheirPlace) {
+    const struct {
+        const char* text;
+        size_t at;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+        const char* reason;
+    } cases[] = {
+        {"the_First", 4, {{'F', 2472}, {'f', 2492}}, "the first", "a near tie inside a sentence"},
+        {"figure_2", 0, {{'f', 2461}, {'F', 2522}}, "Figure 2", "a near tie opening the line"},
+        {"Go._first", 4, {{'f', 2461}, {'F', 2522}}, "Go. First", "a near tie after a full stop"},
+        {"the_First", 4, {{'F', 2000}, {'f', 2492}}, "the First", "the capital read clearly"},
+        {"the_First", 4, {{'{', 2119}, {'F', 2472}, {'f', 2492}}, "the first", "a bracket given the capital"},
+        {"reMain", 2, {{'M', 1000}, {'m', 1200}}, "remain", "a capital after a small letter, its small letter near"},
+        {"reMain", 2, {{'M', 1000}, {'m', 1500}}, "reMain", "a capital after a small letter read clearly"},
+        {"the_oxen", 4, {{'o', 1000}, {'O', 1010}}, "the oxen", "letters drawn alike are left to their height"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        CharNode* n = line->firstChild;
+        for (size_t i = 0; i < c.at; ++i) n = n->next;
+        SetCandidates(n, c.candidates);
+        if (c.candidates.front().first == '{') n->classes[0] = 'F';
+        modules::NearTiesTakeTheCaseOfTheirPlace(line);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A glyph read "t" no higher than the small letters is an "r" whose arm
 // joined its serif into a bar, where every other "t" of the line rises two
 // rows or more above them and above the glyph; a listed word ("to") is not

@@ -176,6 +176,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
     // Parted words are looked up on their own.
     modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    modules::CaseShownByHangAndHeight(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }
