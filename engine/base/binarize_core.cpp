@@ -651,8 +651,8 @@ std::vector<Rect> FaintStops(Plane grey, Plane m, int H, const Paper& paper, Flo
             const FloodSeed s = todo.back();
             todo.pop_back();
             blob.push_back(s);
-            for (const FloodSeed n : {FloodSeed{s.x + 1, s.y}, FloodSeed{s.x - 1, s.y}, FloodSeed{s.x, s.y + 1},
-                                      FloodSeed{s.x, s.y - 1}}) {
+            for (const FloodSeed n :
+                 {FloodSeed{s.x + 1, s.y}, FloodSeed{s.x - 1, s.y}, FloodSeed{s.x, s.y + 1}, FloodSeed{s.x, s.y - 1}}) {
                 if (n.x < box.x0 || n.x > box.x1 || n.y < box.y0 || n.y > box.y1) continue;
                 uint8_t& was = seen[static_cast<size_t>(n.y - box.y0) * bw + (n.x - box.x0)];
                 if (was != 0) continue;
@@ -661,7 +661,8 @@ std::vector<Rect> FaintStops(Plane grey, Plane m, int H, const Paper& paper, Flo
             }
         }
         // A speck the cut kept there is the stop itself, and keeps its shape.
-        const auto kept = std::find_if(blob.begin(), blob.end(), [&](const FloodSeed& p) { return IsInk(m.at(p.x, p.y)); });
+        const auto kept =
+            std::find_if(blob.begin(), blob.end(), [&](const FloodSeed& p) { return IsInk(m.at(p.x, p.y)); });
         if (kept != blob.end()) {
             dx = kept->x, dy = kept->y;
         } else {

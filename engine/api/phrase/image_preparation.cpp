@@ -311,9 +311,9 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         return kStatusBadArgument;
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
-    const int64_t status = BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled,
-                                            inputKind, doubledPass, cutShift, keepFaintMarks, keepHairlines,
-                                            keepFaintStops);
+    const int64_t status =
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, doubledPass,
+                         cutShift, keepFaintMarks, keepHairlines, keepFaintStops);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -455,10 +455,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     if (openBlurredGaps && doubled && strongNoise && doubledPass == DoubledGreyPass::kNone)
         doubledPass = DoubledGreyPass::kOpenGaps;
     BITMAPPTR whole;
-    const int32_t status =
-        BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
-                       doubled, inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy, CrispInk(prep),
-                       keepFaintMarks && noisy);
+    const int32_t status = BinarizeScaled(
+        paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled,
+        inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy, CrispInk(prep), keepFaintMarks && noisy);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {
