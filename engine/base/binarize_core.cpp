@@ -513,6 +513,186 @@ std::vector<Rect> FaintMarks(Plane grey, Plane m, int H, const Paper& paper, Flo
     return marks;
 }
 
+// The stops of a noisy doubled line on light paper: a small type's full
+// stop or comma, blurred and then smoothed for the noise, is a soft blob a
+// fifth as dark as the strokes beside it, which the cuts keep as a speck or
+// drop with the specks of the grain, and the contrast filter takes what they
+// keep. Sought in the grey (not yet smoothed by the core) beside the letters
+// of the map's ink as thresholded (parts at least half of H tall): after
+// each letter standing on the line's foot (the bottom row most letters stand
+// on), clear of the letter's soft edge and short of the next letter, the
+// darkest window of a stop's size (a fifth of H square) on the foot. It is a
+// stop when its mean lies below the paper's by a clear margin of the grain
+// (kFaintStopGrains times the spread of the same windows over the line's
+// paper, measured on the line's own grey, after the line's last letter;
+// kFaintInnerStopGrains after the others, where a word space's grain is
+// the likelier blob) and of the ink (a sixth of the way to the ink's mean),
+// and it stands apart as a blob: the window above it and, unless a letter
+// follows at once, the one beside it are lighter by half that margin. Its
+// pixels darker than a third of the way from its darkest pixel to the paper
+// become ink (a stop about as large as the print's), unless the cut kept a
+// speck there: that speck is the stop, as it is. The boxes of the parts so
+// kept are returned (FinalFilter spares them its contrast test).
+constexpr int kFaintStopGrains = 4;
+constexpr int kFaintInnerStopGrains = 6;
+constexpr int kFaintStopCut = 3;
+std::vector<Rect> FaintStops(Plane grey, Plane m, int H, const Paper& paper, FloodStack& stack) {
+    std::vector<Rect> letters, made;
+    ForEachComponent(m, stack, [&](const Component& c) {
+        if (2 * (c.box.y1 - c.box.y0 + 1) >= H) letters.push_back(c.box);
+    });
+    Normalise(m);
+    if (!paper.known || paper.level < 128 || letters.size() < 3) return made;
+    const int W = grey.w, Hg = grey.h;
+    const int k = std::max(3, H / 5);
+    if (W < 4 * k || Hg < 4 * k) return made;
+    // The letters' pixels, and sums over the plane for window means and
+    // letter pixel counts.
+    const size_t sw = static_cast<size_t>(W) + 1;
+    std::vector<uint8_t> letter(static_cast<size_t>(W) * Hg, 0);
+    for (const Rect& b : letters)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (m.at(x, b.y0) == kInk) Flood(m, x, b.y0, kInk, kCurrent, b, stack);
+    for (int y = 0; y < Hg; ++y)
+        for (int x = 0; x < W; ++x)
+            if (m.at(x, y) == kCurrent) letter[static_cast<size_t>(y) * W + x] = 1, m.at(x, y) = kInk;
+    std::vector<int64_t> sum(sw * (static_cast<size_t>(Hg) + 1), 0), letterSum(sum.size(), 0);
+    int64_t inkTotal = 0, inkCount = 0;
+    for (int y = 0; y < Hg; ++y) {
+        int64_t row = 0, rowLetter = 0;
+        for (int x = 0; x < W; ++x) {
+            row += grey.at(x, y);
+            const bool in = letter[static_cast<size_t>(y) * W + x] != 0;
+            rowLetter += in ? 1 : 0;
+            if (in) inkTotal += grey.at(x, y), ++inkCount;
+            sum[(y + 1) * sw + x + 1] = sum[y * sw + x + 1] + row;
+            letterSum[(y + 1) * sw + x + 1] = letterSum[y * sw + x + 1] + rowLetter;
+        }
+    }
+    auto boxSum = [&](const std::vector<int64_t>& s, int x0, int y0, int x1, int y1) {
+        return s[(y1 + 1) * sw + x1 + 1] - s[y0 * sw + x1 + 1] - s[(y1 + 1) * sw + x0] + s[y0 * sw + x0];
+    };
+    // The window of side k whose lower left pixel is (x, y): its mean grey,
+    // or -1 when it leaves the plane or holds a letter's pixel.
+    auto windowMean = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x + k > W || y + k > Hg) return -1;
+        if (boxSum(letterSum, x, y, x + k - 1, y + k - 1) != 0) return -1;
+        return static_cast<int>(boxSum(sum, x, y, x + k - 1, y + k - 1) / (k * k));
+    };
+    // The paper's windows (k apart, no letter within k of them) over the
+    // letters' rows and H above and below them (a caller may have put flat
+    // paper around the picture): their median, and the spread of their
+    // darker side (about a standard deviation).
+    Rect line{W, Hg, -1, -1};
+    for (const Rect& b : letters)
+        line = {std::min(line.x0, b.x0), std::min(line.y0, b.y0), std::max(line.x1, b.x1), std::max(line.y1, b.y1)};
+    std::vector<int> means;
+    for (int y = std::max(line.y0 - H, 0); y + 3 * k <= std::min(line.y1 + H, Hg); y += k)
+        for (int x = line.x0; x + 3 * k <= line.x1 + 1; x += k)
+            if (boxSum(letterSum, x, y, x + 3 * k - 1, y + 3 * k - 1) == 0)
+                means.push_back(static_cast<int>(boxSum(sum, x + k, y + k, x + 2 * k - 1, y + 2 * k - 1) / (k * k)));
+    if (means.size() < 20 || inkCount == 0) return made;
+    std::sort(means.begin(), means.end());
+    const int level = means[means.size() / 2];
+    const int spread = std::max(1, level - means[means.size() * 16 / 100]);
+    const int inkMean = static_cast<int>(inkTotal / inkCount);
+    const int inkMargin = (level - inkMean) / 6;
+    // The line's foot.
+    std::vector<int> feet;
+    for (const Rect& b : letters) feet.push_back(b.y0);
+    int foot = -1, footCount = 0;
+    for (int f : feet) {
+        const int n = static_cast<int>(std::count(feet.begin(), feet.end(), f));
+        if (n > footCount) foot = f, footCount = n;
+    }
+    if (footCount < 3) return made;
+    constexpr int kSoftEdge = 2;
+    struct Found {
+        int x = 0, y = 0, mean = 256;
+    };
+    // The darkest blob window with its lower left pixel in x0..x1, y0..y1;
+    // mean 256 when none.
+    auto darkest = [&](int x0, int x1, int y0, int y1, int margin) {
+        Found best;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const int mean = windowMean(x, y);
+                if (mean < 0 || mean >= best.mean || level - mean < margin) continue;
+                const int right = windowMean(x + k, y), above = windowMean(x, y + k);
+                if (above < 0 || above - mean < margin / 2 || (right >= 0 && right - mean < margin / 2)) continue;
+                best = {x, y, mean};
+            }
+        return best;
+    };
+    // Makes the blob of a window ink: the pixels within half a window's side
+    // around it darker than a third of the way from its darkest to the
+    // paper, 4-connected to its darkest pixel, none beside a letter; false
+    // when the part they are then of is no stop's size.
+    auto besideLetter = [&](int x, int y) {
+        for (int v = std::max(y - 1, 0); v <= std::min(y + 1, Hg - 1); ++v)
+            for (int u = std::max(x - 1, 0); u <= std::min(x + 1, W - 1); ++u)
+                if (letter[static_cast<size_t>(v) * W + u] != 0) return true;
+        return false;
+    };
+    auto makeInk = [&](const Found& f) {
+        int dx = f.x, dy = f.y, dark = 256;
+        for (int y = f.y; y < f.y + k; ++y)
+            for (int x = f.x; x < f.x + k; ++x)
+                if (grey.at(x, y) < dark && !besideLetter(x, y)) dark = grey.at(x, y), dx = x, dy = y;
+        if (dark > 255) return false;
+        const int cut = dark + (level - dark) / kFaintStopCut;
+        const Rect box{std::max(f.x - k / 2, 1), std::max(f.y - k / 2, 1), std::min(f.x + k + k / 2 - 1, W - 2),
+                       std::min(f.y + k + k / 2 - 1, Hg - 2)};
+        const int bw = box.x1 - box.x0 + 1;
+        std::vector<uint8_t> seen(static_cast<size_t>(bw) * (box.y1 - box.y0 + 1), 0);
+        std::vector<FloodSeed> todo{{dx, dy}}, blob;
+        seen[static_cast<size_t>(dy - box.y0) * bw + (dx - box.x0)] = 1;
+        while (!todo.empty()) {
+            const FloodSeed s = todo.back();
+            todo.pop_back();
+            blob.push_back(s);
+            for (const FloodSeed n :
+                 {FloodSeed{s.x + 1, s.y}, FloodSeed{s.x - 1, s.y}, FloodSeed{s.x, s.y + 1}, FloodSeed{s.x, s.y - 1}}) {
+                if (n.x < box.x0 || n.x > box.x1 || n.y < box.y0 || n.y > box.y1) continue;
+                uint8_t& was = seen[static_cast<size_t>(n.y - box.y0) * bw + (n.x - box.x0)];
+                if (was != 0) continue;
+                was = 1;
+                if (grey.at(n.x, n.y) <= cut && !besideLetter(n.x, n.y)) todo.push_back(n);
+            }
+        }
+        // A speck the cut kept there is the stop itself, and keeps its shape.
+        const auto kept =
+            std::find_if(blob.begin(), blob.end(), [&](const FloodSeed& p) { return IsInk(m.at(p.x, p.y)); });
+        if (kept != blob.end()) {
+            dx = kept->x, dy = kept->y;
+        } else {
+            for (const FloodSeed& p : blob) m.at(p.x, p.y) = kInk;
+        }
+        const Component part = Flood(m, dx, dy, kInk, kDone, Whole(m), stack);
+        Relabel(m, part.box, kDone, kInk);
+        const Rect& r = part.box;
+        if (r.x1 - r.x0 < 1 || r.y1 - r.y0 < 1 || 3 * (r.y1 - r.y0 + 1) > H || 2 * (r.x1 - r.x0 + 1) > H) return false;
+        made.push_back(r);
+        return true;
+    };
+    int lastRight = -1;
+    for (const Rect& b : letters) lastRight = std::max(lastRight, b.x1);
+    for (const Rect& b : letters) {
+        // A letter standing on the foot (or reaching below it).
+        if (b.y0 > foot + 1 || b.y1 < foot + H / 3) continue;
+        const int x0 = b.x1 + 1 + kSoftEdge;
+        int x1 = b.x1 + H / 2 - k + 1;
+        // Short of the next letter over the foot's rows.
+        for (const Rect& p : letters)
+            if (p.x0 > b.x1 && p.y0 <= foot + H / 2) x1 = std::min(x1, p.x0 - kSoftEdge - k);
+        if (x0 > x1) continue;
+        const int grains = b.x1 == lastRight ? kFaintStopGrains : kFaintInnerStopGrains;
+        const Found stop = darkest(x0, x1, foot - 1, foot + k / 2, std::max(grains * spread, inkMargin));
+        if (stop.mean <= 255) makeInk(stop);
+    }
+    return made;
+}
+
 // Removes components by contrast, size and shape; the parts whose boxes
 // `marks` holds are spared the contrast test.
 void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& options, FloodStack& stack,
@@ -763,8 +943,12 @@ int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratch
                          [&](const Component& c) { ThresholdRegion(grey, map, c, options, paper, totals, stack); });
         Normalise(map);
         const int H = CharacterHeight(map, 0, stack);
-        const std::vector<Rect> marks =
+        std::vector<Rect> marks =
             options.enlarged && options.keepFaintMarks ? FaintMarks(grey, map, H, paper, stack) : std::vector<Rect>{};
+        if (options.enlarged && options.keepFaintStops) {
+            const std::vector<Rect> stops = FaintStops(grey, map, H, paper, stack);
+            marks.insert(marks.end(), stops.begin(), stops.end());
+        }
         if (std::min(W, Hg) / H < 35) {
             if ((N > area / 550 && C > 60) || P > 70) {
                 BoxFilter(grey, 5, scratch);

@@ -90,6 +90,10 @@ struct CoreOptions {
     // With `enlarged` and a light paper: a dot or an accent over a letter
     // stays ink however soft its edges (see FaintMarks).
     bool keepFaintMarks = false;
+    // With `enlarged`, for a noisy line on a light paper: the soft stops,
+    // commas and colons after its letters that every cut drops with the
+    // grain stay ink (see FaintStops).
+    bool keepFaintStops = false;
     // With `enlarged` and the cut moved thicker (`cutShift` above 0): a crisp
     // line's one-pixel hairlines stay ink (see HairlineLaplacian). Not for
     // noisy or sharpened lines, whose grain and halos are as thin.

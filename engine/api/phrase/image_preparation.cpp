@@ -292,7 +292,8 @@ bool SharpenPicture(std::vector<uint8_t>& pixels, size_t stride, int bytes, int 
 
 int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixels, BinClipRect rect, bool doubled,
                        int16_t inputKind, BITMAPPTR* record, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
-                       int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false) {
+                       int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false,
+                       bool keepFaintStops = false) {
     const int scale = doubled ? 2 : 1;
     const int w = (std::abs(rect.right - rect.left) + 1) * scale, h = (std::abs(rect.bottom - rect.top) + 1) * scale;
     if (!BitmapCreate(record, w, h, 1, kWorkResolution, kWorkResolution)) return kStatusBadArgument;
@@ -310,8 +311,9 @@ int32_t BinarizeScaled(int width, int height, int bitCount, const uint8_t* pixel
         return kStatusBadArgument;
     }
     AdviseHugePages(work.get(), static_cast<size_t>(size));
-    const int64_t status = BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled,
-                                            inputKind, doubledPass, cutShift, keepFaintMarks, keepHairlines);
+    const int64_t status =
+        BinarizeBufferEx(width, height, bitCount, pixels, record, work.get(), rect, doubled, inputKind, doubledPass,
+                         cutShift, keepFaintMarks, keepHairlines, keepFaintStops);
     if (status < 0) {
         BitmapRelease(record);
         return static_cast<int32_t>(status);
@@ -453,9 +455,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
     if (openBlurredGaps && doubled && strongNoise && doubledPass == DoubledGreyPass::kNone)
         doubledPass = DoubledGreyPass::kOpenGaps;
     BITMAPPTR whole;
-    const int32_t status =
-        BinarizeScaled(paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1},
-                       doubled, inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy, CrispInk(prep));
+    const int32_t status = BinarizeScaled(
+        paddedWidth, paddedHeight, copyBits, padded.data(), {0, 0, paddedWidth - 1, paddedHeight - 1}, doubled,
+        inputKind, &whole, doubledPass, cutShift, keepFaintMarks && !noisy, CrispInk(prep), keepFaintMarks && noisy);
     if (status < 0) return status;
     const int scale = doubled ? 2 : 1;
     if (!BitmapCreate(record, w * scale, h * scale, 1, kWorkResolution, kWorkResolution)) {

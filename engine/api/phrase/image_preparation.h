@@ -89,7 +89,9 @@ int32_t BinarizeWorkImage(int width, int height, int bitCount, const uint8_t* pi
 // `keepFaintMarks` a doubled picture not measured noisy keeps the soft dots
 // and accents over its letters (a screen's one-pixel grey umlaut dots) that
 // the binariser's contrast filter drops as noise; on a noisy picture the
-// specks over letters are as soft. With `openBlurredGaps` a doubled picture
+// specks over letters are as soft, and a noisy picture keeps only the soft
+// stops and commas after its letters that stand out of its grain (the
+// grain's own blobs stay paper). With `openBlurredGaps` a doubled picture
 // measured blurred (sharpened) has its ink parted at the light valleys
 // between close strokes (DoubledGreyPass::kSharpenOpenGaps), and one
 // measured strongly noisy (smoothed hard) at the shallower valleys the

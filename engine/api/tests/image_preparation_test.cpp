@@ -434,6 +434,80 @@ TEST(ImagePreparation, NoiseOnDarkInkIsSmoothedGently) {
     EXPECT_GE(noisyParts, cleanParts * 4 / 5);
 }
 
+// The columns of a rendered line holding ink (darker than mid grey).
+std::vector<bool> InkColumns(const GreyLine& line) {
+    std::vector<bool> ink(static_cast<size_t>(line.width), false);
+    const size_t stride = BitmapStride(line.width, 24);
+    for (int y = 0; y < line.height; ++y)
+        for (int x = 0; x < line.width; ++x)
+            if (line.bytes[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)] < 128) ink[x] = true;
+    return ink;
+}
+
+// A poor scan of small type (blurred, grey paper, noise of sigma 18) loses
+// the stops after its words: blurred and smoothed for the noise, a stop is
+// a soft blob a fifth as dark as the strokes, which every cut may drop with
+// the grain. Read doubled with faint marks kept, as the line and page calls
+// read, the stops the cut dropped on these lines are ink again (read
+// without, as the glyph trainer's lines are, they stay lost). Where the
+// same line has no mark nothing is made of the grain there, nor anywhere on
+// the line (as many ink parts as read without faint marks).
+TEST(ImagePreparation, PoorScansKeepTheStopsAfterTheirWords) {
+    struct Case {
+        const char* face;
+        int size;
+        unsigned seed;
+        const char* marked;    // the line with its mark
+        const char* unmarked;  // the same without it
+        bool lost;             // the cut drops the mark
+    };
+    const Case cases[] = {
+        {"FreeSerif.ttf", 14, 11, "The meeting ends at noon.", "The meeting ends at noon ", true},
+        {"LiberationSans-Regular.ttf", 14, 11, "The meeting ends at noon.", "The meeting ends at noon ", true},
+        {"DejaVuSerif.ttf", 12, 3, "The meeting ends at noon.", "The meeting ends at noon ", false},
+        {"LiberationSerif-Regular.ttf", 16, 7, "The meeting ends at noon.", "The meeting ends at noon ", false},
+        {"DejaVuSerif.ttf", 14, 11, "Keep dry, away from heat", "Keep dry  away from heat", false},
+        {"FreeSerif.ttf", 12, 7, "Keep dry, away from heat", "Keep dry  away from heat", false},
+        {"LiberationSerif-Regular.ttf", 16, 3, "Keep dry, away from heat", "Keep dry  away from heat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.size << " px, seed " << c.seed << ": " << c.marked);
+        if (testkit::FindFont(c.face).empty()) GTEST_SKIP() << c.face << " is not installed";
+        // Where the mark is: the first run of columns inked in the marked
+        // line only.
+        const GreyLine marked = RenderLine(c.size, c.size, c.face, c.marked);
+        const GreyLine unmarked = RenderLine(c.size, c.size, c.face, c.unmarked);
+        const std::vector<bool> markedInk = InkColumns(marked), unmarkedInk = InkColumns(unmarked);
+        const int common = std::min(marked.width, unmarked.width);
+        int left = 0;
+        while (left < common && !(markedInk[left] && !unmarkedInk[left])) ++left;
+        int right = left;
+        while (right + 1 < common && markedInk[right + 1] && !unmarkedInk[right + 1]) ++right;
+        ASSERT_LT(left, common);
+        // Ink pixels of the doubled poor scan under the mark's columns, and
+        // its ink parts, read with faint marks kept or not.
+        auto read = [&](const GreyLine& line, bool keepFaintMarks) {
+            const GreyLine poor = PoorPaper(Blurred(line), c.seed);
+            const BinClipRect all{0, 0, line.width - 1, line.height - 1};
+            Record image;
+            LinePreparation preparation;
+            EXPECT_EQ(BinarizeWorkImage(poor.width, poor.height, 24, poor.bytes.data(), all, true, 0, &image.r,
+                                        kMostPaperBorder, kStrongNoiseCut, &preparation, keepFaintMarks),
+                      0);
+            EXPECT_TRUE(preparation.strongNoise);
+            int ink = 0;
+            for (int y = 0; y < 2 * line.height; ++y)
+                for (int x = 2 * left; x <= 2 * right + 1; ++x) ink += RecordBit(image.r, x, y) == 0;
+            return std::pair{ink, InkComponents(image.r)};
+        };
+        EXPECT_GE(read(marked, true).first, 4) << "the mark is kept";
+        if (c.lost) EXPECT_EQ(read(marked, false).first, 0) << "the cut keeps the mark: no fault to show";
+        const auto [ink, parts] = read(unmarked, true);
+        EXPECT_EQ(ink, 0) << "grain made a mark";
+        EXPECT_EQ(parts, read(unmarked, false).second) << "grain made a mark";
+    }
+}
+
 // The line cut to the box of its ink (its pixels darker than white) with
 // `margin` white pixels around it.
 GreyLine CutToInk(const GreyLine& line, int margin) {

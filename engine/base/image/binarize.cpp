@@ -82,7 +82,7 @@ void OpenInkValleys(const uint8_t* grey, uint8_t* labels, int width, int height,
 
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass, int cutShift, bool keepFaintMarks,
-                    bool keepHairlines) {
+                    bool keepHairlines, bool keepFaintStops) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (source == nullptr || source->header == nullptr || source->bits == nullptr) return kBinarizeBadInput;
     const int width = source->header->biWidth;
@@ -144,6 +144,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     options.cutShift = enlarge ? cutShift : 0;
     options.keepFaintMarks = enlarge && keepFaintMarks;
     options.keepHairlines = enlarge && keepHairlines && cutShift > 0;
+    options.keepFaintStops = enlarge && keepFaintStops;
     const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
     if (core != 0) return core;
 
@@ -166,7 +167,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
 
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind, DoubledGreyPass doubledPass, int cutShift,
-                         bool keepFaintMarks, bool keepHairlines) {
+                         bool keepFaintMarks, bool keepHairlines, bool keepFaintStops) {
     if (OcrTestCancel()) return kStatusCancelled;
     if (pixels == nullptr || width <= 0 || height == 0) return kBinarizeBadInput;
     if (bitCount != 1 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return kBinarizeBadInput;
@@ -188,7 +189,7 @@ int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pix
     header.biClrUsed = BitmapColours(bitCount);
     BITMAPPTR record{&header, nullptr, const_cast<uint8_t*>(flipped != nullptr ? flipped : pixels)};
     const int64_t result = BinarizeDib(&record, output, work, clip, enlarge, true, kind, doubledPass, cutShift,
-                                       keepFaintMarks, keepHairlines);
+                                       keepFaintMarks, keepHairlines, keepFaintStops);
     std::free(flipped);
     return result;
 }

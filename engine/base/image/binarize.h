@@ -52,14 +52,17 @@ enum class DoubledGreyPass { kNone, kSmooth, kSharpen, kSharpenOpenGaps, kOpenGa
 // `keepFaintMarks` an enlarged line keeps the soft dots and accents over its
 // letters that the contrast filter would drop (binarize::CoreOptions). With
 // `keepHairlines` an enlarged crisp line cut thicker (`cutShift` above 0)
-// keeps the one-pixel hairlines of small high-contrast type.
+// keeps the one-pixel hairlines of small high-contrast type. With
+// `keepFaintStops` an enlarged noisy line keeps the soft stops, commas and
+// colons after its letters that every cut drops with the grain.
 int64_t BinarizeBufferEx(int width, int height, int bitCount, const uint8_t* pixels, BITMAPPTR* output, uint8_t* work,
                          BinClipRect clip, bool enlarge, int16_t kind,
                          DoubledGreyPass doubledPass = DoubledGreyPass::kNone, int cutShift = 0,
-                         bool keepFaintMarks = false, bool keepHairlines = false);
+                         bool keepFaintMarks = false, bool keepHairlines = false, bool keepFaintStops = false);
 int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, BinClipRect clip, bool enlarge,
                     bool sizeCheck, int16_t kind, DoubledGreyPass doubledPass = DoubledGreyPass::kNone,
-                    int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false);
+                    int cutShift = 0, bool keepFaintMarks = false, bool keepHairlines = false,
+                    bool keepFaintStops = false);
 
 // Smooths an 8-bit plane of `width` x `height` (rows `stride` bytes apart)
 // in place with the kernel (0 1 0, 1 4 1, 0 1 0) / 8, edges repeated;
