@@ -968,13 +968,15 @@ void AscenderFIsSmall(const LangModule& module, const LineMetrics& rows, int cap
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
 // apostrophe, or as an "r" where hinting leaves its head a step at the
-// stroke's upper right. No letter or figure keeps its top in the lower half
+// stroke's upper right; a face whose comma is a long straight wedge has it
+// read as a solidus. No letter or figure keeps its top in the lower half
 // of the small letters and hangs below the baseline, nor does an
-// apostrophe, which stands as high as the capitals: such a stroke right
+// apostrophe, which stands as high as the capitals, nor a solidus, which
+// reaches from the baseline to the capitals' top: such a stroke right
 // after a glyph of its word is a comma, whatever distance the classifier
 // gave it (the checks at the line's end would drop a poorly read one).
 void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNode* n, const CharNode* p) {
-    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tjr|'")) return;
+    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tjr|'/")) return;
     const int h = BoxHeight(n);
     if (h <= Width(n) || rows.xHeight <= rows.baseline) return;
     if (2 * n->top >= rows.baseline + rows.xHeight || !HangsBelowBaseline(rows, n, h)) return;

@@ -422,9 +422,10 @@ TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.height;
 }
 
-// A stroke read as a letter or an apostrophe right after a glyph of its
-// word, its top in the small letters' lower half and its foot below the
-// baseline, is a straight comma ("Madam," read "Madami").
+// A stroke read as a letter, an apostrophe or a solidus right after a glyph
+// of its word, its top in the small letters' lower half and its foot below
+// the baseline, is a straight comma ("Madam," read "Madami", "sincerely,"
+// read "sincerely/").
 TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
     struct Case {
         const char* name;
@@ -445,6 +446,9 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         {"comma whose hinted head reads r", "ab", {"r,", {1300, 2300}, 4, 6}, 3, ','},
         {"r standing on the baseline", "ab", {"r,", {1300, 2300}, 4, 13, 0, 50, 3}, 3, 'r'},
         {"r reaching the small letters' top", "ab", {"r,", {1300, 2300}, 4, 11}, 3, 'r'},
+        {"long wedge of a comma read as a solidus", "ab", {"/", {1000}, 4, 7}, 3, ','},
+        {"solidus from the baseline to the capitals' top", "ab", {"/", {1000}, 5, 14, 0, 50, 3}, 3, '/'},
+        {"solidus reaching below the baseline", "ab", {"/", {1000}, 5, 16}, 3, '/'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
