@@ -113,8 +113,17 @@ int SlantOf(const CharNode* n) {
     return slant;
 }
 
+// An address's "@" joins a name to a host: a glyph stands right before it
+// and a letter right after it. One with a space before it or a figure after
+// it is no address ("@80"): a dollar sign the classifier took for one.
 bool IsAddressStart(const LangModule& module, const CharNode* n) {
-    if (NodeCode(module, n) == '@') return true;
+    if (NodeCode(module, n) == '@') {
+        const CharNode* before = n->prev;
+        const CharNode* after = n->next;
+        if (before == nullptr || before->space || after == nullptr || after->space) return false;
+        const uint16_t c = NodeCode(module, after);
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
     const CharNode* m = n;
     for (int i = 0; i < 3; ++i, m = m->next)
         if (m == nullptr || m->space || !CodeIn(NodeCode(module, m), "wW")) return false;

@@ -831,6 +831,11 @@ TEST(ShapeRules, AddressLines) {
         {"1/www", "//www"},
         {"a1www", "a1www"},
         {"x,y", "x,y"},
+        {"a@b,c", "a@b.c"},
+        // An "@" after a space or before a figure is a dollar sign misread,
+        // and the line's commas stay ("bicycle, good condition, $80").
+        {"a, @80", "a, @80"},
+        {"a,b@1,5", "a,b@1,5"},
     };
     for (const Case& c : cases) {
         RuleLine line;
