@@ -114,13 +114,23 @@ int SlantOf(const CharNode* n) {
 }
 
 // An address's "@" joins a name to a host: a glyph stands right before it
-// and a letter right after it. One with a space before it or a figure after
-// it is no address ("@80"): a dollar sign the classifier took for one.
-bool IsAddressStart(const LangModule& module, const CharNode* n) {
+// and a letter after it, at most a narrow space between after a letter
+// (narrower than four fifths of a glyph, which the address rules take out).
+// One with a space before it, a figure after it, or a space after it and a
+// figure before it is no address ("@80", "1@ Maple"): a dollar sign, or
+// figures, the classifier took for one.
+bool IsAddressStart(const LangModule& module, const CharNode* n, int glyphWidth) {
     if (NodeCode(module, n) == '@') {
         const CharNode* before = n->prev;
         const CharNode* after = n->next;
-        if (before == nullptr || before->space || after == nullptr || after->space) return false;
+        if (before == nullptr || before->space || after == nullptr) return false;
+        if (after->space) {
+            const uint16_t b = NodeCode(module, before);
+            const bool letterBefore = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            if (!letterBefore || Width(after) * 10 >= glyphWidth * 8) return false;
+            after = after->next;
+            if (after == nullptr || after->space) return false;
+        }
         const uint16_t c = NodeCode(module, after);
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     }
@@ -130,9 +140,9 @@ bool IsAddressStart(const LangModule& module, const CharNode* n) {
     return true;
 }
 
-const CharNode* FirstAddressMark(const LangModule& module, const CharNode* line) {
+const CharNode* FirstAddressMark(const LangModule& module, const CharNode* line, int glyphWidth) {
     for (const CharNode* n = line->firstChild; n; n = n->next)
-        if (!n->space && IsAddressStart(module, n)) return n;
+        if (!n->space && IsAddressStart(module, n, glyphWidth)) return n;
     return nullptr;
 }
 
@@ -573,7 +583,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 n->distances[0] = 1;
                 break;
             }
-            if (!*addressFlag && FirstAddressMark(module, context.line) != nullptr) *addressFlag = true;
+            if (!*addressFlag && FirstAddressMark(module, context.line, context.glyphWidth) != nullptr)
+                *addressFlag = true;
             if (!*addressFlag) ForceCode(module, n, '.', 1, false);
             break;
         }
@@ -1261,7 +1272,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
 void LangModule::ApplyAddressRules(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr) return;
-    const CharNode* mark = FirstAddressMark(*this, line);
+    const CharNode* mark = FirstAddressMark(*this, line, context.glyphWidth);
     if (mark == nullptr) return;
     const bool atSign = NodeCode(*this, mark) == '@';
     if (!atSign) {

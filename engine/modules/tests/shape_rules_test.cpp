@@ -843,6 +843,29 @@ TEST(ShapeRules, AddressLines) {
         line.module.ApplyAddressRules(line.context);
         EXPECT_EQ(line.Text(), c.expected);
     }
+    // An "@" after a letter a narrow space before its host still makes an
+    // address (the space goes); one a word space before the next word, or
+    // after a figure, does not ("1@ Maple," for "142 Maple,").
+    const struct {
+        const char* name;
+        const char* before;
+        bool narrow;
+        const char* expected;
+    } spaced[] = {
+        {"narrow space after a name", "ab@", true, "ab@c.d"},
+        {"word space after a name", "ab@", false, "ab@ c,d"},
+        {"narrow space after a figure", "a1@", true, "a1@ c,d"},
+    };
+    for (const auto& c : spaced) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* space = line.Add({" ", {}});
+        if (c.narrow) space->right = static_cast<int16_t>(space->left + 6);
+        line.AddText("c,d");
+        line.module.ApplyAddressRules(line.context);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
     // Narrow spaces beside a full stop go in an e-mail line, stay in a web line.
     for (const char* mark : {"@", "www"}) {
         RuleLine line;
