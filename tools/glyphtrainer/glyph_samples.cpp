@@ -1026,7 +1026,7 @@ std::vector<Sample> RenderLines(const LinePlan& plan, uint64_t seed, std::vector
                 engine::modules::LayoutTree tree;
                 context.tree = &tree;
                 context.image = work.record;
-                if (plan.earlierPartJoining) context.partJoining = {false, false, false};
+                if (plan.earlierPartJoining) context.partJoining = {false, false, false, false};
                 std::vector<uint16_t> labels;
                 bool prepared = false;
                 std::vector<bool> taken(rt.boxes.size(), false);

@@ -258,6 +258,9 @@ struct PartJoining {
     bool dotOverStem = true;
     // The line's last small bit after a letter broken in two is kept.
     bool lastBitAfterBrokenLetter = true;
+    // The parts of a colon, a semicolon, and a question or exclamation mark
+    // join across the wider gaps such marks leave between their parts.
+    bool markPartsApart = true;
 };
 
 // Everything one recognition call works on, handed to every stage and hook:

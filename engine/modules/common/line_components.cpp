@@ -421,6 +421,18 @@ struct PartJoiner {
     uint8_t slanted;
     LangModule::PartsJoinTest finalTest;
     PartJoining refinements;
+    // The middle foot of the parts at least half a glyph tall: about where
+    // the line's baseline will be measured.
+    int foot = 0;
+
+    void MeasureFoot() {
+        std::vector<int> feet;
+        for (const CharNode* c = line->firstChild; c; c = c->next)
+            if (2 * Height(c) >= H) feet.push_back(c->bottom);
+        if (feet.empty()) return;
+        std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
+        foot = feet[feet.size() / 2];
+    }
 
     // Components far wider than a glyph (rules, underlines) go.
     void DropWideBars() {
@@ -469,7 +481,29 @@ struct PartJoiner {
             (p->pixelCount > f || (2 * p->pixelCount > f && 2 * Width(p) >= Width(s) && p->right <= s->right));
         const bool columns = d < 0 || (d == 0 && (q->right >= r->right || q->left >= r->left)) ||
                              (5 * d < W && slanted && q->right > r->right && 2 * Width(r) < W);
-        const bool within = (p->left >= s->left && p->right <= s->right) ||
+        // The parts of a mark stand farther apart than a dot over its stem:
+        // the dots of a colon, the dot and comma of a semicolon (each a small
+        // mark, the upper a dot) are a small letter's height apart less two
+        // dots, and the dot under a question or exclamation mark, as tall as
+        // the capitals, stands a quarter of the glyph height or more below it.
+        const int gap = q->bottom - r->top;
+        const bool upperDot = 2 * Width(q) <= W && 2 * Height(q) <= H;
+        const bool lowerDot = 2 * Width(r) <= W && 5 * Height(r) <= 2 * H;
+        // Such a dot stands over the columns of the mark's other part, within
+        // a column (a question mark's hook reaches to the right of its dot).
+        const auto over = [](const CharNode* a, const CharNode* b) {
+            return a->left >= b->left - 1 && a->right <= b->right + 1;
+        };
+        // The lower part stands on the line's foot, or hangs below it (a
+        // semicolon's comma), and the upper part stands clear of it: a speck
+        // under a letter stands below the letter's foot.
+        const int near = std::max(1, H / 8);
+        const bool onFoot = r->bottom <= foot + near && r->top > foot && q->bottom > foot + near;
+        const bool markParts = refinements.markPartsApart && onFoot &&
+                               ((upperDot && 2 * Width(r) <= W && 3 * Height(r) <= 2 * H && 4 * gap < 3 * H &&
+                                 (over(q, r) || over(r, q))) ||
+                                (lowerDot && 3 * gap < H && over(r, q)));
+        const bool within = markParts || (p->left >= s->left && p->right <= s->right) ||
                             (r->left - q->left < W / 3 && std::abs(p->right - s->right) < W / 2);
         // A dot over a run of touching letters is the dot of one of them:
         // it is measured against a glyph as narrow as itself, not the run.
@@ -486,7 +520,7 @@ struct PartJoiner {
                              : dotOverStem ? std::max(stemRight - stemLeft + 1, Width(q))
                                            : std::max(Width(s), Width(p));
         const int L = 3 * maxWidth <= 2 * W ? H / 2 : q->top == line->top || r->bottom == line->bottom ? H / 4 : H / 3;
-        const bool close = q->bottom - r->top < L ||
+        const bool close = gap < L || markParts ||
                            (std::abs(Height(p) * Width(p) - Height(s) * Width(s)) < W * H / 8 &&
                             std::abs(s->top - p->top) <= H && Height(s) * Width(s) < W * H / 4 && 3 * maxWidth < 2 * W);
         return inkEnough && columns && within && close && (finalTest == nullptr || finalTest(q, r, H));
@@ -593,6 +627,7 @@ void LangModule::JoinComponentParts(LineContext& context, uint8_t slanted, uint1
     PartJoiner joiner{context.line, context.tree,       labels, width, height, W, H, std::max(3, W * H / 100), slanted,
                       finalTest,    context.partJoining};
     if (componentCount >= 3) joiner.DropWideBars();
+    if (joiner.refinements.markPartsApart) joiner.MeasureFoot();
     if (joiner.JoinPairs()) joiner.DropDebris();
 }
 

@@ -113,17 +113,36 @@ int SlantOf(const CharNode* n) {
     return slant;
 }
 
-bool IsAddressStart(const LangModule& module, const CharNode* n) {
-    if (NodeCode(module, n) == '@') return true;
+// An address's "@" joins a name to a host: a glyph stands right before it
+// and a letter after it, at most a narrow space between after a letter
+// (narrower than four fifths of a glyph, which the address rules take out).
+// One with a space before it, a figure after it, or a space after it and a
+// figure before it is no address ("@80", "1@ Maple"): a dollar sign, or
+// figures, the classifier took for one.
+bool IsAddressStart(const LangModule& module, const CharNode* n, int glyphWidth) {
+    if (NodeCode(module, n) == '@') {
+        const CharNode* before = n->prev;
+        const CharNode* after = n->next;
+        if (before == nullptr || before->space || after == nullptr) return false;
+        if (after->space) {
+            const uint16_t b = NodeCode(module, before);
+            const bool letterBefore = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            if (!letterBefore || Width(after) * 10 >= glyphWidth * 8) return false;
+            after = after->next;
+            if (after == nullptr || after->space) return false;
+        }
+        const uint16_t c = NodeCode(module, after);
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
     const CharNode* m = n;
     for (int i = 0; i < 3; ++i, m = m->next)
         if (m == nullptr || m->space || !CodeIn(NodeCode(module, m), "wW")) return false;
     return true;
 }
 
-const CharNode* FirstAddressMark(const LangModule& module, const CharNode* line) {
+const CharNode* FirstAddressMark(const LangModule& module, const CharNode* line, int glyphWidth) {
     for (const CharNode* n = line->firstChild; n; n = n->next)
-        if (!n->space && IsAddressStart(module, n)) return n;
+        if (!n->space && IsAddressStart(module, n, glyphWidth)) return n;
     return nullptr;
 }
 
@@ -564,7 +583,8 @@ bool MarkRule(LineContext& context, CharNode* n, const CharNode* p, bool* addres
                 n->distances[0] = 1;
                 break;
             }
-            if (!*addressFlag && FirstAddressMark(module, context.line) != nullptr) *addressFlag = true;
+            if (!*addressFlag && FirstAddressMark(module, context.line, context.glyphWidth) != nullptr)
+                *addressFlag = true;
             if (!*addressFlag) ForceCode(module, n, '.', 1, false);
             break;
         }
@@ -968,13 +988,15 @@ void AscenderFIsSmall(const LangModule& module, const LineMetrics& rows, int cap
 // A straight comma (a slanted stroke, as humanist sans faces draw it) is
 // read as the stem of an "i", "l", "1" or "t", or in small screen type as an
 // apostrophe, or as an "r" where hinting leaves its head a step at the
-// stroke's upper right. No letter or figure keeps its top in the lower half
+// stroke's upper right; a face whose comma is a long straight wedge has it
+// read as a solidus. No letter or figure keeps its top in the lower half
 // of the small letters and hangs below the baseline, nor does an
-// apostrophe, which stands as high as the capitals: such a stroke right
+// apostrophe, which stands as high as the capitals, nor a solidus, which
+// reaches from the baseline to the capitals' top: such a stroke right
 // after a glyph of its word is a comma, whatever distance the classifier
 // gave it (the checks at the line's end would drop a poorly read one).
 void LowStrokeIsComma(const LangModule& module, const LineMetrics& rows, CharNode* n, const CharNode* p) {
-    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tjr|'")) return;
+    if (p == nullptr || p->space || !CodeIn(NodeCode(module, n), "iIl1tjr|'/")) return;
     const int h = BoxHeight(n);
     if (h <= Width(n) || rows.xHeight <= rows.baseline) return;
     if (2 * n->top >= rows.baseline + rows.xHeight || !HangsBelowBaseline(rows, n, h)) return;
@@ -1250,7 +1272,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
 void LangModule::ApplyAddressRules(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr) return;
-    const CharNode* mark = FirstAddressMark(*this, line);
+    const CharNode* mark = FirstAddressMark(*this, line, context.glyphWidth);
     if (mark == nullptr) return;
     const bool atSign = NodeCode(*this, mark) == '@';
     if (!atSign) {

@@ -404,6 +404,61 @@ TEST(LineComponents, DotOverTheStemOfAHookedJ) {
     }
 }
 
+// The parts of a colon, a semicolon and a question mark stand farther apart
+// than the dot of an "i" over its stem: a semicolon's dot a small letter's
+// height above its comma, the dot under a question mark as tall as the
+// capitals a quarter of the glyph height below its hook. They join when the
+// lower part stands on the line's foot and the upper clear of it; a dot a
+// third of the glyph height below the hook stays apart, and the glyph
+// trainer's earlier cut keeps the parts apart as it always did.
+TEST(LineComponents, PartsOfMarksStandingApart) {
+    // A stem and an "n" give the line's foot (row 15); the mark stands at
+    // columns 11-17.
+    std::vector<std::string> letters(21, std::string(20, ' '));
+    for (int y = 2; y <= 15; ++y) letters[y].replace(0, 2, "##");
+    letters[7].replace(3, 6, "######");
+    for (int y = 8; y <= 15; ++y) letters[y].replace(3, 6, "##  ##");
+    struct Piece {
+        int left, top;
+        std::vector<std::string> rows;
+    };
+    const Piece dot{13, 7, {"##", "##"}};
+    const Piece comma{13, 14, {"####", "####", "####", " ###", " ## ", "##  "}};
+    const Piece hook{
+        11, 2, {" ##### ", "##   ##", "     ##", "    ## ", "   ##  ", "   ##  ", "   ##  ", "   ##  ", "   ##  "}};
+    const Piece footDot{14, 14, {"##", "##"}};
+    const struct {
+        const char* reason;
+        std::vector<Piece> pieces;
+        bool joined;
+        bool refined = true;  // false: cut as the glyph trainer cuts its lines
+    } cases[] = {
+        {"semicolon: dot over a comma hanging below the foot", {dot, comma}, true},
+        {"semicolon, the trainer's earlier cut", {dot, comma}, false, false},
+        {"question mark: dot a quarter of the glyph height under its hook", {hook, footDot}, true},
+        {"question mark, the trainer's earlier cut", {hook, footDot}, false, false},
+        {"dot a third of the glyph height under the hook", {Piece{11, 1, hook.rows}, footDot}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> rows = letters;
+        for (const Piece& piece : c.pieces)
+            for (size_t y = 0; y < piece.rows.size(); ++y)
+                for (size_t x = 0; x < piece.rows[y].size(); ++x)
+                    if (piece.rows[y][x] == '#') rows[piece.top + y][piece.left + x] = '#';
+        Extraction line(rows);
+        ASSERT_TRUE(line.found);
+        line.JoinParts(9, 13, c.refined ? PartJoining{} : PartJoining{.markPartsApart = false});
+        const Piece& upper = c.pieces[0];
+        const Piece& lower = c.pieces[1];
+        const int upperX = upper.left + static_cast<int>(upper.rows.back().find('#'));
+        const int lowerX = lower.left + static_cast<int>(lower.rows.front().find('#'));
+        EXPECT_EQ(line.LabelAt(upperX, upper.top + static_cast<int>(upper.rows.size()) - 1) ==
+                      line.LabelAt(lowerX, lower.top),
+                  c.joined);
+    }
+}
+
 TEST(LineComponents, SortingSpecksAndStrayBands) {
     LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
     EXPECT_EQ(sorted.line->firstChild->left, 0);

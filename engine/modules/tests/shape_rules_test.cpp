@@ -422,9 +422,10 @@ TEST(ShapeRules, LowBracketHangingBelowTheBaselineIsAComma) {
             << c.baseline << " " << c.height;
 }
 
-// A stroke read as a letter or an apostrophe right after a glyph of its
-// word, its top in the small letters' lower half and its foot below the
-// baseline, is a straight comma ("Madam," read "Madami").
+// A stroke read as a letter, an apostrophe or a solidus right after a glyph
+// of its word, its top in the small letters' lower half and its foot below
+// the baseline, is a straight comma ("Madam," read "Madami", "sincerely,"
+// read "sincerely/").
 TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
     struct Case {
         const char* name;
@@ -445,6 +446,9 @@ TEST(ShapeRules, LowStrokeHangingBelowTheBaselineIsAComma) {
         {"comma whose hinted head reads r", "ab", {"r,", {1300, 2300}, 4, 6}, 3, ','},
         {"r standing on the baseline", "ab", {"r,", {1300, 2300}, 4, 13, 0, 50, 3}, 3, 'r'},
         {"r reaching the small letters' top", "ab", {"r,", {1300, 2300}, 4, 11}, 3, 'r'},
+        {"long wedge of a comma read as a solidus", "ab", {"/", {1000}, 4, 7}, 3, ','},
+        {"solidus from the baseline to the capitals' top", "ab", {"/", {1000}, 5, 14, 0, 50, 3}, 3, '/'},
+        {"solidus reaching below the baseline", "ab", {"/", {1000}, 5, 16}, 3, '/'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, " cd", 13, c.baseline), c.expected) << c.name;
@@ -827,10 +831,38 @@ TEST(ShapeRules, AddressLines) {
         {"1/www", "//www"},
         {"a1www", "a1www"},
         {"x,y", "x,y"},
+        {"a@b,c", "a@b.c"},
+        // An "@" after a space or before a figure is a dollar sign misread,
+        // and the line's commas stay ("bicycle, good condition, $80").
+        {"a, @80", "a, @80"},
+        {"a,b@1,5", "a,b@1,5"},
     };
     for (const Case& c : cases) {
         RuleLine line;
         line.AddText(c.text);
+        line.module.ApplyAddressRules(line.context);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+    // An "@" after a letter a narrow space before its host still makes an
+    // address (the space goes); one a word space before the next word, or
+    // after a figure, does not ("1@ Maple," for "142 Maple,").
+    const struct {
+        const char* name;
+        const char* before;
+        bool narrow;
+        const char* expected;
+    } spaced[] = {
+        {"narrow space after a name", "ab@", true, "ab@c.d"},
+        {"word space after a name", "ab@", false, "ab@ c,d"},
+        {"narrow space after a figure", "a1@", true, "a1@ c,d"},
+    };
+    for (const auto& c : spaced) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.AddText(c.before);
+        CharNode* space = line.Add({" ", {}});
+        if (c.narrow) space->right = static_cast<int16_t>(space->left + 6);
+        line.AddText("c,d");
         line.module.ApplyAddressRules(line.context);
         EXPECT_EQ(line.Text(), c.expected);
     }
