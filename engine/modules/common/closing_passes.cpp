@@ -3,6 +3,7 @@
 // Runs once the candidates hold codes.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -326,6 +327,46 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h, 
     return true;
 }
 
+// How far the classifier puts the letters a correction gives its glyphs
+// past each glyph's own reading: the sum over the single-letter changes of
+// the letter's distance among the glyph's candidates (either case), or just past the
+// last candidate's when the letter is not among them, less the first. Two
+// corrections of one cost are told apart by it: the one whose letters the
+// glyphs also resemble ("lt" read for "It" is "It", the "I" a near
+// candidate, not "ft", the "f" none).
+uint32_t ChangedLettersDistance(const CharNode* first, int length, const WordHypothesis& h) {
+    const char* T = h.text;
+    const int textLength = static_cast<int>(std::strlen(T));
+    const auto lower = [](int c) { return std::tolower(static_cast<unsigned char>(c)); };
+    uint32_t total = 0;
+    int c = 0, d = 0;
+    const CharNode* cursor = first;
+    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
+        const int f = h.substitutions[s].position;
+        if (f < c || f >= length) break;
+        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
+        if (cursor == nullptr) break;
+        const int x = d + (f - c);
+        const int kind = h.substitutions[s].kind;
+        const int consumed = kind % 10, produced = kind / 10;
+        if (kind == 11 && x < textLength && cursor->candidateCount > 0) {
+            const int n = std::min<int>(cursor->candidateCount, kCandidateSlots);
+            uint32_t distance = cursor->distances[n - 1] + 1u;
+            for (int i = 1; i < n; ++i) {
+                if (cursor->classes[i] < 256 && lower(cursor->classes[i]) == lower(T[x])) {
+                    distance = cursor->distances[i];
+                    break;
+                }
+            }
+            total += distance > cursor->distances[0] ? distance - cursor->distances[0] : 0;
+        }
+        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
+        c = f + consumed;
+        d = x + produced;
+    }
+    return total;
+}
+
 // A word of l's and ones only, each l read next as a one not much farther,
 // is a number ("11" read "ll"): a correction would make it some word
 // ("fl"). The ones are taken instead; false when the word is no such
@@ -368,13 +409,17 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     if (ReadWordLigatures(&context, context.tree, first, length, known, false)) return true;
     if (found < 0) return false;
     if (TakeOnesForStrokes(first, length)) return true;
-    // Among the corrections as good as the best, the first the glyphs allow;
+    // Among the corrections as good as the best that the glyphs allow, the
+    // one whose changed letters the classifier puts nearest its readings;
     // none when the glyphs allow none of them.
-    int pick = 0;
+    int pick = count;
+    uint32_t pickDistance = UINT32_MAX;
     const bool largeType = context.metrics.xHeight - context.metrics.baseline + 1 >= kClearXHeightRows;
-    while (pick < count && list[pick].cost == list[0].cost && !FitsGlyphBoxes(first, length, list[pick], largeType))
-        ++pick;
-    if (pick < count && list[pick].cost != list[0].cost) pick = count;
+    for (int k = 0; k < count && list[k].cost == list[0].cost; ++k) {
+        if (!FitsGlyphBoxes(first, length, list[k], largeType)) continue;
+        const uint32_t distance = ChangedLettersDistance(first, length, list[k]);
+        if (distance < pickDistance) pick = k, pickDistance = distance;
+    }
     if (pick < count && MayTakeDigitsAway(word, list[pick].text))
         ApplyWordHypothesis(context.tree, context.line, first, length, list[pick], kSplitGlyphDistance);
     return true;

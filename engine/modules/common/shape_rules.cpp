@@ -955,6 +955,93 @@ void FigureInTheSmallLettersBandIsALetter(const LangModule& module, const LineMe
     }
 }
 
+// The runs of ink in row `y` of a glyph's bitmap (row 0 its foot): the
+// first and last column of each, left to right.
+std::vector<std::pair<int, int>> InkRuns(const CharNode* n, int y) {
+    const int w = Width(n);
+    const uint8_t* row = n->bitmap + static_cast<size_t>(y) * w;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < w; ++x) {
+        if (row[x] != 0) continue;
+        const int start = x;
+        while (x + 1 < w && row[x + 1] == 0) ++x;
+        runs.emplace_back(start, x);
+    }
+    return runs;
+}
+
+// A capital "A" drawn as an arch over a bar (geometric faces round its
+// top) is a shape the classifier never saw: it reads an "R", "O" or "0".
+// Of the capitals only an "A" stands on two legs set well apart, crossed by
+// a bar that spans the glyph, with a closed counter over the bar and a top
+// set in from both sides, its sides straight from its feet past the bar:
+// an "R", "P", "B" or "D" rises from a straight stem at its left edge (and
+// an "R" rounded there shows a notch on its right where the bowl meets the
+// leg), an "H" or "M" keeps its two stems up to its top
+// corners, an "O" or "0" has no legs. Such a glyph, as tall as the
+// capitals, is an "A", whatever it was read.
+bool ArchOverBarIsA(const CharNode* n) {
+    const int w = Width(n), h = BoxHeight(n);
+    if (n->bitmap == nullptr || w < 8 || h < 12) return false;
+    // Two legs, a third of the width apart, through the lowest sixth.
+    int legsTop = 0;
+    for (int y = 0; y < h / 2; ++y) {
+        const auto runs = InkRuns(n, y);
+        if (runs.size() != 2 || 3 * (runs[1].first - runs[0].second - 1) < w) break;
+        legsTop = y + 1;
+    }
+    if (6 * legsTop < h) return false;
+    // The bar over them: a row inked across four fifths of the width, below
+    // two thirds of the height.
+    int bar = -1;
+    for (int y = legsTop; y < 2 * h / 3 && bar < 0; ++y) {
+        const auto runs = InkRuns(n, y);
+        if (runs.size() == 1 && 5 * (runs[0].second - runs[0].first + 1) >= 4 * w) bar = y;
+    }
+    if (bar < 0) return false;
+    // Its sides straight from the feet past the bar: no row up to two thirds
+    // of the height ends short of the line of the legs' outer edges by more
+    // than an eighth of the width. An "R" whose bowl is round at its top
+    // left too is notched on its right where the bowl meets the leg.
+    std::vector<int> lefts, rights;
+    for (int y = 0; y < 2 * h / 3; ++y) {
+        const auto runs = InkRuns(n, y);
+        if (runs.empty()) return false;
+        lefts.push_back(runs.front().first);
+        rights.push_back(runs.back().second);
+    }
+    const int slack = std::max(1, w / 8);
+    std::vector<int> sortedLefts = lefts, sortedRights = rights;
+    std::nth_element(sortedLefts.begin(), sortedLefts.begin() + sortedLefts.size() / 2, sortedLefts.end());
+    std::nth_element(sortedRights.begin(), sortedRights.begin() + sortedRights.size() / 2, sortedRights.end());
+    const int leftLine = sortedLefts[sortedLefts.size() / 2], rightLine = sortedRights[sortedRights.size() / 2];
+    for (size_t y = 0; y < lefts.size(); ++y)
+        if (lefts[y] > leftLine + slack || rights[y] < rightLine - slack) return false;
+    // A counter over the bar: a row of two runs between the bar and the top.
+    int counter = -1;
+    for (int y = bar + 1; y < h && counter < 0; ++y)
+        if (InkRuns(n, y).size() == 2) counter = y;
+    if (counter < 0) return false;
+    // The top row one run, set in a fifth of the width from each side, the
+    // row under it an eighth.
+    for (const int y : {h - 1, h - 2}) {
+        const int part = y == h - 1 ? 5 : 8;
+        const auto runs = InkRuns(n, y);
+        if (runs.size() != 1 || part * runs[0].first < w || part * (w - 1 - runs[0].second) < w) return false;
+    }
+    return true;
+}
+
+void ArchedCapitalIsA(const LangModule& module, const LineContext& context, CharNode* n) {
+    if (context.slant || (n->positionFlags & 4) == 0 || CandidateCount(n) == 0) return;
+    const uint16_t code = NodeCode(module, n);
+    if (code == 'A' || !((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))) return;
+    if (!ArchOverBarIsA(n)) return;
+    const uint16_t distance = n->distances[0];
+    ForceCode(module, n, 'A', 1, true);
+    n->distances[0] = distance;
+}
+
 // The middle top of the line's capitals that stand on the baseline with a
 // flat top (round and pointed ones overshoot it); "F" left out, and "I"
 // and "J", which an ascender's stem and a "j" are often read as; 0 when the
@@ -1224,6 +1311,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         CaseBySize(*this, n, caseHeight);
         SmallCapitalIsSmallLetter(*this, n, caseHeight, tallest);
         ShortStemIsT(*this, context.metrics, n);
+        ArchedCapitalIsA(*this, context, n);
         DotlessJIsSmall(*this, context.metrics, n);
         FigureInTheSmallLettersBandIsALetter(*this, context.metrics, n);
         AscenderFIsSmall(*this, context.metrics, capitalTop, n);

@@ -1380,6 +1380,58 @@ TEST(ShapeRules, CapitalNoTallerThanTheSmallLettersIsSmall) {
     }
 }
 
+// A capital "A" drawn as an arch over a bar, as geometric faces round it,
+// reads "R", "O" or "0": two legs set well apart, a bar across the glyph, a
+// closed counter over it and a top set in from both sides make it an "A".
+// An "R" (a stem up to a square corner), an "H" (stems to the top), an arch
+// without a bar and a glyph on a slanted line keep their readings.
+TEST(ShapeRules, ArchOverABarIsAnA) {
+    // 14 columns by 18 rows, top row first.
+    const std::vector<std::string> roundA = {
+        ".....####.....", "...########...", "..##########..", ".####....####.", ".###......###.", ".###......###.",
+        "###........###", "###........###", "###........###", "###........###", "###........###", ".############.",
+        ".############.", "###........###", "###........###", "###........###", "###........###", "###........###"};
+    std::vector<std::string> noisyA = roundA;
+    noisyA[13] = "###...#....###";  // a speck under the bar
+    const std::vector<std::string> squareR = {
+        "##########....", "###########...", "###.....####..", "###......###..", "###......###..", "###......###..",
+        "###.....####..", "###########...", "##########....", "###....###....", "###.....###...", "###.....###...",
+        "###......###..", "###......###..", "###.......###.", "###.......###.", "###........###", "###........###"};
+    const std::vector<std::string> stemsH = {
+        "###........###", "###........###", "###........###", "###........###", "###........###", "###........###",
+        "###........###", "###........###", "##############", "##############", "###........###", "###........###",
+        "###........###", "###........###", "###........###", "###........###", "###........###", "###........###"};
+    std::vector<std::string> arch = roundA;
+    arch[11] = arch[12] = "###........###";
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* rows;
+        std::string candidates;
+        uint8_t slant;
+        char expected;
+    } const cases[] = {
+        {"round A read R", &roundA, "ROn", 0, 'A'},
+        {"round A read 0, A not offered", &roundA, "0OQ", 0, 'A'},
+        {"round A with a speck under its bar", &noisyA, "ROn", 0, 'A'},
+        {"R", &squareR, "RAP", 0, 'R'},
+        {"H", &stemsH, "HAN", 0, 'H'},
+        {"arch without a bar", &arch, "RnA", 0, 'R'},
+        {"round A on a slanted line", &roundA, "ROn", 1, 'R'},
+    };
+    for (const Case& c : cases) {
+        RuleLine line;
+        line.context.slant = c.slant;
+        const int w = static_cast<int>((*c.rows)[0].size()), h = static_cast<int>(c.rows->size());
+        CharNode* n = line.Add(Glyph{c.candidates, {2500, 2900, 3000}, w, h, 4});
+        n->bitmap = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * h)));
+        for (int y = 0; y < h; ++y)  // row 0 is the foot
+            for (int x = 0; x < w; ++x) n->bitmap[y * w + x] = (*c.rows)[h - 1 - y][x] == '#' ? 0 : 255;
+        line.AddText("ll");
+        line.Rules();
+        EXPECT_EQ(static_cast<char>(ClassCode(line.module.description, n->classes[0])), c.expected) << c.name;
+    }
+}
+
 // A word-initial stroke is told I or l by its own shape where it shows one:
 // serifs on both sides at top and foot make an I, a flag on the left of its
 // top an l; without serifs, its height against the line's flat capitals

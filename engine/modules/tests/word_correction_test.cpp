@@ -86,6 +86,8 @@ protected:
         for (const char* w : {"June", "tune", "Na", "no", "Salas", "sales"}) list.Add(w, 0x1);
         // A word a stem read "t" makes where the word has an "l".
         list.Add("wilt", 0x1);
+        // Two words one misread letter makes of "bvg".
+        for (const char* w : {"bog", "bug"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -795,6 +797,30 @@ TEST_F(WordCorrection, GlyphReadClearlyKeepsItsLetter) {
                 SetCandidates(g, c.candidates);
             },
             c.xHeightRows);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+// Corrections of one cost are told apart by the glyphs' own candidates: a
+// glyph read "v" in "bvg" is the "u" of "bug" where the classifier offers a
+// "u" (or "U") close behind, and the "o" of "bog" where the "o" comes
+// first; with neither among its candidates the table's order decides.
+TEST_F(WordCorrection, CorrectionsOfOneCostFollowTheGlyphsCandidates) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{"u close behind", {{'v', 900}, {'y', 1150}, {'u', 1200}, {'o', 1500}}, "bug"},
+             Case{"capital U close behind", {{'v', 900}, {'U', 1200}, {'o', 1500}}, "bug"},
+             Case{"o nearer than u", {{'v', 900}, {'o', 1200}, {'u', 1500}}, "bog"},
+             Case{"u, o beyond the last", {{'v', 900}, {'u', 1200}, {'y', 1500}}, "bug"},
+             Case{"neither offered: the table's first", {{'v', 900}, {'y', 1200}, {'w', 1500}}, "bog"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Hypotheses(
+            "bvg", [&] { SetCandidates(line->firstChild->next, c.candidates); }, 12);
         EXPECT_EQ(text, c.expected);
     }
 }
