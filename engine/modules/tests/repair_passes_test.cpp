@@ -154,7 +154,16 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"union not below the limit", "rnodern", 0, {{'m', 2600}}, 1, 1500, "rnodern"},
         {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1500, "modernisation"},
         {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1500, "rn"},
-        {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "rnodern"},
+        {"union as wide as the line is high", "dowrr", 3, {{'n', 1000}}, 5, 1500, "dowrr"},
+        // A letter drawn wider than tall whose thin join broke ("time" read
+        // "titne"): its union may be up to half as wide again as the line is
+        // high.
+        {"an m as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "modern"},
+        {"an m half again as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 14, 1500, "rnodern"},
+        // The word is looked up without the stop or comma that closes it.
+        {"a word closed by a stop", "rnodern.", 0, {{'m', 2500}}, 1, 1500, "modern."},
+        {"a word closed by a comma and a stop", "rnodern,.", 0, {{'m', 2500}}, 1, 1500, "modern,."},
+        {"a word closed by a stop stays unknown", "rnodexn.", 0, {{'m', 2500}}, 1, 1500, "rnodexn."},
         {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1500, "rnodern"},
         {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
         {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
@@ -441,6 +450,25 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         {"a stop and a union read poorly", "xuTn", "xut.n", {{'r', 1800}}, 1900, 4, 3, 0, 1, 't', false, '.'},
         {"a stop on the stem's foot", "xuTn", "xut.n", {{'r', 900}}, 1500, 4, 3, -17, 1, 't', false, '.'},
         {"a stop after a cut ligature's stem", "fTxx", "fi.xx", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true, '.'},
+        // A hyphen level with the stem's top is an arm a hinted face drew a
+        // pixel apart: their union, gap and all, reads poorly, a little
+        // farther than the stem; the word decides. Two arms in one word, so
+        // the word check of single pairs cannot make the word.
+        {"hyphens at the stems' tops", "eTToT", "error", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"a hyphen, a word unknown either way", "xuTn", "xut-n", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"hyphens, unions read far poorer", "eTToT", "et-t-ot-", {{'r', 2400}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"hyphens, unions far poorer than the stems",
+         "eTToT",
+         "et-t-ot-",
+         {{'r', 2100}},
+         1500,
+         4,
+         3,
+         0,
+         1,
+         't',
+         false,
+         '-'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,7 +661,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         bool split;
         std::string read;
         const std::vector<std::string>* rows = &kTwoBlocks;  // the node's ink
-        uint16_t figureRows = 0;  // position flags measured for the node, 0 none
+        uint16_t figureRows = 0;                             // position flags measured for the node, 0 none
     };
     const std::vector<Case> cases = {
         {"pieces clearly better",
