@@ -813,6 +813,11 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         {"mid-size type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cats"},
         {"mid-size type, letter read well", "ca", 900, {{'b', 1400}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
         {"large type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cab"},
+        // Large type's serifs meet ("ur" read "w"): a letter read poorly is
+        // cut, in a line read well, when it is as wide as the line's glyphs.
+        {"large type, letter read poorly", "ca", 900, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cats"},
+        {"large type, line read poorly", "ca", 1700, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cab"},
+        {"large type, a narrow glyph", "ca", 900, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 16, 28, "cab"},
         {"mid-size type, line read poorly", "ca", 1700, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
         {"mid-size type, a narrow glyph", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 16, 22, "cab"},
         {"small type, a lone glyph", "", 900, {{'b', 900}}, {{'o', 1200}}, {{'x', 1200}}, 20, 16, "ox"},
