@@ -44,13 +44,20 @@ bool IsStrokeLetter(uint16_t c) {
 // wide as the line's glyphs are tall (H): a letter drawn wider than tall ("m",
 // "w") whose thin join broke apart ("time" read "titne": the first stem of
 // the "m" apart from its arches), up to half as wide again, when the union
-// reads as such a letter. Narrower unions are tried whatever they read.
+// reads as such a letter and one of the pieces reads poorly on its own
+// (kPoorWidePiece or beyond: the arches of an "m" without their first stem
+// read as a poor "n"); two letters that each read well, an "r" and an "n"
+// side by side, stay apart ("morning" is no "moming"). Narrower unions are
+// tried whatever they read.
+constexpr int kPoorWidePiece = 1900;
 bool WideEnoughForWord(int uw, int H) {
     return 2 * uw < 3 * H;
 }
-bool UnionFitsForWord(const LangModule& module, int uw, int H, const GlyphUnion& u) {
+bool UnionFitsForWord(const LangModule& module, int uw, int H, const GlyphUnion& u, const CharNode* r,
+                      const CharNode* s) {
     if (uw < H) return true;
-    return WideEnoughForWord(uw, H) && u.list.count > 0 && CodeIn(CodeOf(module, u.list.classes[0]), "mwMW");
+    return WideEnoughForWord(uw, H) && u.list.count > 0 && CodeIn(CodeOf(module, u.list.classes[0]), "mwMW") &&
+           std::max(r->distances[0], s->distances[0]) >= kPoorWidePiece;
 }
 
 uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
@@ -858,7 +865,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 GlyphUnion u;
                 if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
                     return PairStep::kFail;
-                if (fewDigits && UnionFitsForWord(module, uw, H, u) &&
+                if (fewDigits && UnionFitsForWord(module, uw, H, u, r, s) &&
                     MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u) &&
                     !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
@@ -1041,7 +1048,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // The word decides only between readings that fit where the union
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
-        if (!UnionFitsForWord(module, uw, H, u)) return PairStep::kAdvance;
+        if (!UnionFitsForWord(module, uw, H, u, r, s)) return PairStep::kAdvance;
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
         if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u)) &&

@@ -157,9 +157,11 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"union as wide as the line is high", "dowrr", 3, {{'n', 1000}}, 5, 1500, "dowrr"},
         // A letter drawn wider than tall whose thin join broke ("time" read
         // "titne"): its union may be up to half as wide again as the line is
-        // high.
-        {"an m as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "modern"},
-        {"an m half again as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 14, 1500, "rnodern"},
+        // high when a piece reads poorly alone; two letters read well stay
+        // apart ("morning" is no "moming").
+        {"an m as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "modern", 1900},
+        {"an m half again as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 14, 1500, "rnodern", 1900},
+        {"an m as wide as the line is high of two fair pieces", "rnodern", 0, {{'m', 1000}}, 5, 1500, "rnodern"},
         // The word is looked up without the stop or comma that closes it.
         {"a word closed by a stop", "rnodern.", 0, {{'m', 2500}}, 1, 1500, "modern."},
         {"a word closed by a comma and a stop", "rnodern,.", 0, {{'m', 2500}}, 1, 1500, "modern,."},
