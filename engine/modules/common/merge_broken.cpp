@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "base/memory_shortage.h"
@@ -37,6 +38,26 @@ int Lower(int c) {
 
 bool IsStrokeLetter(uint16_t c) {
     return c == '1' || c == 'I' || c == 'l' || c == '|';
+}
+
+// Whether a union `uw` columns wide may be tried for the word though it is as
+// wide as the line's glyphs are tall (H): a letter drawn wider than tall ("m",
+// "w") whose thin join broke apart ("time" read "titne": the first stem of
+// the "m" apart from its arches), up to half as wide again, when the union
+// reads as such a letter and one of the pieces reads poorly on its own
+// (kPoorWidePiece or beyond: the arches of an "m" without their first stem
+// read as a poor "n"); two letters that each read well, an "r" and an "n"
+// side by side, stay apart ("morning" is no "moming"). Narrower unions are
+// tried whatever they read.
+constexpr int kPoorWidePiece = 1900;
+bool WideEnoughForWord(int uw, int H) {
+    return 2 * uw < 3 * H;
+}
+bool UnionFitsForWord(const LangModule& module, int uw, int H, const GlyphUnion& u, const CharNode* r,
+                      const CharNode* s) {
+    if (uw < H) return true;
+    return WideEnoughForWord(uw, H) && u.list.count > 0 && CodeIn(CodeOf(module, u.list.classes[0]), "mwMW") &&
+           std::max(r->distances[0], s->distances[0]) >= kPoorWidePiece;
 }
 
 uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
@@ -350,6 +371,18 @@ bool ClearPiecesOutweighWord(const LangModule& module, const CharNode* r, const 
 
 namespace {
 
+// Whether the word `text` is known, or known without the stops, commas,
+// colons and semicolons that close it after the letter at `last` ("minutes."
+// with the first stem of its "m" apart is checked as "minutes").
+bool KnownBeforeClosingMarks(LineContext& context, const MergeRules& rules, const char* text, int last) {
+    if (CheckMergeWord(context, rules, text) == 1) return true;
+    int end = static_cast<int>(std::strlen(text));
+    while (end > last + 1 && end > 2 && CodeIn(static_cast<uint8_t>(text[end - 1]), ".,:;")) --end;
+    if (end == static_cast<int>(std::strlen(text))) return false;
+    const std::string bare(text, static_cast<size_t>(end));
+    return CheckMergeWord(context, rules, bare.c_str()) == 1;
+}
+
 // Whether the word `text` (n letters, the union's letter at `position`) is
 // known with the two pieces' letters a and b in place of the union; a stem
 // read "i", "l", "1" or "|" is tried as "l" and as "i".
@@ -375,7 +408,7 @@ bool PiecesMakeWord(LineContext& context, const MergeRules& rules, const char* t
         for (int j = 0; j < nb; ++j) {
             word[position] = as[i];
             if (position + 1 < length) word[position + 1] = bs[j];
-            if (CheckMergeWord(context, rules, word) == 1) return true;
+            if (KnownBeforeClosingMarks(context, rules, word, position + 1)) return true;
         }
     }
     return false;
@@ -419,7 +452,7 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
         hooks->keepsApartForWord(module, r, s, m))
         return false;
     if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && !closingStop && !clearClosingMark &&
-          CheckMergeWord(context, rules, text) == 1))
+          KnownBeforeClosingMarks(context, rules, text, position)))
         return false;
     // The pieces may make a word as well ("cl" and "d": "clear" and "dear");
     // then the list cannot choose, and pieces that each read better than
@@ -593,12 +626,20 @@ bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, s
     const uint16_t cls = arm.u.list.classes[0];
     const uint16_t c = CodeOf(module, cls);
     const int p = UnionScore(module, arm.u), J = NodeScore(module, r);
+    // A hyphen level with a stem's top stands where no hyphen stands: the
+    // arm of an "r" that a hinted face draws apart from its stem by a pixel
+    // ("repairs" read "t-epait-s"). The gap left in their union makes it a
+    // poor letter, read little nearer than the stem or a little farther;
+    // the word alone decides.
+    const bool highDash = !ligatureStem && b == '-';
+    const int ceiling = highDash ? 2299 : 1699;
     // A confident letter other than the stem's, read nearer than the stem
     // (a ligature's stem: the word alone decides).
-    if (c >= 128 || !std::isalpha(c) || Lower(c) == Lower(a) || p > 1699 || (p >= J && !ligatureStem) ||
+    if (c >= 128 || !std::isalpha(c) || Lower(c) == Lower(a) || p > ceiling ||
+        (p >= J && !ligatureStem && !(highDash && 10 * p < 12 * J)) ||
         !FitsPosition(PropsOf(module, cls), c, arm.u.flags))
         return true;
-    arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = !ligatureStem && 5 * p < 4 * J;
+    arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = !ligatureStem && !highDash && 5 * p < 4 * J;
     // The mark stands at the stem's top, where no full stop or comma
     // stands: a hinted "r" whose thin arm fell apart from its ball reads "l."
     // or "i.", whatever the word's other letters came to.
@@ -664,8 +705,8 @@ bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
         bool clearer = true;
         for (; end < arms.size() && starts[end] == starts[i]; ++end) clearer = clearer && arms[end].clearer;
         const bool known = length >= 2 && length <= rules.maxWordLength && CountDigits(merged) <= 1 &&
-                           CheckMergeWord(context, rules, merged) == 1 &&
-                           (clearer || CheckMergeWord(context, rules, plain) != 1);
+                           KnownBeforeClosingMarks(context, rules, merged, 0) &&
+                           (clearer || !KnownBeforeClosingMarks(context, rules, plain, 0));
         for (size_t k = i; k < end; ++k) taken[k] = known || arms[k].highStop;
     }
     for (size_t i = 0; i < arms.size(); ++i)
@@ -820,11 +861,12 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
         if (U == 0 && !plausible && rules.offerGeometric != nullptr) plausible = rules.offerGeometric(module, trial);
         // 4. Neither forced nor plausible: a word trial only.
         if (U == 0 && !plausible) {
-            if (uw < H && L >= 3 && L <= rules.maxWordLength) {
+            if (WideEnoughForWord(uw, H) && L >= 3 && L <= rules.maxWordLength) {
                 GlyphUnion u;
                 if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
                     return PairStep::kFail;
-                if (fewDigits && MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u) &&
+                if (fewDigits && UnionFitsForWord(module, uw, H, u, r, s) &&
+                    MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u) &&
                     !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
@@ -990,7 +1032,8 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
     if (!UniteArmPieces(context, rules)) return false;
     const auto visit = [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int uw = std::abs(s->right - r->left) + 1;
-        if (uw >= H || word.length < 3 || word.length > rules.maxWordLength) return PairStep::kAdvance;
+        if (!WideEnoughForWord(uw, H) || word.length < 3 || word.length > rules.maxWordLength)
+            return PairStep::kAdvance;
         GlyphUnion u;
         if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
             return PairStep::kFail;
@@ -1005,6 +1048,7 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // The word decides only between readings that fit where the union
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
+        if (!UnionFitsForWord(module, uw, H, u, r, s)) return PairStep::kAdvance;
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
         if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u)) &&

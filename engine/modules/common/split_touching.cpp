@@ -1302,6 +1302,12 @@ constexpr int kSmallTextHeight = 17;
 // noisy at once) the pieces of a poorly read glyph make chance words.
 constexpr int kMidTextHeight = 25;
 constexpr int kClearLineScore = 1400;
+// Larger type keeps its letters apart, save where a face's serifs meet
+// ("ur" of a wide old-style serif read "w", "ur" read "m"): there a glyph is
+// cut for a known word only when it reads poorly as one letter (a letter
+// of such type, read whole, comes well below this), as wide as the line's
+// glyphs or wider, in a line whose glyphs read well.
+constexpr int kPoorLargePiece = 2000;
 
 // Bent cuts between two letters that share columns (an arm or a foot of
 // one reaching over or under the other, as hinting sets small letters on
@@ -1511,8 +1517,9 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
     char text[kMaxWordText + 1] = {};
     bool known = false;
     CharNode* wordStart = context.line->firstChild;
-    const bool clearMidSize =
-        H > kSmallTextHeight && H <= kMidTextHeight && MiddleLineScore(*this, context.line, nullptr) < kClearLineScore;
+    const bool clearLine = H > kSmallTextHeight && MiddleLineScore(*this, context.line, nullptr) < kClearLineScore;
+    const bool clearMidSize = clearLine && H <= kMidTextHeight;
+    const bool clearLarge = clearLine && H > kMidTextHeight;
     for (CharNode* r = context.line->firstChild; r != nullptr; r = r->next) {
         if (r == wordStart) {
             CharNode* first = nullptr;
@@ -1532,7 +1539,8 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
         const int d0 = r->distances[0], d1 = count > 1 ? r->distances[1] : 0;
         // Mid-size type: a glyph at least as wide as the line's glyphs, read
         // only fairly ("rt" read "n" or "ra" read "m" in blurred type).
-        const bool cutForWord = H <= kSmallTextHeight || (clearMidSize && d0 >= kFairPiece && Width(r) >= W);
+        const bool cutForWord = H <= kSmallTextHeight || (clearMidSize && d0 >= kFairPiece && Width(r) >= W) ||
+                                (clearLarge && d0 >= kPoorLargePiece && Width(r) >= W);
         if (!known && cutForWord && Category(*this, r) != 16 && IsLetterOrDigit(CodeOf(*this, r->classes[0])) &&
             4 * Width(r) >= 3 * W && SplitForKnownWord(context, r, H > kSmallTextHeight)) {
             splitAny = true;

@@ -154,7 +154,18 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"union not below the limit", "rnodern", 0, {{'m', 2600}}, 1, 1500, "rnodern"},
         {"a long word has a higher limit", "rnodernisation", 0, {{'m', 2800}}, 1, 1500, "modernisation"},
         {"a two-letter word is never tried", "rn", 0, {{'m', 1000}}, 1, 1500, "rn"},
-        {"union as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "rnodern"},
+        {"union as wide as the line is high", "dowrr", 3, {{'n', 1000}}, 5, 1500, "dowrr"},
+        // A letter drawn wider than tall whose thin join broke ("time" read
+        // "titne"): its union may be up to half as wide again as the line is
+        // high when a piece reads poorly alone; two letters read well stay
+        // apart ("morning" is no "moming").
+        {"an m as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 5, 1500, "modern", 1900},
+        {"an m half again as wide as the line is high", "rnodern", 0, {{'m', 1000}}, 14, 1500, "rnodern", 1900},
+        {"an m as wide as the line is high of two fair pieces", "rnodern", 0, {{'m', 1000}}, 5, 1500, "rnodern"},
+        // The word is looked up without the stop or comma that closes it.
+        {"a word closed by a stop", "rnodern.", 0, {{'m', 2500}}, 1, 1500, "modern."},
+        {"a word closed by a comma and a stop", "rnodern,.", 0, {{'m', 2500}}, 1, 1500, "modern,."},
+        {"a word closed by a stop stays unknown", "rnodexn.", 0, {{'m', 2500}}, 1, 1500, "rnodexn."},
         {"union read as a letter that does not fit its place", "rnodern", 0, {{'M', 2000}}, 1, 1500, "rnodern"},
         {"union read as its left piece", "catts", 2, {{'t', 1100}}, 1, 1000, "cats"},
         {"union read as its clearly better left piece", "catts", 2, {{'t', 1100}}, 1, 800, "catts"},
@@ -441,6 +452,25 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         {"a stop and a union read poorly", "xuTn", "xut.n", {{'r', 1800}}, 1900, 4, 3, 0, 1, 't', false, '.'},
         {"a stop on the stem's foot", "xuTn", "xut.n", {{'r', 900}}, 1500, 4, 3, -17, 1, 't', false, '.'},
         {"a stop after a cut ligature's stem", "fTxx", "fi.xx", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true, '.'},
+        // A hyphen level with the stem's top is an arm a hinted face drew a
+        // pixel apart: their union, gap and all, reads poorly, a little
+        // farther than the stem; the word decides. Two arms in one word, so
+        // the word check of single pairs cannot make the word.
+        {"hyphens at the stems' tops", "eTToT", "error", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"a hyphen, a word unknown either way", "xuTn", "xut-n", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"hyphens, unions read far poorer", "eTToT", "et-t-ot-", {{'r', 2400}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"hyphens, unions far poorer than the stems",
+         "eTToT",
+         "et-t-ot-",
+         {{'r', 2100}},
+         1500,
+         4,
+         3,
+         0,
+         1,
+         't',
+         false,
+         '-'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,7 +663,7 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
         bool split;
         std::string read;
         const std::vector<std::string>* rows = &kTwoBlocks;  // the node's ink
-        uint16_t figureRows = 0;  // position flags measured for the node, 0 none
+        uint16_t figureRows = 0;                             // position flags measured for the node, 0 none
     };
     const std::vector<Case> cases = {
         {"pieces clearly better",
@@ -785,6 +815,11 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         {"mid-size type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cats"},
         {"mid-size type, letter read well", "ca", 900, {{'b', 1400}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
         {"large type, letter read fairly", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cab"},
+        // Large type's serifs meet ("ur" read "w"): a letter read poorly is
+        // cut, in a line read well, when it is as wide as the line's glyphs.
+        {"large type, letter read poorly", "ca", 900, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cats"},
+        {"large type, line read poorly", "ca", 1700, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 20, 28, "cab"},
+        {"large type, a narrow glyph", "ca", 900, {{'b', 2100}}, {{'t', 1200}}, {{'s', 1200}}, 16, 28, "cab"},
         {"mid-size type, line read poorly", "ca", 1700, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 20, 22, "cab"},
         {"mid-size type, a narrow glyph", "ca", 900, {{'b', 1600}}, {{'t', 1200}}, {{'s', 1200}}, 16, 22, "cab"},
         {"small type, a lone glyph", "", 900, {{'b', 900}}, {{'o', 1200}}, {{'x', 1200}}, 20, 16, "ox"},
