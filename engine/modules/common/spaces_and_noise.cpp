@@ -659,10 +659,14 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return m == nullptr || m->space || category(m) == 8 || strokeOne(m) || CodeIn(glyphCode(m), "O%.,:;-/");
     };
     // A figure three quarters as tall as the line's tallest glyph; of
-    // old-style figures, one as tall as the small letters too.
+    // old-style figures, one as tall as the small letters too, but not a
+    // "0" with a letter right after it: an "o" read so ("3-1 on").
     auto tallFigure = [&](const CharNode* n) {
         if (category(n) != 8 && !zeroLike(n) && !strokeOne(n)) return false;
-        return 4 * Height(n) >= 3 * tallest || (oldStyle && Height(n) >= xHeight - xSlack);
+        if (4 * Height(n) >= 3 * tallest) return true;
+        const CharNode* m = n->next;
+        const bool beforeLetter = m != nullptr && !m->space && (category(m) & 1) != 0 && !strokeOne(m);
+        return oldStyle && Height(n) >= xHeight - xSlack && !(glyphCode(n) == '0' && beforeLetter);
     };
     // A glyph of the figure's number beside it: a figure; after it, a mark
     // ("1%", "1,", "1-", "911.", "(212)"); before it, "$" or a mark after a

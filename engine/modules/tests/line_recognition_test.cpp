@@ -1232,6 +1232,14 @@ TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
          {10, 10, 10, 10, 10, 4, 4, 4, 10, 10, 10, 10, 10},
          "xxaxxxxxhxxax",
          "ggggggggsgsgggg"},
+        // An "o" read "0" at the small letters' height, a letter right
+        // after it, is no figure of the number before it ("3-1 on").
+        {"an o read 0 opening the word after a number",
+         "aadaa3-I0naad",
+         {2, 2, 2, 2, 12, 2, 2, 10, 2, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxhxxxxxxa",
+         "gggggsgggsggggg"},
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
