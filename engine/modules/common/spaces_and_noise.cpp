@@ -660,13 +660,23 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     };
     // A figure three quarters as tall as the line's tallest glyph; of
     // old-style figures, one as tall as the small letters too, but not a
-    // "0" with a letter right after it: an "o" read so ("3-1 on").
+    // "0" with a letter beside it, an "o" read so ("3-1 on", "to 17"), nor
+    // a narrow one that hugs a neighbour (one empty column or none), the
+    // stem of a letter broken apart ("in" read "l11").
+    auto letter = [&](const CharNode* m) {
+        return m != nullptr && !m->space && (category(m) & 1) != 0 && !strokeOne(m);
+    };
+    auto hugs = [&](const CharNode* n) {
+        const CharNode *a = n->prev, *b = n->next;
+        return (a != nullptr && !a->space && n->left - a->right <= 2) ||
+               (b != nullptr && !b->space && b->left - n->right <= 2);
+    };
     auto tallFigure = [&](const CharNode* n) {
         if (category(n) != 8 && !zeroLike(n) && !strokeOne(n)) return false;
         if (4 * Height(n) >= 3 * tallest) return true;
-        const CharNode* m = n->next;
-        const bool beforeLetter = m != nullptr && !m->space && (category(m) & 1) != 0 && !strokeOne(m);
-        return oldStyle && Height(n) >= xHeight - xSlack && !(glyphCode(n) == '0' && beforeLetter);
+        if (!oldStyle || Height(n) < xHeight - xSlack) return false;
+        if (glyphCode(n) == '0' && (letter(n->prev) || letter(n->next))) return false;
+        return !(4 * Width(n) < 3 * figureWidth && hugs(n));
     };
     // A glyph of the figure's number beside it: a figure; after it, a mark
     // ("1%", "1,", "1-", "911.", "(212)"); before it, "$" or a mark after a

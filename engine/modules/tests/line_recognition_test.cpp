@@ -1240,6 +1240,12 @@ TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
          {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
          "xxaxxhxxxxxxa",
          "gggggsgggsggggg"},
+        {"an o read 0 closing the word before a number",
+         "aadat0I9aada",
+         {2, 2, 2, 2, 2, 10, 2, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxhxxax",
+         "ggggggsggsgggg"},
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
