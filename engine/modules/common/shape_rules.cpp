@@ -1131,6 +1131,19 @@ void LowBackquoteIsCommaOrStop(const LangModule& module, const LineMetrics& rows
     n->distances[0] = 1;
 }
 
+// A plus sign floats at the middle of the small letters, its foot clear of
+// the baseline and its top about as high as theirs or a little above. A
+// glyph read "+" that stands on the baseline (within a row) and rises to
+// seven eighths of the line's height above it is a "4" whose diagonal does
+// not meet its upright at the top (an open "4" of a geometric sans: "20+"
+// for "204", "+.2" for "4.2").
+void TallPlusOnTheBaselineIsFour(const LangModule& module, const LineMetrics& rows, CharNode* n) {
+    if (NodeCode(module, n) != '+' || rows.xHeight <= rows.baseline || rows.top <= rows.xHeight) return;
+    if (std::abs(n->bottom - rows.baseline) > 1 || 8 * (n->top - rows.baseline) < 7 * (rows.top - rows.baseline))
+        return;
+    ForceCode(module, n, '4', 1);
+}
+
 }  // namespace
 
 void PromoteCandidate(CharNode* node, int index, PromoteMove move) {
@@ -1318,6 +1331,7 @@ void LangModule::ApplyShapeRules(LineContext& context, int /*round*/) {
         MidLineMarkIsHyphen(*this, context.metrics, n);
         LowStrokeIsComma(*this, context.metrics, n, p);
         LowBackquoteIsCommaOrStop(*this, context.metrics, n);
+        TallPlusOnTheBaselineIsFour(*this, context.metrics, n);
         for (;;) {
             n->keepMark = 1;
             if (RaisedLetterRule(*this, n)) continue;

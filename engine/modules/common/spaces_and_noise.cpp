@@ -603,10 +603,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     // one), W without such a figure: a narrow figure's gaps to the figures
     // and marks of its number are judged less the room its advance leaves
     // it on either side (NarrowFigureBearing). Only between figures at
-    // least three quarters as tall as the line's tallest glyph (and marks),
-    // with no letter on the narrow one's other side: before the repairs the
-    // stems of letters ("h", "n", "m", the "l" of "dial 911") often read
-    // "1".
+    // least three quarters as tall as the line's tallest glyph, or old-style
+    // ones as tall as its small letters (and marks), with no letter on the
+    // narrow one's other side: before the repairs the stems of letters
+    // ("h", "n", "m", the "l" of "dial 911") often read "1".
     std::vector<int> figureWidths;
     for (const CharNode* n = line->firstChild; n; n = n->next)
         if (!n->space && category(n) == 8 && glyphCode(n) != '1') figureWidths.push_back(Width(n));
@@ -615,30 +615,88 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         std::nth_element(figureWidths.begin(), figureWidths.begin() + figureWidths.size() / 2, figureWidths.end());
         figureWidth = figureWidths[figureWidths.size() / 2];
     }
+    // Old-style figures: the "0", "1" and "2" stand only as tall as the
+    // small letters, and "3"-"5", "7" and "9" hang below their feet. A line
+    // shows them by a "3"-"7" or "9" that hangs a fifth of the small
+    // letters' height below their feet, or a "2" of their height clearly
+    // shorter than the line's tallest glyph (the small letters: the middle
+    // height and foot of those without ascenders or descenders; not a "0",
+    // which an "o" read as a figure stands as).
+    std::vector<int> xHeights, xFeet;
+    for (const CharNode* n = line->firstChild; n; n = n->next)
+        if (!n->space && CodeIn(glyphCode(n), "acemnorsuvwxz"))
+            xHeights.push_back(Height(n)), xFeet.push_back(n->bottom);
+    int xHeight = 0;
+    bool oldStyle = false;
+    if (xHeights.size() >= 3) {
+        std::nth_element(xHeights.begin(), xHeights.begin() + xHeights.size() / 2, xHeights.end());
+        std::nth_element(xFeet.begin(), xFeet.begin() + xFeet.size() / 2, xFeet.end());
+        xHeight = xHeights[xHeights.size() / 2];
+        const int foot = xFeet[xFeet.size() / 2];
+        for (const CharNode* n = line->firstChild; n && !oldStyle; n = n->next) {
+            if (n->space || category(n) != 8) continue;
+            const uint16_t code = glyphCode(n);
+            oldStyle = (CodeIn(code, "345679") && n->bottom <= foot - std::max(2, xHeight / 5)) ||
+                       (code == '2' && std::abs(Height(n) - xHeight) <= std::max(1, xHeight / 8) &&
+                        4 * Height(n) < 3 * tallest);
+        }
+    }
+    const int xSlack = std::max(1, xHeight / 8);
+    // An old-style "1" read as a stroke ("I", "l", "|"): no taller than the
+    // small letters and narrower than three quarters of the line's figures.
+    auto strokeOne = [&](const CharNode* n) {
+        return oldStyle && CodeIn(glyphCode(n), "Il|") && Height(n) <= xHeight + xSlack &&
+               4 * Width(n) < 3 * figureWidth;
+    };
     // A "0" read "O" before the figure passes: no wider than the line's
     // figures (a capital "O" is wider in most faces) and followed by
-    // nothing, a figure, another such "O" or a mark of a number ("1OO%",
-    // "until 1O."), never by a letter ("1 Oak").
+    // nothing, a figure (an old-style "1" read as a stroke too), another
+    // such "O" or a mark of a number ("1OO%", "until 1O.", "2OI9"), never
+    // by a letter ("1 Oak").
     auto zeroLike = [&](const CharNode* n) {
         if (glyphCode(n) != 'O' || (!figureWidths.empty() && 8 * Width(n) > 9 * figureWidth)) return false;
         const CharNode* m = n->next;
-        return m == nullptr || m->space || category(m) == 8 || CodeIn(glyphCode(m), "O%.,:;-/");
+        return m == nullptr || m->space || category(m) == 8 || strokeOne(m) || CodeIn(glyphCode(m), "O%.,:;-/");
+    };
+    // A figure three quarters as tall as the line's tallest glyph; of
+    // old-style figures, one as tall as the small letters too, but not a
+    // "0" with a letter beside it, an "o" read so ("3-1 on", "to 17"), nor
+    // a narrow one that hugs a neighbour (one empty column or none), the
+    // stem of a letter broken apart ("in" read "l11").
+    auto letter = [&](const CharNode* m) {
+        return m != nullptr && !m->space && (category(m) & 1) != 0 && !strokeOne(m);
+    };
+    auto hugs = [&](const CharNode* n) {
+        const CharNode *a = n->prev, *b = n->next;
+        return (a != nullptr && !a->space && n->left - a->right <= 2) ||
+               (b != nullptr && !b->space && b->left - n->right <= 2);
     };
     auto tallFigure = [&](const CharNode* n) {
-        return (category(n) == 8 || zeroLike(n)) && 4 * Height(n) >= 3 * tallest;
+        if (category(n) != 8 && !zeroLike(n) && !strokeOne(n)) return false;
+        if (4 * Height(n) >= 3 * tallest) return true;
+        if (!oldStyle || Height(n) < xHeight - xSlack) return false;
+        if (glyphCode(n) == '0' && (letter(n->prev) || letter(n->next))) return false;
+        return !(4 * Width(n) < 3 * figureWidth && hugs(n));
     };
     // A glyph of the figure's number beside it: a figure; after it, a mark
-    // ("1%", "1,", "1-"); before it, "$" or a mark after a figure ("7:15",
-    // not "time: 15").
+    // ("1%", "1,", "1-", "911.", "(212)"); before it, "$" or a mark after a
+    // figure ("7:15", not "time: 15").
     auto numberPart = [&](const CharNode* n, bool after) {
         if (tallFigure(n)) return true;
         const uint16_t code = glyphCode(n);
-        if (after) return CodeIn(code, "%-/.,:;");
+        if (after) return CodeIn(code, "%-/.,:;')!?\"");
         return code == '$' || (CodeIn(code, "-/.,:;") && n->prev != nullptr && tallFigure(n->prev));
     };
+    // A narrow figure that hugs the glyph on its other side (one empty
+    // column or none) is rather the stem of a letter broken apart ("m" read
+    // "l11", the "h" of "2 hours" read "11"): a figure's advance holds it
+    // apart from its neighbours.
     auto figureRoom = [&](const CharNode* n, const CharNode* beyond, bool after) {
         if (beyond != nullptr && !beyond->space && !numberPart(beyond, after)) return 0;
-        return tallFigure(n) ? NarrowFigureBearing(Width(n), figureWidth) : 0;
+        if (!tallFigure(n)) return 0;
+        if (beyond != nullptr && !beyond->space && (after ? beyond->left - n->right : n->left - beyond->right) <= 2)
+            return 0;
+        return NarrowFigureBearing(Width(n), figureWidth);
     };
     // Small text: the middle ink width (InkGapWidth) of the line's gaps
     // wider than g, when it has at least three; else 0. A gap between the

@@ -1014,14 +1014,20 @@ TEST(LineNoise, ApostropheBelowAscenders) {
 // `text`, with the given gaps (left of the next minus right of this one)
 // between them; spaces inserted with typical width 10. Returns one letter a
 // node: g glyph, s space.
+// `rows` places glyph i by its letter: 'x' from the baseline (row 8) to
+// the small letters' top (row 20), 'a' from the baseline to an ascender's
+// top (row 28), 'h' hanging from row 1 to row 20; any other letter, or none,
+// rows 1-20.
 std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uint16_t* limit,
-                      const std::vector<int>& widths = {}) {
+                      const std::vector<int>& widths = {}, const std::string& rows = {}) {
     LangModule& module = english::EnglishModule::State();
     std::vector<BoxRect> boxes;
     int left = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const int width = i < widths.size() ? widths[i] : 10;
-        boxes.push_back({static_cast<int16_t>(left), 20, static_cast<int16_t>(left + width - 1), 1});
+        const char place = i < rows.size() ? rows[i] : ' ';
+        const int16_t top = place == 'a' ? 28 : 20, bottom = place == 'x' || place == 'a' ? 8 : 1;
+        boxes.push_back({static_cast<int16_t>(left), top, static_cast<int16_t>(left + width - 1), bottom});
         if (i < gaps.size()) left += width - 1 + gaps[i];
     }
     LineFixture fixture(boxes);
@@ -1238,6 +1244,67 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         uint16_t limit = 0;
         EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths), c.expected) << c.name;
         EXPECT_EQ(limit, c.limit) << c.name;
+    }
+}
+
+// Old-style figures: the "0", "1" and "2" stand as tall as the small
+// letters and the "9" hangs below them. The narrow "1" (read "1" or, before
+// the figure passes, "I") has the room of its advance on both sides as a
+// lining one has ("2019" read "20 19"); the stems of a letter broken apart
+// at the small letters' height that hug each other ("m" read "l11") have
+// none, and the word gap after them stays ("Platform 9").
+TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> gaps;
+        std::vector<int> widths;
+        std::string rows;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a one read 1 inside a number",
+         "aadaa2019aada",
+         {2, 2, 2, 2, 12, 2, 9, 9, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxxhxxax",
+         "gggggsggggsgggg"},
+        {"a one read I inside a number",
+         "aadaa20I9aada",
+         {2, 2, 2, 2, 12, 2, 9, 9, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxxhxxax",
+         "gggggsggggsgggg"},
+        {"a word gap beside an old-style one",
+         "aadaa20I9aada",
+         {2, 2, 2, 2, 12, 2, 9, 20, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxxhxxax",
+         "gggggsgggsgsgggg"},
+        {"stems of a broken letter before a figure",
+         "aadaal119aada",
+         {2, 2, 2, 2, 1, 1, 1, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxxhxxax",
+         "ggggggggsgsgggg"},
+        // An "o" read "0" at the small letters' height, a letter right
+        // after it, is no figure of the number before it ("3-1 on").
+        {"an o read 0 opening the word after a number",
+         "aadaa3-I0naad",
+         {2, 2, 2, 2, 12, 2, 2, 10, 2, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxhxxxxxxa",
+         "gggggsgggsggggg"},
+        {"an o read 0 closing the word before a number",
+         "aadat0I9aada",
+         {2, 2, 2, 2, 2, 10, 2, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
+         "xxaxxxxhxxax",
+         "ggggggsggsgggg"},
+    };
+    for (const Case& c : cases) {
+        uint16_t limit = 0;
+        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths, c.rows), c.expected) << c.name;
     }
 }
 

@@ -1323,6 +1323,22 @@ TEST(ShapeRules, FigureWithinTheSmallLettersIsALetter) {
         EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
 }
 
+// A plus sign floats at the middle of the small letters. A glyph read "+"
+// that stands on the baseline and rises nearly to the line's top is an
+// open "4" ("20+" for "204"); a plus sign clear of the baseline, or one
+// standing on it but no taller than the small letters, stays.
+TEST(ShapeRules, TallPlusOnTheBaselineIsAFour) {
+    const GlyphBetween cases[] = {
+        {"open four closing a number", "20", {"+4", {2200, 2600}, 10, 17, 0, 50, 4}, " ab", '4'},
+        {"open four alone", "ab ", {"+4", {2200, 2600}, 10, 16, 0, 50, 3}, " cd", '4'},
+        {"plus sign clear of the baseline", "ab ", {"+4", {2200, 2600}, 10, 10, 0, 50, 6}, "1", '+'},
+        {"plus sign as tall as the small letters", "ab ", {"+4", {2200, 2600}, 10, 9, 0, 50, 4}, "1", '+'},
+        {"four's reading not among the candidates", "20", {"+", {2200}, 10, 17, 0, 50, 4}, " ab", '4'},
+    };
+    for (const GlyphBetween& c : cases)
+        EXPECT_EQ(ReadingBetween(c.before, c.glyph, c.after, 12, 4), c.expected) << c.name;
+}
+
 // Old-style faces raise their ascenders above their capitals: an "F"
 // whose top rises above the line's flat capitals is their small "f" (here
 // a "T" from the baseline at row 4 to row 17, the x-height at row 12).
