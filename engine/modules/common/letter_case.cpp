@@ -35,6 +35,20 @@ uint16_t CodeOfFirst(const CharNode* n) {
     return n->candidateCount > 0 ? n->classes[0] : 0;
 }
 
+// Gives the glyph `wanted` as its first candidate: the candidate moves to
+// the front, or the first candidate takes its code.
+void TakeCode(CharNode* n, uint16_t wanted) {
+    const int count = std::min<int>(n->candidateCount, kCandidateSlots);
+    int k = 1;
+    while (k < count && n->classes[k] != wanted) ++k;
+    if (k < count) {
+        std::swap(n->classes[0], n->classes[k]);
+        std::swap(n->distances[0], n->distances[k]);
+    } else {
+        n->classes[0] = wanted;
+    }
+}
+
 }  // namespace
 
 CaseHeights MeasureCaseHeights(const CharNode* line, const std::function<uint16_t(const CharNode*)>& codeOf) {
@@ -133,15 +147,7 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line) {
         // lowers a capital.
         const bool afterSmall = letter(n->prev) && n->prev->classes[0] >= 'a' && n->prev->classes[0] <= 'z';
         if (verdict > 0 && afterSmall) continue;
-        const int count = std::min<int>(n->candidateCount, kCandidateSlots);
-        int k = 1;
-        while (k < count && n->classes[k] != wanted) ++k;
-        if (k < count) {
-            std::swap(n->classes[0], n->classes[k]);
-            std::swap(n->distances[0], n->distances[k]);
-        } else {
-            n->classes[0] = wanted;
-        }
+        TakeCode(n, wanted);
     }
 }
 
@@ -174,20 +180,6 @@ int FootNear(const CharNode* line, const CharNode* at, bool* found) {
 
 // A first distance the classifier gives a glyph it reads plainly.
 constexpr uint32_t kWellRead = 1600;
-
-// Gives the glyph `wanted` as its first candidate: the candidate moves to
-// the front, or the first candidate takes its code.
-void TakeCode(CharNode* n, uint16_t wanted) {
-    const int count = std::min<int>(n->candidateCount, kCandidateSlots);
-    int k = 1;
-    while (k < count && n->classes[k] != wanted) ++k;
-    if (k < count) {
-        std::swap(n->classes[0], n->classes[k]);
-        std::swap(n->distances[0], n->distances[k]);
-    } else {
-        n->classes[0] = wanted;
-    }
-}
 
 bool HasCandidate(const CharNode* n, uint16_t code) {
     const int count = std::min<int>(n->candidateCount, kCandidateSlots);
