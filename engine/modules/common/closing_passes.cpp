@@ -273,6 +273,32 @@ bool DottedStem(const CharNode* g) {
     return g->bitmap != nullptr && (g->classes[0] == 'i' || g->classes[0] == 'j') && HasBlankRow(g);
 }
 
+// Walks a correction's substitutions over the word's glyphs: `visit` gets
+// the first glyph a substitution takes, its place in the word as read (f)
+// and in the corrected text (x), and how many glyphs it takes and letters
+// it gives; false from `visit` ends the walk with false. The walk ends
+// (true) at a substitution out of order or past the word, or where the
+// glyphs run out.
+template <typename Visit>
+bool WalkSubstitutions(const CharNode* first, int length, const WordHypothesis& h, Visit visit) {
+    int c = 0, d = 0;
+    const CharNode* cursor = first;
+    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
+        const int f = h.substitutions[s].position;
+        if (f < c || f >= length) break;
+        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
+        if (cursor == nullptr) break;
+        const int x = d + (f - c);
+        const int kind = h.substitutions[s].kind;
+        const int consumed = kind % 10, produced = kind / 10;
+        if (!visit(cursor, f, x, consumed, produced)) return false;
+        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
+        c = f + consumed;
+        d = x + produced;
+    }
+    return true;
+}
+
 // False when a correction reads a glyph as a letter its box or ink cannot
 // hold: a letter that hangs below the baseline on a glyph between the
 // baseline and the x-height ("Prev" is no "Prey" when the last glyph shows
@@ -288,15 +314,7 @@ bool DottedStem(const CharNode* g) {
 bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h, bool largeType) {
     const char* T = h.text;
     const int textLength = static_cast<int>(std::strlen(T));
-    int c = 0, d = 0;
-    const CharNode* cursor = first;
-    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
-        const int f = h.substitutions[s].position;
-        if (f < c || f >= length) break;
-        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
-        const int x = d + (f - c);
-        const int kind = h.substitutions[s].kind;
-        const int consumed = kind % 10, produced = kind / 10;
+    return WalkSubstitutions(first, length, h, [&](const CharNode* cursor, int f, int x, int consumed, int produced) {
         if (consumed == produced) {
             const CharNode* g = cursor;
             for (int k = 0; k < consumed && g; ++k, g = g->next) {
@@ -320,11 +338,8 @@ bool FitsGlyphBoxes(const CharNode* first, int length, const WordHypothesis& h, 
             for (int k = 0; k < consumed && g; ++k, g = g->next)
                 if (DottedStem(g) && meant.find_first_of("ij") == std::string::npos) return false;
         }
-        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
-        c = f + consumed;
-        d = x + produced;
-    }
-    return true;
+        return true;
+    });
 }
 
 // How far the classifier puts the letters a correction gives its glyphs
@@ -339,17 +354,8 @@ uint32_t ChangedLettersDistance(const CharNode* first, int length, const WordHyp
     const int textLength = static_cast<int>(std::strlen(T));
     const auto lower = [](int c) { return std::tolower(static_cast<unsigned char>(c)); };
     uint32_t total = 0;
-    int c = 0, d = 0;
-    const CharNode* cursor = first;
-    for (int s = 0; s < h.substitutionCount && cursor; ++s) {
-        const int f = h.substitutions[s].position;
-        if (f < c || f >= length) break;
-        for (int step = c; step < f && cursor; ++step) cursor = cursor->next;
-        if (cursor == nullptr) break;
-        const int x = d + (f - c);
-        const int kind = h.substitutions[s].kind;
-        const int consumed = kind % 10, produced = kind / 10;
-        if (kind == 11 && x < textLength && cursor->candidateCount > 0) {
+    WalkSubstitutions(first, length, h, [&](const CharNode* cursor, int, int x, int consumed, int produced) {
+        if (consumed == 1 && produced == 1 && x < textLength && cursor->candidateCount > 0) {
             const int n = std::min<int>(cursor->candidateCount, kCandidateSlots);
             uint32_t distance = cursor->distances[n - 1] + 1u;
             for (int i = 1; i < n; ++i) {
@@ -360,10 +366,8 @@ uint32_t ChangedLettersDistance(const CharNode* first, int length, const WordHyp
             }
             total += distance > cursor->distances[0] ? distance - cursor->distances[0] : 0;
         }
-        for (int k = 0; k < consumed && cursor; ++k) cursor = cursor->next;
-        c = f + consumed;
-        d = x + produced;
-    }
+        return true;
+    });
     return total;
 }
 

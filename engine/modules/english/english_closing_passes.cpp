@@ -1379,6 +1379,13 @@ void WalkWordsOfFigures(CharNode* line, Treat treat) {
         });
 }
 
+// A glyph standing on the baseline no taller than a fifth above the small
+// letters and at least half their height: where old-style figures stand.
+bool StandsAtSmallHeight(const CharNode* n, int baseline, int xHeight) {
+    return std::abs(n->bottom - baseline) <= std::max(1, xHeight / 8) && 5 * (n->top - baseline) <= 6 * xHeight &&
+           2 * (n->top - n->bottom + 1) >= xHeight;
+}
+
 void SmallFiguresReadAsTallOrHanging(LineContext& context) {
     const int baseline = context.metrics.baseline;
     const int xHeight = context.metrics.xHeight - baseline;
@@ -1386,9 +1393,7 @@ void SmallFiguresReadAsTallOrHanging(LineContext& context) {
     WalkWordsOfFigures(context.line, [&](const std::vector<CharNode*>& word) {
         for (CharNode* n : word) {
             if (!CodeIn(CodeOfNode(n), "3456789")) continue;
-            if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) || 5 * (n->top - baseline) > 6 * xHeight ||
-                2 * (n->top - n->bottom + 1) < xHeight)
-                continue;
+            if (!StandsAtSmallHeight(n, baseline, xHeight)) continue;
             int best = -1;
             for (int k = 1; k < n->candidateCount; ++k)
                 if (CodeIn(n->classes[k], "012") && (best < 0 || n->distances[k] < n->distances[best])) best = k;
@@ -1424,9 +1429,7 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
             const uint16_t c = CodeOfNode(n);
             if (c != '1' && c != '2') continue;
             const int height = n->top - n->bottom + 1, width = Width(n);
-            if (std::abs(n->bottom - baseline) > std::max(1, xHeight / 8) || 5 * (n->top - baseline) > 6 * xHeight ||
-                2 * height < xHeight)
-                continue;
+            if (!StandsAtSmallHeight(n, baseline, xHeight)) continue;
             if (c == '2' && 4 * width < 3 * height) {
                 const int32_t stroke = CandidateDistance(n, "Il1");
                 if (stroke != INT32_MAX && 10 * int64_t{stroke} <= 14 * int64_t{n->distances[0]}) n->classes[0] = '1';
