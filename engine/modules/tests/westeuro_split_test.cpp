@@ -9,7 +9,9 @@
 
 #include "base/resource_path.h"
 #include "modules/common/glyph_profiles.h"
+#include "modules/common/glyph_repairs.h"
 #include "modules/common/line_recognition.h"
+#include "modules/common/line_stage_support.h"
 #include "modules/tests/packed_line_image.h"
 #include "modules/westeuro/westeuro_classes.h"
 #include "modules/westeuro/westeuro_module.h"
@@ -574,6 +576,72 @@ TEST_F(WestEuroSplit, FullTreeSplitsNothing) {
             EXPECT_EQ(g->pixelCount, modules::CountInk(g->bitmap, g->right - g->left + 1, g->top - g->bottom + 1));
         }
     }
+}
+
+// Letters run into one glyph, as the tightest print sets them: the glyph
+// made of the nodes [first, first + count) of the line, read as `code`.
+void FuseIntoOneGlyph(RenderedLine* line, int first, int count, uint8_t code) {
+    CharNode* a = line->line->firstChild;
+    for (int i = 0; i < first; ++i) a = a->next;
+    for (int i = 1; i < count; ++i) {
+        CharNode* b = a->next;
+        BoxRect box{};
+        auto bits = modules::UniteGlyphBitmaps(&box, modules::BoxOf(a), modules::BoxOf(b), a->bitmap, b->bitmap);
+        ASSERT_TRUE(bits);
+        modules::line_support::SetNodeBitmap(a, std::move(bits));
+        a->left = box.left, a->top = box.top, a->right = box.right, a->bottom = box.bottom;
+        LayoutTree::ReleaseChar(&line->tree, b);
+    }
+    a->candidateCount = 1;
+    a->classes[0] = CodeToClass(code);
+    a->distances[0] = 1500;
+}
+
+TEST_F(WestEuroSplit, GlyphOfAnUnknownWordIsCutIntoTheLettersTheWordListKnows) {
+    // German opened with a small list; the word is drawn apart, then two or
+    // three of its letters are fused into one glyph read as a wide letter.
+    testkit::TempDir dir("westeuro-blob");
+    wordlists::WordList8 list(wordlists::LongestWordOfCode(7));
+    for (const char16_t* word : {u"haus", u"hallo", u"hms"}) {
+        std::string entry;
+        ASSERT_TRUE(wordlists::EncodeWord8(word, 7, &entry));
+        list.Add(entry);
+    }
+    dir.write("dict_ger.dat", list.PlainBytes());
+    dir.write("rootword_ger.dat", list.PlainBytes());
+    OcrSetResourcePath(dir.path().string().c_str());
+    ASSERT_TRUE(WestEuropeanModule::Open(3));
+    struct Case {
+        const char* text;
+        int first, count;
+        uint8_t read;
+        const char* expected;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hallo", 1, 3, 'm', "hallo", "three letters in one glyph"},
+        {"haus", 1, 2, '@', "haus", "two letters in one glyph"},
+        {"haus", 1, 2, 'm', "hms", "the word as read is known: left whole"},
+        {"hose", 1, 2, 'm', "hme", "no cut makes a known word: left whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << ": " << c.reason);
+        testkit::RenderedText r;
+        const std::string missing = Render("DejaVuSerif.ttf", c.text, 0, &r);
+        ASSERT_TRUE(missing.empty()) << missing;
+        RenderedLine line(r, 3);
+        ASSERT_TRUE(line.ready);
+        ASSERT_EQ(line.Text(), c.text);
+        FuseIntoOneGlyph(&line, c.first, c.count, c.read);
+        uint16_t W = 0, H = 0;
+        WestEuropeanModule::MeasureGlyphSize(line.line, &W, &H);
+        const bool cut = WestEuropeanModule::SplitBlobsOfUnknownWords(line.context, line.line, &line.tree, W, H,
+                                                                      line.mask.data(), line.flags);
+        EXPECT_EQ(line.Text(), c.expected);
+        EXPECT_EQ(cut, std::strcmp(c.text, c.expected) == 0);
+    }
+    WestEuropeanModule::Close();
+    OcrSetResourcePath("");
 }
 
 // The module's line call on a line rendered with -2 px tracking: the

@@ -136,6 +136,9 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
                                categories) &&
         !EstimateLineMetrics(context, line, true, true, slanted))
         return false;
+    if (SplitBlobsOfUnknownWords(context, line, tree, w, H, classMask, classFlags) &&
+        !EstimateLineMetrics(context, line, true, true, slanted))
+        return false;
     // A word-check cut may part the stem of an "r" from the letter before
     // it; its arm, which stood apart, is joined to it again.
     JoinCutArms(context, line, tree, w, H, classMask, classFlags);

@@ -182,6 +182,11 @@ public:
     static bool SplitOneGlyphByWordCheck(LineContext& context, LayoutTree* tree, CharNode* glyph, int W, int H,
                                          const uint16_t* columnInk, int adjusted, int mode, const uint16_t* classMask,
                                          uint16_t classFlags, const uint8_t* wordList, bool slanted);
+    // Cuts a glyph of a word the word list does not know into the two or
+    // three letters set so tight they ran into it, where the pieces read
+    // fairly as letters and make the word known; true when a glyph was cut.
+    static bool SplitBlobsOfUnknownWords(LineContext& context, CharNode* line, LayoutTree* tree, int W, int H,
+                                         const uint16_t* classMask, uint16_t classFlags);
     // Measures the glyph's stroke width (0 when it cannot) and tells
     // whether the glyph narrows to a neck thinner than its strokes.
     static bool HasThinNeck(const CharNode* glyph, int* strokeWidth, bool slanted, BITMAPPTR image);
