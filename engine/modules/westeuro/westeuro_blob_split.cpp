@@ -70,7 +70,7 @@ bool BlobCandidate(const CharNode* g, int W, int H) {
     if (g->bitmap == nullptr) return false;
     const int w = Width(g);
     if (w < 4 || 2 * Height(g) < H) return false;
-    return WideGlyphCode(BestCode(g)) || 2 * w >= 3 * W;
+    return WideGlyphCode(BestCode(g)) || 2 * w >= 3 * W || (5 * w >= 6 * W && split::NodeDistance(g) >= 2000);
 }
 
 // One reading of a glyph: whole as read (one piece), or cut in two or three
@@ -135,6 +135,13 @@ std::vector<BlobReading> CutReadings(LineContext& context, const CharNode* g, co
             readings.push_back(r);
         }
     }
+    // A glyph that reads well whole is cut only into pieces that read about
+    // as well: an "N" read well is no "hi", nor a clear "m" an "rn" that a
+    // compound of the word list happens to know.
+    const int whole = split::NodeDistance(g);
+    readings.erase(
+        std::remove_if(readings.begin(), readings.end(), [&](const BlobReading& r) { return 4 * r.hi > 5 * whole; }),
+        readings.end());
     std::sort(readings.begin(), readings.end(), ReadsBetter);
     if (readings.size() > kReadingsAGlyph) readings.resize(kReadingsAGlyph);
     return readings;
