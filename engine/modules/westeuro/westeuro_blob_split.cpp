@@ -87,8 +87,17 @@ bool ReadsBetter(const BlobReading& a, const BlobReading& b) {
     return a.hi < b.hi || (a.hi == b.hi && a.sum < b.sum);
 }
 
-bool PieceReads(const CutPiece& piece, int limit) {
-    return piece.list.count > 0 && piece.score < limit && BlobLetter(piece.list.classes[0]);
+// The piece's letter: its first candidate that fits its place, which the
+// node made of it will read (its distance is the piece's score).
+uint16_t PieceClass(const LineContext& context, const CutPiece& piece) {
+    const int count = std::min<int>(piece.list.count, modules::kCandidateSlots);
+    const int i =
+        WestEuropeanModule::FirstFittingCandidate(piece.list.classes, count, piece.flags, 0, context.languageIndex);
+    return piece.list.classes[i < count ? i : 0];
+}
+
+bool PieceReads(const LineContext& context, const CutPiece& piece, int limit) {
+    return piece.list.count > 0 && piece.score < limit && BlobLetter(PieceClass(context, piece));
 }
 
 // The best cuts of the glyph into two or three letters reading fairly, best
@@ -104,9 +113,10 @@ std::vector<BlobReading> CutReadings(LineContext& context, const CharNode* g, co
     std::vector<CutPiece> lefts(static_cast<size_t>(n)), rights(static_cast<size_t>(n));
     std::vector<char> leftOk(static_cast<size_t>(n), 0), rightOk(static_cast<size_t>(n), 0);
     for (int x = margin; x < n - margin; ++x) {
-        if (MakePiece(context, g, 0, x, prev, next, rec, &lefts[x]) && PieceReads(lefts[x], kTwoPieceLimit))
+        if (MakePiece(context, g, 0, x, prev, next, rec, &lefts[x]) && PieceReads(context, lefts[x], kTwoPieceLimit))
             leftOk[x] = 1;
-        if (MakePiece(context, g, x, n - 1, prev, next, rec, &rights[x]) && PieceReads(rights[x], kTwoPieceLimit))
+        if (MakePiece(context, g, x, n - 1, prev, next, rec, &rights[x]) &&
+            PieceReads(context, rights[x], kTwoPieceLimit))
             rightOk[x] = 1;
     }
     // Two pieces, neither narrower than a fifth of the glyph.
@@ -116,7 +126,7 @@ std::vector<BlobReading> CutReadings(LineContext& context, const CharNode* g, co
         BlobReading r;
         r.count = 2, r.cuts[0] = x;
         r.hi = std::max(lefts[x].score, rights[x].score), r.sum = lefts[x].score + rights[x].score;
-        r.classes[0] = lefts[x].list.classes[0], r.classes[1] = rights[x].list.classes[0];
+        r.classes[0] = PieceClass(context, lefts[x]), r.classes[1] = PieceClass(context, rights[x]);
         readings.push_back(r);
     }
     for (int x = margin; x < n - margin; ++x) {
@@ -124,14 +134,15 @@ std::vector<BlobReading> CutReadings(LineContext& context, const CharNode* g, co
         for (int y = x + margin; y < n - margin; ++y) {
             if (!rightOk[y] || rights[y].score >= kThreePieceLimit) continue;
             CutPiece middle;
-            if (!MakePiece(context, g, x, y, prev, next, rec, &middle) || !PieceReads(middle, kThreePieceLimit))
+            if (!MakePiece(context, g, x, y, prev, next, rec, &middle) ||
+                !PieceReads(context, middle, kThreePieceLimit))
                 continue;
             BlobReading r;
             r.count = 3, r.cuts[0] = x, r.cuts[1] = y;
             r.hi = std::max<int>({lefts[x].score, middle.score, rights[y].score});
             r.sum = lefts[x].score + middle.score + rights[y].score;
-            r.classes[0] = lefts[x].list.classes[0], r.classes[1] = middle.list.classes[0];
-            r.classes[2] = rights[y].list.classes[0];
+            r.classes[0] = PieceClass(context, lefts[x]), r.classes[1] = PieceClass(context, middle);
+            r.classes[2] = PieceClass(context, rights[y]);
             readings.push_back(r);
         }
     }
