@@ -129,9 +129,12 @@ std::vector<BlobReading> CutReadings(LineContext& context, const CharNode* g, co
         r.classes[0] = PieceClass(context, lefts[x]), r.classes[1] = PieceClass(context, rights[x]);
         readings.push_back(r);
     }
-    for (int x = margin; x < n - margin; ++x) {
+    // Three pieces: in large type every column of a pair would be many
+    // trials for little, so the pairs of wide glyphs step over columns.
+    const int step = std::max(1, n / 32);
+    for (int x = margin; x < n - margin; x += step) {
         if (!leftOk[x] || lefts[x].score >= kThreePieceLimit) continue;
-        for (int y = x + margin; y < n - margin; ++y) {
+        for (int y = x + margin; y < n - margin; y += step) {
             if (!rightOk[y] || rights[y].score >= kThreePieceLimit) continue;
             CutPiece middle;
             if (!MakePiece(context, g, x, y, prev, next, rec, &middle) ||
