@@ -14,6 +14,7 @@
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
@@ -1085,6 +1086,15 @@ void AccentedIAsTheLinesDot(CharNode* line) {
         }
         modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
     }
+}
+
+void SettledWordsCAsTheLinesE(CharNode* line, int16_t languageIndex) {
+    if (line == nullptr) return;
+    const auto listed = [languageIndex](const std::string& word) {
+        return CheckWordMorphology(languageIndex, word.c_str()) > 0;
+    };
+    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
 }
 
 void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {

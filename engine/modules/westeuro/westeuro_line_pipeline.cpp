@@ -175,7 +175,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     if (!CheckPunctuationAndDigits(line, tree, languageIndex)) return false;
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
     // Parted words are looked up on their own.
-    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    SettledWordsCAsTheLinesE(line, languageIndex);
     modules::CaseShownByHangAndHeight(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
