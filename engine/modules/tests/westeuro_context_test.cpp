@@ -1203,5 +1203,74 @@ TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
     }
 }
 
+// Small hinted type keeps the faint bar of one "e" and drops it from the
+// next: the copies read "c" stand a row or column off the line's "e" and
+// differ from them by a few pixels more than the line's "e" differ from each
+// other. A word with two of them is listed with neither turned alone; on a
+// clean line too, once the words are settled, they all become "e" where
+// that makes the word listed.
+constexpr const char* kDrawnEOff[] = {"..###..", ".#...#.", "#.....#", "#####..", "#......", ".#...#.", "..###.."};
+
+TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string text, shapes;  // 'E' drawn as the line's e, 'O' as one a few pixels off, 'C' as a c
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two c of one word", "heute rcdc", "-E--E -O-O", "heute rede"},
+        {"one c alone", "heute dc", "-E--E -O", "heute de"},
+        {"drawn as a c the word confirms", "heute rcdc arc", "-E--E -C-C --C", "heute rcdc arc"},
+        {"the word not listed with e", "heute zcdc", "-E--E -O-O", "heute zcdc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(kGerman, {"heute", "rede", "de", "arc"});
+        LayoutTree tree{};
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int x = 0;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const char shape = c.shapes[i];
+            const char* const* rows = shape == 'E'   ? kDrawnE
+                                      : shape == 'O' ? kDrawnEOff
+                                      : shape == 'C' ? kDrawnC
+                                                     : kDrawnStem;
+            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
+            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
+            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+            x += w + 2;
+            last = n;
+            if (c.text[i] == ' ') {
+                n->space = 1;
+                continue;
+            }
+            n->candidateCount = 1;
+            n->classes[0] = static_cast<uint8_t>(c.text[i]);
+            n->distances[0] = 1800;
+            if (c.text[i] == 'c') {
+                n->candidateCount = 2;
+                n->classes[1] = 'e';
+                n->distances[1] = 2000;
+            }
+            modules::line_support::NodeBitmap bitmap =
+                modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)  // row 0 is the bottom
+                for (int k = 0; k < w; ++k)
+                    if (rows[h - 1 - y][k] == '#') bitmap[static_cast<size_t>(y) * w + k] = 0;
+            modules::line_support::SetNodeBitmap(n, std::move(bitmap));
+        }
+        SettledWordsCAsTheLinesE(line, kGerman);
+        std::string text;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            text += n->space ? ' ' : static_cast<char>(n->classes[0]);
+        EXPECT_EQ(text, c.expected);
+        LayoutTree::Destroy(&tree);
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro
