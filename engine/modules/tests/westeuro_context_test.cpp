@@ -802,6 +802,22 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
          {0, 0, 0, 0, 0, 1, 3},
          false,
          "la nv,casa"},
+        // Small close-set type: hinting narrows a word gap to the letter
+        // gaps, and a word of one or two letters runs into a longer one at
+        // a gap twice the word's mean and wider than three fifths of the
+        // threshold (7).
+        {"a short word run into a long one", kSpanish, "casala", {0, 2, 1, 2, 5, 2}, false, "casa la"},
+        {"two short words among long ones",
+         kSpanish,
+         "gatolacasa",
+         {0, 1, 2, 1, 5, 2, 5, 2, 1, 2},
+         false,
+         "gato la casa"},
+        {"a word of one letter between two", kSpanish, "casaygato", {0, 2, 1, 2, 5, 5, 2, 1, 2}, false, "casa y gato"},
+        {"no wider than three fifths of the threshold", kSpanish, "casala", {0, 1, 1, 1, 4, 1}, false, "casala"},
+        {"no wider than twice the mean gap", kSpanish, "casala", {0, 3, 3, 3, 5, 3}, false, "casala"},
+        {"two long listed words", kSpanish, "casagato", {0, 2, 2, 2, 5, 2, 2, 2}, false, "casagato"},
+        {"a one-letter word before a closing mark", kSpanish, "gatoy.", {0, 2, 1, 2, 5, 1}, false, "gatoy."},
         {"il run into the next word", kItalian, "la ilcasa", gapsAt({5}, 9, 7), false, "la il casa"},
         {"di after a word", kItalian, "la casadi", gapsAt({7}, 9, 7), false, "la casa di"},
         {"il inside a word", kFrench, "la makefile", gapsAt({10}, 11, 7), false, "la makefile"},
