@@ -1288,5 +1288,41 @@ TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
     }
 }
 
+// Hinted small type joins an "n", "r" or "v" to the "i" after it, read "m",
+// "n" or "w", and the i's dot over its last stem reads as an apostrophe.
+// Glyphs 8 columns wide and 12 rows tall; the mark's box is given in the
+// columns of the glyph before it and the rows above the line's top (11).
+TEST(WestEuroIDot, ADotOverTheLastStemOfTheLetterBeforeIsItsI) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int left, right, bottom, top;  // the mark: columns from the glyph before it, rows
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a dot over an m", "bem'ssimo", 5, 6, 13, 14, "benissimo"},
+        {"a dot over a w", "w'sitato", 5, 6, 13, 14, "visitato"},
+        {"over an n read for ri", "pan'a", 5, 7, 12, 14, "paria"},
+        {"an apostrophe, taller than wide", "un'altra", 6, 7, 13, 16, "un'altra"},
+        {"a dot beside the letter", "un'altra", 8, 9, 13, 14, "un'altra"},
+        {"a dot over the letter's left half", "bem'ssimo", 1, 2, 13, 14, "bem'ssimo"},
+        {"a dot far above the letter", "bem'ssimo", 5, 6, 20, 21, "bem'ssimo"},
+        {"over a letter of no such pair", "la'mo", 5, 6, 13, 14, "la'mo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        const int at = static_cast<int>(c.text.find('\''));
+        CharNode* mark = line.At(at);
+        const CharNode* letter = line.At(at - 1);
+        mark->left = static_cast<int16_t>(letter->left + c.left);
+        mark->right = static_cast<int16_t>(letter->left + c.right);
+        mark->bottom = static_cast<int16_t>(c.bottom);
+        mark->top = static_cast<int16_t>(c.top);
+        IDotOverTheLetterBefore(line.line);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace engine::westeuro

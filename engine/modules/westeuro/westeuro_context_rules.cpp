@@ -4,6 +4,7 @@
 // where two or more known words ran together.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -1157,6 +1158,24 @@ void AccentedIAsTheLinesDot(CharNode* line) {
             n->distances[at] = n->distances[0];
         }
         modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
+    }
+}
+
+void IDotOverTheLetterBefore(CharNode* line) {
+    if (line == nullptr) return;
+    using modules::line_support::Height;
+    using modules::line_support::Width;
+    for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        CharNode* p = n->prev;
+        if (p == nullptr || p->space || n->space || CodeOfGlyph(n) != '\'') continue;
+        const uint16_t letter = CodeOfGlyph(p);
+        const uint16_t before = letter == 'm' ? 'n' : letter == 'n' ? 'r' : letter == 'w' ? 'v' : 0;
+        if (before == 0) continue;
+        if (std::abs(Width(n) - Height(n)) > 1) continue;
+        if (2 * (n->left - p->left) < Width(p) || n->right > p->right) continue;
+        if (n->bottom <= p->top || 2 * (n->bottom - p->top - 1) > Height(p)) continue;
+        SetGlyphCode(p, before);
+        SetGlyphCode(n, 'i');
     }
 }
 

@@ -127,4 +127,15 @@ void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
 // edits gave back.
 void SettledWordsCAsTheLinesE(modules::CharNode* line, int16_t languageIndex);
 
+// On a line whose glyphs hold Latin-1 codes: an "n", "r" or "v" touching
+// the "i" after it reads as one glyph, "m", "n" or "w" (hinted small type
+// joins the serifs at their feet), and the i's dot left over it reads as an
+// apostrophe ("bem'ssimo", "w'sitato"). A glyph read "'" that is as wide as
+// it is tall, within a column, and stands wholly over the right half of
+// such a letter, its foot no farther above the letter than half the
+// letter's height, is that dot: the letter is read as the one before the
+// "i" and the dot as the "i". An apostrophe is taller than wide and stands
+// after its letter, not over it.
+void IDotOverTheLetterBefore(modules::CharNode* line);
+
 }  // namespace engine::westeuro

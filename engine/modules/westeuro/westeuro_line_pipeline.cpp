@@ -156,6 +156,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     State().MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
     AccentedIAsTheLinesDot(line);
+    IDotOverTheLetterBefore(line);
     PortugueseTildeEndings(line, languageIndex);
 
     // Words are edited and parted by the word check: their letters first.
