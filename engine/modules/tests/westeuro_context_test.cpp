@@ -802,6 +802,22 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
          {0, 0, 0, 0, 0, 1, 3},
          false,
          "la nv,casa"},
+        // Small close-set type: hinting narrows a word gap to the letter
+        // gaps, and a word of one or two letters runs into a longer one at
+        // a gap twice the word's mean and wider than three fifths of the
+        // threshold (7).
+        {"a short word run into a long one", kSpanish, "casala", {0, 2, 1, 2, 5, 2}, false, "casa la"},
+        {"two short words among long ones",
+         kSpanish,
+         "gatolacasa",
+         {0, 1, 2, 1, 5, 2, 5, 2, 1, 2},
+         false,
+         "gato la casa"},
+        {"a word of one letter between two", kSpanish, "casaygato", {0, 2, 1, 2, 5, 5, 2, 1, 2}, false, "casa y gato"},
+        {"no wider than three fifths of the threshold", kSpanish, "casala", {0, 1, 1, 1, 4, 1}, false, "casala"},
+        {"no wider than twice the mean gap", kSpanish, "casala", {0, 3, 3, 3, 5, 3}, false, "casala"},
+        {"two long listed words", kSpanish, "casagato", {0, 2, 2, 2, 5, 2, 2, 2}, false, "casagato"},
+        {"a one-letter word before a closing mark", kSpanish, "gatoy.", {0, 2, 1, 2, 5, 1}, false, "gatoy."},
         {"il run into the next word", kItalian, "la ilcasa", gapsAt({5}, 9, 7), false, "la il casa"},
         {"di after a word", kItalian, "la casadi", gapsAt({7}, 9, 7), false, "la casa di"},
         {"il inside a word", kFrench, "la makefile", gapsAt({10}, 11, 7), false, "la makefile"},
@@ -1200,6 +1216,111 @@ TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
             text += n->space ? ' ' : static_cast<char>(n->classes[0]);
         EXPECT_EQ(text, c.expected);
         LayoutTree::Destroy(&tree);
+    }
+}
+
+// Small hinted type keeps the faint bar of one "e" and drops it from the
+// next: the copies read "c" stand a row or column off the line's "e" and
+// differ from them by a few pixels more than the line's "e" differ from each
+// other. A word with two of them is listed with neither turned alone; on a
+// clean line too, once the words are settled, they all become "e" where
+// that makes the word listed.
+constexpr const char* kDrawnEOff[] = {"..###..", ".#...#.", "#.....#", "#####..", "#......", ".#...#.", "..###.."};
+
+TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
+    struct Case {
+        const char* name;
+        std::string text, shapes;  // 'E' drawn as the line's e, 'O' as one a few pixels off, 'C' as a c
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two c of one word", "heute rcdc", "-E--E -O-O", "heute rede"},
+        {"one c alone", "heute dc", "-E--E -O", "heute de"},
+        {"drawn as a c the word confirms", "heute rcdc arc", "-E--E -C-C --C", "heute rcdc arc"},
+        {"the word not listed with e", "heute zcdc", "-E--E -O-O", "heute zcdc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(kGerman, {"heute", "rede", "de", "arc"});
+        LayoutTree tree{};
+        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
+        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
+        CharNode* last = nullptr;
+        int x = 0;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const char shape = c.shapes[i];
+            const char* const* rows = shape == 'E'   ? kDrawnE
+                                      : shape == 'O' ? kDrawnEOff
+                                      : shape == 'C' ? kDrawnC
+                                                     : kDrawnStem;
+            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
+            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
+            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
+            x += w + 2;
+            last = n;
+            if (c.text[i] == ' ') {
+                n->space = 1;
+                continue;
+            }
+            n->candidateCount = 1;
+            n->classes[0] = static_cast<uint8_t>(c.text[i]);
+            n->distances[0] = 1800;
+            if (c.text[i] == 'c') {
+                n->candidateCount = 2;
+                n->classes[1] = 'e';
+                n->distances[1] = 2000;
+            }
+            modules::line_support::NodeBitmap bitmap =
+                modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
+            for (int y = 0; y < h; ++y)  // row 0 is the bottom
+                for (int k = 0; k < w; ++k)
+                    if (rows[h - 1 - y][k] == '#') bitmap[static_cast<size_t>(y) * w + k] = 0;
+            modules::line_support::SetNodeBitmap(n, std::move(bitmap));
+        }
+        SettledWordsCAsTheLinesE(line, kGerman);
+        std::string text;
+        for (const CharNode* n = line->firstChild; n; n = n->next)
+            text += n->space ? ' ' : static_cast<char>(n->classes[0]);
+        EXPECT_EQ(text, c.expected);
+        LayoutTree::Destroy(&tree);
+    }
+}
+
+// Hinted small type joins an "n", "r" or "v" to the "i" after it, read "m",
+// "n" or "w", and the i's dot over its last stem reads as an apostrophe.
+// Glyphs 8 columns wide and 12 rows tall; the mark's box is given in the
+// columns of the glyph before it and the rows above the line's top (11).
+TEST(WestEuroIDot, ADotOverTheLastStemOfTheLetterBeforeIsItsI) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int left, right, bottom, top;  // the mark: columns from the glyph before it, rows
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a dot over an m", "bem'ssimo", 5, 6, 13, 14, "benissimo"},
+        {"a dot over a w", "w'sitato", 5, 6, 13, 14, "visitato"},
+        {"over an n read for ri", "pan'a", 5, 7, 12, 14, "paria"},
+        {"an apostrophe, taller than wide", "un'altra", 6, 7, 13, 16, "un'altra"},
+        {"a dot beside the letter", "un'altra", 8, 9, 13, 14, "un'altra"},
+        {"a dot over the letter's left half", "bem'ssimo", 1, 2, 13, 14, "bem'ssimo"},
+        {"a dot far above the letter", "bem'ssimo", 5, 6, 20, 21, "bem'ssimo"},
+        {"over a letter of no such pair", "la'mo", 5, 6, 13, 14, "la'mo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        const int at = static_cast<int>(c.text.find('\''));
+        CharNode* mark = line.At(at);
+        const CharNode* letter = line.At(at - 1);
+        mark->left = static_cast<int16_t>(letter->left + c.left);
+        mark->right = static_cast<int16_t>(letter->left + c.right);
+        mark->bottom = static_cast<int16_t>(c.bottom);
+        mark->top = static_cast<int16_t>(c.top);
+        IDotOverTheLetterBefore(line.line);
+        EXPECT_EQ(line.Text(), c.expected);
     }
 }
 

@@ -4,6 +4,7 @@
 // where two or more known words ran together.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "modules/common/ligatures.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/shape_rules.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_context_support.h"
 #include "modules/westeuro/westeuro_module.h"
@@ -826,6 +828,69 @@ void WestEuropeanModule::SplitWordsAtCaseChange(CharNode* line, LayoutTree* tree
     });
 }
 
+namespace {
+
+// The cuts (indices of the glyphs that begin a new word) that part an
+// unknown word `text` of small close-set type into two or three words the
+// language writes, for SplitRunTogetherWords: hinting rounds a word gap down
+// to the letter gaps of loosely set letters ("tutto il mondo" read
+// "tuttoilmondo", "leche y" read "lechey"). Each cut falls in a gap of two
+// columns or more, at least twice the word's mean gap (`gap[i]`: the columns
+// before glyph i, `sum` their total) and wider than three fifths of the
+// line's word-gap threshold (`least`), and the parts hold a word of one or
+// two letters and one of three or more: a long word whose own letters make
+// two long listed words is more often a form the list lacks ("turisti",
+// "tuulinen"). The letters are set loosely, some other gap of the word two
+// columns or more: where all others touch or nearly (a poor print), a wide
+// gap is as often a letter broken in two, and only two long words part
+// there (`standsOut` below). At most one part is a word of one letter, and
+// none ends a word closed by the line's end or a mark (`closed`). Of
+// several partings: the one of fewer words, then the one whose narrowest
+// cut is the widest. False when there is none.
+bool SplitIntoShortAndLongWords(int16_t languageIndex, const std::string& text, const std::vector<int>& gap, int sum,
+                                double least, bool closed, std::vector<int>* cuts) {
+    const int n = static_cast<int>(text.size());
+    const auto cutAt = [&](int i) { return gap[i] >= 2 && gap[i] * (n - 1) >= 2 * sum && gap[i] > least; };
+    // 1 for a word of one letter, 2 for a longer listed word, 0 for none.
+    const auto word = [&](int from, int to) {
+        if (to - from == 1) return IsOneLetterWord(languageIndex, static_cast<uint8_t>(text[from])) ? 1 : 0;
+        return Known(languageIndex, text.substr(from, to - from)) ? 2 : 0;
+    };
+    const auto shortAndLong = [](std::initializer_list<int> lengths) {
+        return std::min(lengths) <= 2 && std::max(lengths) >= 3;
+    };
+    // Whether a gap of two columns or more stands outside the cuts.
+    const auto loose = [&](std::initializer_list<int> at) {
+        for (int i = 1; i < n; ++i)
+            if (gap[i] >= 2 && std::find(at.begin(), at.end(), i) == at.end()) return true;
+        return false;
+    };
+    int widest = 0;
+    cuts->clear();
+    for (int i = 1; i < n; ++i) {
+        if (!cutAt(i) || gap[i] <= widest || !shortAndLong({i, n - i}) || !loose({i})) continue;
+        const int a = word(0, i), b = word(i, n);
+        if (a == 0 || b == 0 || (b == 1 && closed)) continue;
+        widest = gap[i];
+        *cuts = {i};
+    }
+    if (!cuts->empty()) return true;
+    for (int i = 1; i < n; ++i) {
+        if (!cutAt(i) || word(0, i) == 0) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (!cutAt(j) || std::min(gap[i], gap[j]) <= widest || !shortAndLong({i, j - i, n - j}) || !loose({i, j}))
+                continue;
+            const int a = word(0, i), b = word(i, j), c = word(j, n);
+            if (b == 0 || c == 0 || (c == 1 && closed) || (a == 1) + (b == 1) + (c == 1) > 1) continue;
+            widest = std::min(gap[i], gap[j]);
+            *cuts = {i, j};
+        }
+    }
+    return !cuts->empty();
+}
+
+}  // namespace
+
 void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree, bool slanted, int16_t languageIndex) {
     if (line == nullptr) return;
     const int16_t L = languageIndex;
@@ -1007,6 +1072,15 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
                 return;
             }
         }
+        // Small type set close: a word of one or two letters run into a
+        // longer one (SplitIntoShortAndLongWords).
+        std::vector<int> shortAndLong;
+        if (!hyphenEnded && n >= 4 &&
+            SplitIntoShortAndLongWords(L, text, gap, sum, threshold * 0.6, lineEnd || markEnded, &shortAndLong)) {
+            for (int c : shortAndLong)
+                if (!spaceBefore(word[c])) return;
+            return;
+        }
         // A long unknown word cut into known words from its end.
         if (n < 13 || Known(L, text)) return;
         std::vector<int> cuts;
@@ -1085,6 +1159,33 @@ void AccentedIAsTheLinesDot(CharNode* line) {
         }
         modules::line_support::MoveCandidateToFront(n->classes, n->distances, at);
     }
+}
+
+void IDotOverTheLetterBefore(CharNode* line) {
+    if (line == nullptr) return;
+    using modules::line_support::Height;
+    using modules::line_support::Width;
+    for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        CharNode* p = n->prev;
+        if (p == nullptr || p->space || n->space || CodeOfGlyph(n) != '\'') continue;
+        const uint16_t letter = CodeOfGlyph(p);
+        const uint16_t before = letter == 'm' ? 'n' : letter == 'n' ? 'r' : letter == 'w' ? 'v' : 0;
+        if (before == 0) continue;
+        if (std::abs(Width(n) - Height(n)) > 1) continue;
+        if (2 * (n->left - p->left) < Width(p) || n->right > p->right) continue;
+        if (n->bottom <= p->top || 2 * (n->bottom - p->top - 1) > Height(p)) continue;
+        SetGlyphCode(p, before);
+        SetGlyphCode(n, 'i');
+    }
+}
+
+void SettledWordsCAsTheLinesE(CharNode* line, int16_t languageIndex) {
+    if (line == nullptr) return;
+    const auto listed = [languageIndex](const std::string& word) {
+        return CheckWordMorphology(languageIndex, word.c_str()) > 0;
+    };
+    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
 }
 
 void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {

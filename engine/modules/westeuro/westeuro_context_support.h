@@ -113,4 +113,29 @@ void AccentedIAsTheLinesDot(modules::CharNode* line);
 // "-\xF5es" end thousands of its words, many of them missing from any list.
 void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
 
+// On a line whose glyphs hold Latin-1 codes, once its words are edited and
+// parted: a glyph read "c" that is drawn as the line's own "e" is read "e"
+// (modules::SameShapeAsTheLinesE), and so are the "c" of a word that the
+// language's word check takes only with every one of them read "e", each
+// drawn nearer the line's "e" than its confirmed "c" and with an "e" among
+// its candidates (modules::DoubtfulCOfAPoorLineAsItsE), on any line. Small
+// hinted type keeps the one faint row of an "e"'s bar under one cut and
+// drops it under the next, and a copy of the letter a row higher or a
+// column over differs from the line's other "e" by a few pixels: a word
+// with two such "c" ("Rcdc" for "Rede", "dc" for "de") is listed with
+// neither turned alone, and the line's "e" are often only those the word
+// edits gave back.
+void SettledWordsCAsTheLinesE(modules::CharNode* line, int16_t languageIndex);
+
+// On a line whose glyphs hold Latin-1 codes: an "n", "r" or "v" touching
+// the "i" after it reads as one glyph, "m", "n" or "w" (hinted small type
+// joins the serifs at their feet), and the i's dot left over it reads as an
+// apostrophe ("bem'ssimo", "w'sitato"). A glyph read "'" that is as wide as
+// it is tall, within a column, and stands wholly over the right half of
+// such a letter, its foot no farther above the letter than half the
+// letter's height, is that dot: the letter is read as the one before the
+// "i" and the dot as the "i". An apostrophe is taller than wide and stands
+// after its letter, not over it.
+void IDotOverTheLetterBefore(modules::CharNode* line);
+
 }  // namespace engine::westeuro

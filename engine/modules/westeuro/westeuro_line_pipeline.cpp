@@ -159,6 +159,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     State().MapClassesToCodes(line);
     if (line->firstChild == nullptr) return false;
     AccentedIAsTheLinesDot(line);
+    IDotOverTheLetterBefore(line);
     PortugueseTildeEndings(line, languageIndex);
 
     // Words are edited and parted by the word check: their letters first.
@@ -178,7 +179,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     if (!CheckPunctuationAndDigits(line, tree, languageIndex)) return false;
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
     // Parted words are looked up on their own.
-    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
+    SettledWordsCAsTheLinesE(line, languageIndex);
     modules::CaseShownByHangAndHeight(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
