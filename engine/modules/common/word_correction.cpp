@@ -196,8 +196,9 @@ bool CorrectRareWordOfPoorScan(LangModule& module, LineContext& context, CharNod
     // words: a lone "o" or "e" is an "a" whose bowl or eye the grain changed.
     const char* ones = module.description.oneLetterWords;
     const bool lone = n == 1;
-    if (lone ? (ones == nullptr || std::strchr(ones, text[0]) != nullptr || !std::isalpha(static_cast<uint8_t>(text[0])))
-             : (tables.commonWords == nullptr || IsCommonWord(tables, text, n)))
+    if (lone
+            ? (ones == nullptr || std::strchr(ones, text[0]) != nullptr || !std::isalpha(static_cast<uint8_t>(text[0])))
+            : (tables.commonWords == nullptr || IsCommonWord(tables, text, n)))
         return false;
     std::string copy(text, static_cast<size_t>(n));
     CharNode* best = nullptr;
@@ -205,15 +206,15 @@ bool CorrectRareWordOfPoorScan(LangModule& module, LineContext& context, CharNod
     uint32_t bestCost = UINT32_MAX;
     CharNode* node = first;
     for (int i = 0; i < n && node; ++i, node = node->next) {
-        for (const int c : module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kCommonWordWiden)) {
+        for (const int c :
+             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kCommonWordWiden)) {
             const uint16_t code = CodeOf(module, node->classes[c]);
             // A small letter stays small: the word's case is not in question.
             if (code >= 'A' && code <= 'Z' && !(text[i] >= 'A' && text[i] <= 'Z')) continue;
             copy[i] = static_cast<char>(Lowered(code));
             const bool common =
                 lone ? std::strchr(ones, static_cast<char>(code)) != nullptr : IsCommonWord(tables, copy.c_str(), n);
-            if (CostOver(node, c) < bestCost && common)
-                best = node, bestCandidate = c, bestCost = CostOver(node, c);
+            if (CostOver(node, c) < bestCost && common) best = node, bestCandidate = c, bestCost = CostOver(node, c);
         }
         copy[i] = text[i];
     }
