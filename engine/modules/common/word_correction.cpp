@@ -167,6 +167,62 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
     });
 }
 
+// How much farther than the usual limit a candidate that makes one of the
+// commonest words is taken (in 128ths of the glyph's first distance): on a
+// poor scan an "a" whose bowl the grain filled matches an "o" a third
+// better than its own class.
+constexpr uint32_t kCommonWordWiden = 32;
+
+// Whether `word` (any case) is one of the table's commonest words.
+bool IsCommonWord(const WordCorrectionTables& tables, const char* word, int n) {
+    if (tables.commonWords == nullptr || n < 1 || n > kMaxCorrectedWord) return false;
+    char key[kMaxCorrectedWord + 3] = {' '};
+    for (int i = 0; i < n; ++i) key[i + 1] = static_cast<char>(Lowered(static_cast<uint8_t>(word[i])));
+    key[n + 1] = ' ';
+    return std::strstr(tables.commonWords, key) != nullptr;
+}
+
+// A listed word of a poor scan (`n` glyphs from `first`, read `text`) that
+// is none of the language's commonest words, made one of them by a near
+// candidate of one glyph. The grain closes an "e"'s eye or an "a"'s bowl,
+// opens an "i" into an "r" or lengthens an "l" into a "t", and the word
+// that comes out is often listed but rare ("tho", "hos", "rs", "wilt" for
+// "the", "has", "is", "will"): the list cannot tell them apart, while the
+// common word is so much likelier on a page that the glyph's nearly as
+// good reading decides. The cheapest such change wins.
+bool CorrectRareWordOfPoorScan(LangModule& module, LineContext& context, CharNode* first, const char* text, int n) {
+    const WordCorrectionTables& tables = *module.description.wordCorrection;
+    // A lone letter is a word only as one of the language's one-letter
+    // words: a lone "o" or "e" is an "a" whose bowl or eye the grain changed.
+    const char* ones = module.description.oneLetterWords;
+    const bool lone = n == 1;
+    if (lone
+            ? (ones == nullptr || std::strchr(ones, text[0]) != nullptr || !std::isalpha(static_cast<uint8_t>(text[0])))
+            : (tables.commonWords == nullptr || IsCommonWord(tables, text, n)))
+        return false;
+    std::string copy(text, static_cast<size_t>(n));
+    CharNode* best = nullptr;
+    int bestCandidate = 0;
+    uint32_t bestCost = UINT32_MAX;
+    CharNode* node = first;
+    for (int i = 0; i < n && node; ++i, node = node->next) {
+        for (const int c :
+             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kCommonWordWiden)) {
+            const uint16_t code = CodeOf(module, node->classes[c]);
+            // A small letter stays small: the word's case is not in question.
+            if (code >= 'A' && code <= 'Z' && !(text[i] >= 'A' && text[i] <= 'Z')) continue;
+            copy[i] = static_cast<char>(Lowered(code));
+            const bool common =
+                lone ? std::strchr(ones, static_cast<char>(code)) != nullptr : IsCommonWord(tables, copy.c_str(), n);
+            if (CostOver(node, c) < bestCost && common) best = node, bestCandidate = c, bestCost = CostOver(node, c);
+        }
+        copy[i] = text[i];
+    }
+    if (best == nullptr) return false;
+    MoveCandidateToFront(best->classes, best->distances, bestCandidate);
+    return true;
+}
+
 }  // namespace
 
 uint32_t CostOver(const CharNode* node, int candidate) {
@@ -237,7 +293,12 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         if (first == nullptr) break;
         start = after;
         const int n = static_cast<int>(std::strlen(text));
-        if (n < 2 || n > kMaxCorrectedWord || CountDigits(text) > 1 || CheckWord(index, text)) continue;
+        if (n < 1 || n > kMaxCorrectedWord || CountDigits(text) > 1) continue;
+        const bool poorScan = context.conditions.known && (context.conditions.noisy || context.conditions.blurred);
+        if (n == 1 || CheckWord(index, text)) {
+            if (poorScan) CorrectRareWordOfPoorScan(*this, context, first, text, n);
+            continue;
+        }
         const bool name = ListedAsName(*this, index, first, text);
 
         bool corrected = false;

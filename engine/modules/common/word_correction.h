@@ -58,6 +58,9 @@ struct WordCorrectionTables {
     // Confusion pairs; within one kind they are tried in this order.
     const WordConfusion* confusions;
     int32_t confusionCount;
+    // The language's commonest words, small letters, each between spaces
+    // (" the of and "); null for none. See CorrectRareWordOfPoorScan.
+    const char* commonWords = nullptr;
 };
 
 constexpr int kMaxWordHypotheses = 20;

@@ -252,6 +252,26 @@ const modules::WordCorrectionTables kWordCorrection = {
     .joinMarkCodes = "`~!$%^*=[{]};'\",?/\\|",
     .confusions = kWordConfusions.data(),
     .confusionCount = static_cast<int32_t>(std::size(kWordConfusions)),
+    // The three hundred commonest words of English text and the forms of
+    // "be", "have" and "do"; the one-letter words are `oneLetterWords`.
+    .commonWords =
+        " the of and to in is you that it he was for on are as with his they at be this have from or one"
+        " had by words but not what all were we when your can said there use an each which she do how"
+        " their if will up other about out many then them these so some her would make like him into time"
+        " has look two more write go see number no way could people my than first water been call who oil"
+        " its now find long down day did get come made may part over new sound take only little work know"
+        " place years live me back give most very after things our just name good sentence man think say"
+        " great where help through much before line right too means old any same tell boy follow came"
+        " want show also around form three small set put end does another well large must big even such"
+        " because turn here why ask went men read need land different home us move try kind hand picture"
+        " again change off play spell air away animal house point page letter mother answer found study"
+        " still learn should world high every near add food between own below country plant last school"
+        " father keep tree never start city earth eyes light thought head under story saw left few while"
+        " along might close something seem next hard open example begin life always those both paper"
+        " together got group often run important until children side feet car mile night walk white sea"
+        " began grow took river four carry state once book hear stop without second later miss idea"
+        " enough eat face watch far really almost let above girl sometimes mountains cut young talk soon"
+        " list song being leave family ",
 };
 
 // Classes the merging and splitting of glyphs treat apart.

@@ -86,6 +86,8 @@ protected:
         for (const char* w : {"June", "tune", "Na", "no", "Salas", "sales"}) list.Add(w, 0x1);
         // A word a stem read "t" makes where the word has an "l".
         list.Add("wilt", 0x1);
+        // Rare words a poor scan makes of common ones.
+        for (const char* w : {"tho", "same", "some"}) list.Add(w, 0x1);
         // Two words one misread letter makes of "bvg".
         for (const char* w : {"bog", "bug"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
@@ -417,6 +419,39 @@ TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
                               : c.line == kLarge ? ContextWithSmallLettersTo(20)
                                                  : Context();
         context.conditions = {.known = c.line == kNoisy, .noisy = c.line == kNoisy};
+        module().CorrectWordsByDictionary(context);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
+// On a poor scan a listed word that is none of the commonest becomes one by
+// a near candidate of one glyph ("tho" read for "the"), and a lone letter
+// one of the one-letter words ("o" for "a"); a common word stays.
+TEST_F(WordCorrection, RareWordsOfAPoorScanBecomeCommonOnes) {
+    using Glyph = std::vector<std::pair<char, uint16_t>>;
+    struct Case {
+        const char* name;
+        std::vector<Glyph> glyphs;
+        bool poor;
+        std::string expected;
+    };
+    const Glyph t = {{'t', 1000}}, h = {{'h', 1000}}, s = {{'s', 1000}}, m = {{'m', 1000}}, e = {{'e', 1000}};
+    const std::vector<Case> cases = {
+        {"a rare word made common", {t, h, {{'o', 1000}, {'e', 1300}}}, true, "the"},
+        {"not on a line of unknown conditions", {t, h, {{'o', 1000}, {'e', 1300}}}, false, "tho"},
+        {"nor by a candidate far off", {t, h, {{'o', 1000}, {'e', 1500}}}, true, "tho"},
+        {"nor a small letter made a capital", {t, h, {{'o', 1000}, {'E', 1100}}}, true, "tho"},
+        {"a common word stays", {s, {{'a', 1000}, {'o', 1050}}, m, e}, true, "same"},
+        {"a lone letter made a one-letter word", {{{'o', 1000}, {'a', 1300}}}, true, "a"},
+        {"not on a line of unknown conditions, alone", {{{'o', 1000}, {'a', 1300}}}, false, "o"},
+        {"nor a lone one-letter word", {{{'a', 1000}, {'o', 1010}}}, true, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (const auto& g : c.glyphs) Add(g);
+        LineContext context = Context();
+        context.conditions = {.known = c.poor, .noisy = c.poor};
         module().CorrectWordsByDictionary(context);
         EXPECT_EQ(Text(), c.expected);
     }
