@@ -718,6 +718,25 @@ void ThousandsStopsBeforeADecimalStop(CharNode* line) {
         });
 }
 
+// Whether the top and the bottom rows of glyph `g`'s ink are the tips of a
+// bar through it: each a run no wider than a fifth of the glyph (one pixel
+// at least) about its middle column, where the round top and foot of an
+// "S", an "s" or a figure spread wider. False without a bitmap.
+bool InkTipsOfABar(const CharNode* g) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || w < 4 || h < 6) return false;
+    const auto tip = [&](int y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (g->bitmap[static_cast<size_t>(y) * w + x] == 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return first >= 0 && last - first + 1 <= std::max(1, w / 5) && 4 * std::abs(first + last - (w - 1)) <= 2 * w;
+    };
+    return tip(0) && tip(h - 1);
+}
+
 // A dollar sign whose bar barely stands out of its "S" (a thin bar, blur or
 // small type) reads "S", "s" or "5", and the number rule below then makes
 // it a 5 ("$248" read "5248"). The bar shows in the box: the glyph hangs
@@ -730,29 +749,59 @@ void ThousandsStopsBeforeADecimalStop(CharNode* line) {
 // blurred type the bar may hang one row only, as a round foot overshoots;
 // it then also rises over the digit's top, so the glyph stands two rows or
 // more taller than the digit after it, which a round foot alone does not.
+// Beside old-style figures that hang below the baseline (a quarter of the
+// small letters' height) the digit's top and foot measure nothing: the
+// glyph must then hang that far under the baseline itself ("S4" of such a
+// face stays, its round foot overshooting by a row or two).
+// Some faces draw the sign as tall as the small letters only, its bar
+// standing out a row above and below ("$45" read "545" and "$4" read "s4"
+// at 12 px): a glyph short of a capital's height that rises over the x-height
+// about as far as it hangs under the baseline, whose top and bottom rows
+// are the bar's narrow tips, and that reads "$" within 1.35 times its best
+// reading before a digit is the sign.
+// A sign drawn with a double bar reads "8" with or without a "$" among its
+// readings ("$12" read "812"). No 8 hangs below the baseline (an old-style
+// one rises from it): a glyph read "8" before a digit, as tall as a capital
+// and hanging a quarter of the small letters' height under the baseline and
+// the digit's foot is the sign. A "#" stays whatever it hangs: some faces
+// slant its legs below the baseline ("#12").
 void DollarSignsWithShortBars(const LineContext& context) {
     const int baseline = context.metrics.baseline, xHeight = context.metrics.xHeight;
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
         const CharNode* next = n->next;
-        if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss5")) continue;
+        if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss58")) continue;
         if (n->prev != nullptr && !n->prev->space && CodeOfNode(n->prev) != '(') continue;
         const CharNode* after = next->next;
         const bool numberAfter =
             after != nullptr && !after->space && (IsDigitCode(CodeOfNode(after)) || CodeIn(CodeOfNode(after), ".,"));
-        if (!IsDigitCode(CodeOfNode(next)) && !CodeIn(CodeOfNode(next), "Il") &&
-            !(CodeOfNode(next) == 'i' && numberAfter))
-            continue;
+        const bool digitNext = IsDigitCode(CodeOfNode(next));
+        if (!digitNext && !CodeIn(CodeOfNode(next), "Il") && !(CodeOfNode(next) == 'i' && numberAfter)) continue;
         const int count = std::min<int>(n->candidateCount, modules::kCandidateSlots);
         int best = 0, dollar = 0;
         for (int i = 0; i < count; ++i) {
             if (best == 0 || n->distances[i] < best) best = n->distances[i];
             if (n->classes[i] == '$' && dollar == 0) dollar = n->distances[i];
         }
+        const int band = xHeight - baseline;
+        const bool capitalTall = 3 * (n->top - xHeight) >= band;
+        // An old-style figure after it that hangs below the baseline (a
+        // quarter of the small letters' height) is no measure of the sign's
+        // top and foot: the sign must then hang as far under the baseline.
+        const bool nextHangs = 4 * (baseline - next->bottom) >= band;
+        const int foot = nextHangs ? baseline : next->bottom;
+        const bool deepUnderBaseline = 4 * (baseline - n->bottom) >= band;
         // Two rows: a round foot overshoots the baseline by one at most.
-        const bool taller = (n->top - next->top) + (next->bottom - n->bottom) >= 2;
-        const bool hangs = (n->bottom <= baseline - 2 || (n->bottom < baseline && taller)) &&
-                           n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
-        if (dollar > 0 && hangs && 20 * dollar <= 27 * best) n->classes[0] = '$';
+        const bool taller = !nextHangs && (n->top - next->top) + (foot - n->bottom) >= 2;
+        const bool hangs =
+            (nextHangs ? deepUnderBaseline : n->bottom <= baseline - 2 || (n->bottom < baseline && taller)) &&
+            n->bottom < foot && capitalTall;
+        const int rise = n->top - xHeight, drop = baseline - n->bottom;
+        const bool smallSign = digitNext && !capitalTall && rise >= 1 && drop >= 1 && drop <= 2 * rise &&
+                               rise <= 2 * drop && InkTipsOfABar(n);
+        const bool deep =
+            digitNext && capitalTall && deepUnderBaseline && 4 * (foot - n->bottom) >= band && n->top >= next->top - 1;
+        const bool likely = dollar > 0 && 20 * dollar <= 27 * best;
+        if (((hangs || smallSign) && likely) || (deep && CodeOfNode(n) == '8')) n->classes[0] = '$';
     }
 }
 

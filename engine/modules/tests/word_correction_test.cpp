@@ -1484,6 +1484,96 @@ TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
     }
 }
 
+// The dollar sign's other shapes at small sizes. A sign as tall as the
+// small letters whose bar stands out a row above and below (its top and
+// bottom rows a bar's narrow tips) is "$" where it reads "$" nearly as
+// well; an "s" whose round ends overshoot stays. Beside an old-style figure
+// that hangs below the baseline the glyph must hang a quarter of the small
+// letters' height itself: an "S" overshooting by a row stays. A sign drawn
+// with a double bar reads "8": a capital-tall "8" hanging that far under
+// the baseline and the digit's foot is the sign, with or without a "$"
+// reading. A "#" or an "@" before a figure stays whatever it hangs.
+// The line's baseline is row 0 and its x-height row 12; lining digits stand
+// from 0 to 20.
+TEST_F(WordCorrection, DollarSignsOfSmallAndOldStyleFaces) {
+    enum class Ends { kNone, kBarTips, kRound };
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<char, uint16_t>> candidates;
+        int bottom, top;          // the first glyph
+        int nextBottom, nextTop;  // the digit after it
+        Ends ends;
+        const char* expected;
+    } cases[] = {
+        {"small sign before an old-style figure",
+         "s4",
+         {{'s', 1500}, {'S', 1600}, {'$', 1625}},
+         -1,
+         13,
+         -4,
+         12,
+         Ends::kBarTips,
+         "$4"},
+        {"small sign before a lining figure", "s12", {{'s', 1500}, {'$', 1625}}, -2, 14, 0, 20, Ends::kBarTips, "$12"},
+        {"small s with round ends", "s4", {{'s', 1500}, {'S', 1600}, {'$', 1625}}, -1, 13, -4, 12, Ends::kRound, "s4"},
+        {"small sign without a bitmap", "s4", {{'s', 1500}, {'$', 1625}}, -1, 13, -4, 12, Ends::kNone, "s4"},
+        {"small sign with a far reading", "s4", {{'s', 1500}, {'$', 2100}}, -1, 13, -4, 12, Ends::kBarTips, "s4"},
+        {"small sign on the baseline", "s4", {{'s', 1500}, {'$', 1625}}, 0, 13, -4, 12, Ends::kBarTips, "s4"},
+        {"old-style 5 hanging deep", "54", {{'5', 1500}, {'$', 1625}}, -4, 13, 0, 12, Ends::kBarTips, "54"},
+        {"capital S overshooting before an old-style figure",
+         "S4",
+         {{'S', 1400}, {'$', 1600}},
+         -1,
+         20,
+         -4,
+         12,
+         Ends::kNone,
+         "S4"},
+        {"capital sign hanging before an old-style figure",
+         "S4",
+         {{'S', 1400}, {'$', 1600}},
+         -3,
+         20,
+         -4,
+         12,
+         Ends::kNone,
+         "$4"},
+        {"double bar read 8", "812", {{'8', 1300}, {'5', 1400}}, -3, 20, 0, 20, Ends::kNone, "$12"},
+        {"8 hanging two rows", "812", {{'8', 1300}, {'5', 1400}}, -2, 20, 0, 20, Ends::kNone, "812"},
+        {"8 on the baseline", "812", {{'8', 1300}, {'$', 1400}}, 0, 20, 0, 20, Ends::kNone, "812"},
+        {"8 short of a capital", "812", {{'8', 1300}}, -3, 14, 0, 20, Ends::kNone, "812"},
+        {"hash with slanted legs", "#12", {{'#', 1300}, {'$', 1400}}, -3, 20, 0, 20, Ends::kNone, "#12"},
+        {"at sign before a figure", "@12", {{'@', 1300}, {'$', 1400}}, -3, 20, 0, 20, Ends::kNone, "@12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* sign = line->firstChild;
+        SetCandidates(sign, c.candidates);
+        sign->bottom = static_cast<int16_t>(c.bottom);
+        sign->top = static_cast<int16_t>(c.top);
+        sign->next->bottom = static_cast<int16_t>(c.nextBottom);
+        sign->next->top = static_cast<int16_t>(c.nextTop);
+        if (c.ends != Ends::kNone) {
+            // An "S" filling its box but for its top and bottom rows, which
+            // hold a bar's tip (columns 4 and 5) or a round end (2 to 7).
+            const int w = 10, h = c.top - c.bottom + 1;
+            auto* bitmap = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+            std::memset(bitmap, 0, static_cast<size_t>(w) * h);
+            const int from = c.ends == Ends::kBarTips ? 4 : 2, to = c.ends == Ends::kBarTips ? 5 : 7;
+            for (int y : {0, h - 1})
+                for (int x = 0; x < w; ++x) bitmap[y * w + x] = x >= from && x <= to ? 0 : 255;
+            sign->bitmap = bitmap;
+        }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // An "l" standing alone takes the first of "1" and "I" among its candidates,
 // but "I" before a word of small letters only; an "l" inside a word, or one
 // with neither candidate, stays (before "a.m." or "p.m." it is an hour,
