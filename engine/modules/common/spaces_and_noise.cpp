@@ -598,7 +598,6 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     const GlyphCode glyphCode = [&](const CharNode* n) -> uint16_t {
         return n->space || n->classes[0] >= description.classCount ? 0 : CodeOf(*this, n->classes[0]);
     };
-    const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     // The width of the line's figures other than the "1" (their middle
     // one), W without such a figure: a narrow figure's gaps to the figures
     // and marks of its number are judged less the room its advance leaves
@@ -658,6 +657,27 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const CharNode* m = n->next;
         return m == nullptr || m->space || category(m) == 8 || strokeOne(m) || CodeIn(glyphCode(m), "O%.,:;-/");
     };
+    // The word-gap tests below judge the glyphs as first read, before the
+    // repairs: a small letter or two fused ones is often read as a capital
+    // there ("a" read "O", "as" read "M"). A glyph read as a capital that
+    // stands no taller than the line's small letters is taken as a small
+    // letter by those tests (its ink rises over no neighbour as a capital's
+    // bar or arm does), but not a stroke, nor an "O" with a figure beside
+    // it, a space between them or not (an old-style "0": "1O", "2O19").
+    auto besideFigure = [&](const CharNode* n) {
+        const CharNode* a = n->prev;
+        const CharNode* b = n->next;
+        while (a != nullptr && a->space) a = a->prev;
+        while (b != nullptr && b->space) b = b->next;
+        return (a != nullptr && category(a) == 8) || (b != nullptr && category(b) == 8);
+    };
+    auto gapCategory = [&](const CharNode* n) {
+        const int c = category(n);
+        if (c != 5 || xHeight == 0 || Height(n) > xHeight + xSlack || CodeIn(glyphCode(n), "1lI|")) return c;
+        return glyphCode(n) == 'O' && besideFigure(n) ? c : 3;
+    };
+    const GlyphCategory smallLetterCategory = gapCategory;
+    const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, smallLetterCategory) : 0;
     // A figure three quarters as tall as the line's tallest glyph; of
     // old-style figures, one as tall as the small letters too, but not a
     // "0" with a letter beside it, an "o" read so ("3-1 on", "to 17"), nor
@@ -802,6 +822,15 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         }
         if (!typeset && W < kSmallTextWidth && !slant && SmallTextGapAfterStop(p, q, inkA, w, glyphCode, glyphCategory))
             typeset = stopBefore = true;
+        // Small text: an opening bracket after a letter or digit opens a word
+        // at a gap as wide as the character limit and two columns over the
+        // mean gap inside words ("Harris (chair)" at 12 px: 5 columns on a
+        // limit of 5 and a mean of 3, 4 on 4 and 2 under a thicker cut);
+        // inside a word ("item(s)") the bracket's side bearing leaves it a
+        // letter gap.
+        if (!typeset && W < kSmallTextWidth && !slant && w > 0 && A >= T && A >= w + 2 && CodeIn(glyphCode(q), "([{") &&
+            ((category(p) & 1) != 0 || category(p) == 8))
+            typeset = true;
         // Small text: a percent sign after a figure closes its number, and
         // the gap after it ends the word before a letter ("100%|recycled",
         // "71%|of" at 11-12 px: 4-5 columns after it, 2-4 before it, letter
@@ -871,7 +900,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // Nor an "i" before a figure: a "1" with the comma after it joined
         // to it reads so ("$1,027" read "$i027").
         const bool joinedOne = glyphCode(p) == 'i' && category(q) == 8;
-        const bool widthWordSpace = widthWordGap > 0 && A >= limits.inWord && InkWidthPair(p, q, glyphCategory) &&
+        const bool widthWordSpace = widthWordGap > 0 && A >= limits.inWord && InkWidthPair(p, q, smallLetterCategory) &&
                                     !stroke(p) && !stroke(q) && !joinedOne &&
                                     !(k <= 1 && lastSpace && !loneDigitSpaceStays) && InkGapWidth(p, q) >= widthWordGap;
         // Small text: the arm of an "f" or "y" (and the ear of a "g")
@@ -973,7 +1002,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
             const bool oneLetterWord = ones != nullptr && glyphCode(p) != 0 && glyphCode(p) < 128 &&
                                        std::strchr(ones, static_cast<char>(glyphCode(p))) != nullptr;
             const bool shortLetter = smallHeight > 0 && Height(p) <= smallHeight + std::max(1, smallHeight / 8);
-            const bool loneSmall = !loneBefore && category(p) == 3 && A >= g &&
+            const bool loneSmall = !loneBefore && gapCategory(p) == 3 && A >= g &&
                                    ((2 * Width(p) >= W && Width(lastSpace) + 1 >= g) ||
                                     (measuredSpace && A > g && oneLetterWord && shortLetter));
             const bool loneWord =

@@ -1050,6 +1050,9 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
         const char* expected;
         int limit;
         std::vector<int> widths = {};
+        // Rows of each glyph (SpacesFor): "x" the small letters' height, "a"
+        // a capital's, rising above them.
+        std::string rows = {};
     };
     // Gaps of 2 inside words and 12 between them give a character limit T
     // of 7 and a word limit g of 10 (with a gap of 10 before a lone glyph, g
@@ -1074,13 +1077,43 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          {2, 12, 2, 12, 2, 12, 10, 2, 12, 2},
          "ggsggsggsgsggsgg",
          8},
-        {"a lone capital before a gap of g", "aaaaaaAaaaa", {2, 12, 2, 12, 2, 12, 10, 2, 12, 2}, "ggsggsggsgggsgg", 8},
+        {"a lone capital before a gap of g",
+         "aaaaaaAaaaa",
+         {2, 12, 2, 12, 2, 12, 10, 2, 12, 2},
+         "ggsggsggsgggsgg",
+         8,
+         {},
+         "xxxxxxaxxxx"},
         {"a lone small letter after a gap of g",
          "aaaaaaaaaaa",
          {2, 12, 2, 12, 2, 10, 12, 2, 12, 2},
          "ggsggsggsgsggsgg",
          8},
-        {"a lone capital after a gap of g", "aaaaaaAaaaa", {2, 12, 2, 12, 2, 10, 12, 2, 12, 2}, "ggsggsgggsggsgg", 8},
+        {"a lone capital after a gap of g",
+         "aaaaaaAaaaa",
+         {2, 12, 2, 12, 2, 10, 12, 2, 12, 2},
+         "ggsggsgggsggsgg",
+         8,
+         {},
+         "xxxxxxaxxxx"},
+        // Before the repairs a small letter is often read as a capital ("a"
+        // read "O"): one no taller than the small letters is judged as a
+        // small letter, a lone word after a gap of g.
+        {"a lone capital as short as the small letters after a gap of g",
+         "aaaaaaOaaaa",
+         {2, 12, 2, 12, 2, 10, 12, 2, 12, 2},
+         "ggsggsggsgsggsgg",
+         8,
+         {},
+         "xxxxxxxxxxx"},
+        // Not an "O" beside a figure: an old-style "0" read so ("4 O").
+        {"a short O beside a figure after a gap of g",
+         "aaaaa4Oaaaa",
+         {2, 12, 2, 12, 2, 10, 12, 2, 12, 2},
+         "ggsggsgggsggsgg",
+         8,
+         {},
+         "xxxxxxxxxxx"},
         // An opening bracket opens a word, even after a stroke ("Control
         // (MAC" with the "l" read as a bar).
         {"an opening bracket after a stroke",
@@ -1089,6 +1122,15 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
          "ggsggsggsggsggg",
          7,
          {10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10}},
+        // On small text an opening bracket opens a word at a gap of T two
+        // columns over the mean gap inside words ("Harris (chair)" at 12
+        // px); below T it stays inside the word ("item(s)").
+        {"an opening bracket at a gap of T",
+         "aaaaaaaa(aaa)",
+         {2, 12, 2, 2, 12, 2, 2, 7, 2, 2, 2, 2},
+         "ggsgggsgggsggggg",
+         7},
+        {"an opening bracket below T", "aaaaaaaa(aaa)", {2, 12, 2, 2, 12, 2, 2, 5, 2, 2, 2, 2}, "ggsgggsgggggggg", 7},
         {"letters meeting digits at a gap of T", "aaa444aaaaa", {2, 2, 7, 2, 2, 12, 2, 2, 12, 2}, "gggsgggsgggsgg", 7},
         {"a digit before a look-alike letter at a gap of T",
          "aaa4Oaaaaaa",
@@ -1242,7 +1284,7 @@ TEST(LineWordSpaces, GapsAgainstTheLimits) {
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
-        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths), c.expected) << c.name;
+        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths, c.rows), c.expected) << c.name;
         EXPECT_EQ(limit, c.limit) << c.name;
     }
 }
