@@ -598,6 +598,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     const GlyphCode glyphCode = [&](const CharNode* n) -> uint16_t {
         return n->space || n->classes[0] >= description.classCount ? 0 : CodeOf(*this, n->classes[0]);
     };
+    const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, glyphCategory) : 0;
     // The width of the line's figures other than the "1" (their middle
     // one), W without such a figure: a narrow figure's gaps to the figures
     // and marks of its number are judged less the room its advance leaves
@@ -677,7 +678,6 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         return glyphCode(n) == 'O' && besideFigure(n) ? c : 3;
     };
     const GlyphCategory smallLetterCategory = gapCategory;
-    const int widthWordGap = W < kSmallTextWidth && !slant ? LineInkWordGap(line, T, smallLetterCategory) : 0;
     // A figure three quarters as tall as the line's tallest glyph; of
     // old-style figures, one as tall as the small letters too, but not a
     // "0" with a letter beside it, an "o" read so ("3-1 on", "to 17"), nor
