@@ -720,21 +720,29 @@ void ThousandsStopsBeforeADecimalStop(CharNode* line) {
 
 // A dollar sign whose bar barely stands out of its "S" (a thin bar, blur or
 // small type) reads "S", "s" or "5", and the number rule below then makes
-// it a 5 ("$248" read "5248"). The bar shows in the box: the glyph hangs
+// it a 5 ("$248" read "5248"); one whose two bars cross the bowls reads "8"
+// or "#" ("$12" read "812"). The bar shows in the box: the glyph hangs
 // below the baseline and under the foot of the digit after it, and stands
 // as tall as a capital. Such a glyph that begins a word before a digit (or
 // a "1" read as a stroke letter, or as an "i" before a figure or a stop: its
 // flag stood off as a dot) and reads "$" within 1.35 times its best
 // reading is "$". Digits stand on the baseline, and an old-style 5 that
-// hangs below it stops about at the small letters' height. In small or
+// hangs below it stops about at the small letters' height; an old-style
+// digit after the sign that stops there may hang as far as the sign
+// ("$45" in old-style figures), so its foot says nothing. In small or
 // blurred type the bar may hang one row only, as a round foot overshoots;
 // it then also rises over the digit's top, so the glyph stands two rows or
 // more taller than the digit after it, which a round foot alone does not.
+// An "8" or "#" never hangs: read so and hanging under the baseline and
+// the digit's foot by three rows and a quarter of the small letters' height
+// or more, the glyph is "$" even where the classifier lists no "$" among
+// its readings. Two rows are not enough: a figure's box may stand that far
+// below its neighbour's ("86" read "$6").
 void DollarSignsWithShortBars(const LineContext& context) {
     const int baseline = context.metrics.baseline, xHeight = context.metrics.xHeight;
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
         const CharNode* next = n->next;
-        if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss5")) continue;
+        if (n->space || next == nullptr || next->space || !CodeIn(CodeOfNode(n), "Ss58#")) continue;
         if (n->prev != nullptr && !n->prev->space && CodeOfNode(n->prev) != '(') continue;
         const CharNode* after = next->next;
         const bool numberAfter =
@@ -750,9 +758,13 @@ void DollarSignsWithShortBars(const LineContext& context) {
         }
         // Two rows: a round foot overshoots the baseline by one at most.
         const bool taller = (n->top - next->top) + (next->bottom - n->bottom) >= 2;
+        const bool shortFigureAfter = IsDigitCode(CodeOfNode(next)) && next->top <= xHeight + 1;
+        const bool tall = 3 * (n->top - xHeight) >= xHeight - baseline;
         const bool hangs = (n->bottom <= baseline - 2 || (n->bottom < baseline && taller)) &&
-                           n->bottom < next->bottom && 3 * (n->top - xHeight) >= xHeight - baseline;
-        if (dollar > 0 && hangs && 20 * dollar <= 27 * best) n->classes[0] = '$';
+                           (n->bottom < next->bottom || shortFigureAfter) && tall;
+        const int hang = std::min(baseline, static_cast<int>(next->bottom)) - n->bottom;
+        const bool neverHangs = CodeIn(CodeOfNode(n), "8#") && hang >= 3 && 4 * hang >= xHeight - baseline && tall;
+        if ((dollar > 0 && hangs && 20 * dollar <= 27 * best) || neverHangs) n->classes[0] = '$';
     }
 }
 

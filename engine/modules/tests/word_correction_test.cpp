@@ -1482,6 +1482,47 @@ TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
     }
 }
 
+// A dollar sign whose bars cross its bowls reads "8" or "#", glyphs that
+// never hang: hanging three rows (a quarter of the small letters' height)
+// under the baseline and the digit's foot it is "$" though no "$" is among
+// its readings; two rows may be a box that stands low ("86" read "$6"). Before an old-style digit that hangs as far (a
+// "4" whose top stops at the small letters' height) the sign hangs no lower than the digit and is still a "$"; an
+// old-style 5 no taller than the small letters stays a figure.
+TEST_F(WordCorrection, DollarSignReadAsEightOrBeforeOldStyleFigures) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<char, uint16_t>> first;
+        int bottom, top;
+        int nextBottom, nextTop;
+        const char* expected;
+    } cases[] = {
+        {"an 8 hanging three rows", "8248", {{'8', 1300}, {'B', 1500}}, -3, 24, 0, 20, "$248"},
+        {"a # hanging three rows", "#12", {{'#', 1300}}, -3, 24, 0, 20, "$12"},
+        {"an 8 hanging two rows, no \"$\" reading", "8248", {{'8', 1300}, {'B', 1500}}, -2, 24, 0, 20, "8248"},
+        {"an 8 hanging two rows, a \"$\" reading near", "8248", {{'8', 1300}, {'$', 1500}}, -2, 24, 0, 20, "$248"},
+        {"an 8 on the baseline", "8248", {{'8', 1300}, {'$', 1400}}, 0, 20, 0, 20, "8248"},
+        {"an 8 no lower than the digit", "8248", {{'8', 1300}}, -3, 24, -3, 20, "8248"},
+        {"an S before a hanging old-style 4", "S45", {{'S', 1100}, {'$', 1400}}, -3, 24, -4, 12, "$45"},
+        {"an old-style 5 before an old-style 4", "545", {{'5', 1100}, {'$', 1400}}, -4, 12, -4, 12, "545"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* sign = line->firstChild;
+        SetCandidates(sign, c.first);
+        sign->bottom = static_cast<int16_t>(c.bottom);
+        sign->top = static_cast<int16_t>(c.top);
+        sign->next->bottom = static_cast<int16_t>(c.nextBottom);
+        sign->next->top = static_cast<int16_t>(c.nextTop);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // An "l" standing alone takes the first of "1" and "I" among its candidates,
 // but "I" before a word of small letters only; an "l" inside a word, or one
 // with neither candidate, stays (before "a.m." or "p.m." it is an hour,
