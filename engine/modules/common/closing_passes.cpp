@@ -396,6 +396,30 @@ bool TakeOnesForStrokes(CharNode* first, int length) {
     return true;
 }
 
+// A word whose every glyph reads as a figure, or offers one among its
+// candidates not much farther than its reading, is a number read as
+// letters ("100" read "tOO"): the figure passes read it, a correction would
+// make it some word ("too"). A capital I offers no figure (a roman
+// numeral). Two glyphs that read as letters only are too little to tell a
+// number from a short word whose strokes look like ones ("It", "in").
+bool ReadsAsNumber(const CharNode* first, int length) {
+    bool figureRead = false;
+    const CharNode* g = first;
+    for (int k = 0; k < length; ++k, g = g->next) {
+        if (g == nullptr || g->space || g->candidateCount == 0 || g->classes[0] == 'I') return false;
+        if (g->classes[0] < 128 && std::isdigit(g->classes[0])) {
+            figureRead = true;
+            continue;
+        }
+        const int n = std::min<int>(g->candidateCount, kCandidateSlots);
+        bool figure = false;
+        for (int i = 1; i < n && !figure; ++i)
+            figure = g->classes[i] < 128 && std::isdigit(g->classes[i]) && 2u * g->distances[i] <= 3u * g->distances[0];
+        if (!figure) return false;
+    }
+    return length >= 3 || figureRead;
+}
+
 // Corrects one word whose text starts at `first`; false when the word list
 // has nothing to say about it (no list, or no correction found).
 bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, const std::string& word) {
@@ -413,6 +437,7 @@ bool CorrectWord(LangModule& module, LineContext& context, CharNode* first, cons
     if (ReadWordLigatures(&context, context.tree, first, length, known, false)) return true;
     if (found < 0) return false;
     if (TakeOnesForStrokes(first, length)) return true;
+    if (ReadsAsNumber(first, length)) return true;
     // Among the corrections as good as the best that the glyphs allow, the
     // one whose changed letters the classifier puts nearest its readings;
     // none when the glyphs allow none of them.

@@ -703,6 +703,39 @@ TEST_F(WordCorrection, StrokesThatReadAsOnesStayANumber) {
     }
 }
 
+// A word whose glyphs all offer figures close behind their readings is a
+// number read as letters ("100" read "tOO"), left to the figure passes
+// rather than made a word ("tOy" of "lOy"). A figure far behind, or a glyph
+// without one, leaves the word to the corrections; so do two glyphs that
+// read as letters only, as a small "It" or "in" whose strokes look like
+// ones, unless one of them already reads as a figure.
+TEST_F(WordCorrection, NumbersReadAsLettersTakeNoCorrection) {
+    const struct {
+        const char* name;
+        const char* word;
+        std::vector<std::pair<char, uint16_t>> figures;  // per glyph; a zero distance for none
+        const char* expected;
+    } cases[] = {
+        {"three glyphs, each a figure close behind", "lOy", {{'1', 1300}, {'0', 1400}, {'4', 1500}}, "lOy"},
+        {"a figure far behind", "lOy", {{'1', 1300}, {'0', 1400}, {'4', 1700}}, "tOy"},
+        {"a glyph with no figure", "lOy", {{'1', 1300}, {'0', 1400}, {'4', 0}}, "tOy"},
+        {"two glyphs read as letters", "lO", {{'1', 1300}, {'0', 1300}}, "tO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Hypotheses(c.word, [&] {
+            size_t k = 0;
+            for (CharNode* n = line->firstChild; n; n = n->next, ++k) {
+                if (c.figures[k].second == 0) continue;
+                n->candidateCount = 2;
+                n->classes[1] = static_cast<uint8_t>(c.figures[k].first);
+                n->distances[1] = c.figures[k].second;
+            }
+        });
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 // A letter with a tail below the baseline is read into a word only where
 // the glyph's box leaves room for it: "prev" stays when its last glyph sits
 // between the baseline and the x-height, and becomes "prey" when the glyph
