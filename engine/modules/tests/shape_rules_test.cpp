@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawn_line.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -1612,65 +1613,7 @@ TEST(EnglishClassRules, GlyphTooWideForItsReadingIsTriedAsPair) {
 
 // ---- Glyphs read "c" drawn as the line's "e" ----------------------------
 
-// 7 x 7 glyph drawings, top row first; '#' is ink.
-constexpr const char* kDrawnE[] = {"..###..", ".#...#.", "#.....#", "#######", "#......", ".#...#.", "..###.."};
-constexpr const char* kDrawnC[] = {"..###..", ".#...#.", "#......", "#......", "#......", ".#...#.", "..###.."};
-// The "e" with its bar one pixel short: hinted copies of one letter differ so.
-constexpr const char* kDrawnShortBarE[] = {"..###..", ".#...#.", "#.....#", "######.", "#......", ".#...#.", "..###.."};
-constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
-
-// One line of glyphs holding codes, each drawn as its `shapes` letter says:
-// 'E' an "e", 'e' the "e" with a short bar, 'C' a "c", anything else a stem
-// (too narrow to be compared with a round letter).
-struct DrawnLine {
-    LayoutTree tree{};
-    CharNode* line = nullptr;
-
-    DrawnLine(const std::string& text, const std::string& shapes) {
-        EXPECT_TRUE(LayoutTree::Create(&tree, 100, 50));
-        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        CharNode* last = nullptr;
-        int x = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char shape = i < shapes.size() ? shapes[i] : '-';
-            const char* const* rows = shape == 'E'   ? kDrawnE
-                                      : shape == 'e' ? kDrawnShortBarE
-                                      : shape == 'C' ? kDrawnC
-                                                     : kDrawnStem;
-            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
-            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
-            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
-            x += w + 2;
-            last = n;
-            if (text[i] == ' ') {
-                n->space = 1;
-                continue;
-            }
-            n->candidateCount = 1;
-            n->classes[0] = static_cast<uint8_t>(text[i]);
-            n->distances[0] = 1000;
-            line_support::NodeBitmap bitmap = line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
-            for (int y = 0; y < h; ++y)  // row 0 is the bottom
-                for (int c = 0; c < w; ++c)
-                    if (rows[h - 1 - y][c] == '#') bitmap[static_cast<size_t>(y) * w + c] = 0;
-            line_support::SetNodeBitmap(n, std::move(bitmap));
-        }
-    }
-    ~DrawnLine() { LayoutTree::Destroy(&tree); }
-
-    CharNode* At(size_t index) const {
-        CharNode* n = line->firstChild;
-        while (n != nullptr && index-- > 0) n = n->next;
-        return n;
-    }
-    std::string Text() const {
-        std::string s;
-        for (const CharNode* n = line->firstChild; n; n = n->next)
-            s += n->space ? ' ' : static_cast<char>(n->classes[0]);
-        return s;
-    }
-};
+using module_tests::DrawnLine;
 
 TEST(ShapeRules, ShapeDifferenceOfTwoGlyphs) {
     struct Case {

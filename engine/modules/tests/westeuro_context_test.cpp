@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/resource_path.h"
+#include "drawn_line.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -609,7 +610,9 @@ TEST(WestEuroGlyphMarks, AccentedIAsTheLinesDot) {
         AccentedIAsTheLinesDot(line.line);
         EXPECT_EQ(line.Text(), c.expected);
         // The accented reading stays among the candidates.
-        if (line.Text() != c.text) EXPECT_EQ(line.At(last)->classes[1], static_cast<uint8_t>(c.text[last]));
+        if (line.Text() != c.text) {
+            EXPECT_EQ(line.At(last)->classes[1], static_cast<uint8_t>(c.text[last]));
+        }
     }
 }
 
@@ -1149,11 +1152,7 @@ TEST_F(WestEuroContext, RaisedMarksCloseTogetherAreADoubleQuote) {
     }
 }
 
-// Glyphs drawn in 7 rows: an "e", a "c" (its bar lost) and a stem, too narrow
-// to be compared with a round letter.
-constexpr const char* kDrawnE[] = {"..###..", ".#...#.", "#.....#", "#######", "#......", ".#...#.", "..###.."};
-constexpr const char* kDrawnC[] = {"..###..", ".#...#.", "#......", "#......", "#......", ".#...#.", "..###.."};
-constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
+using module_tests::DrawnLine;
 
 TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
     struct Case {
@@ -1175,47 +1174,14 @@ TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LayoutTree tree{};
-        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
-        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        CharNode* last = nullptr;
-        int x = 0;
-        for (size_t i = 0; i < c.text.size(); ++i) {
-            const char* const* rows = c.shapes[i] == 'E' ? kDrawnE : c.shapes[i] == 'C' ? kDrawnC : kDrawnStem;
-            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
-            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
-            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
-            x += w + 2;
-            last = n;
-            if (c.text[i] == ' ') {
-                n->space = 1;
-                continue;
-            }
-            n->candidateCount = 1;
-            n->classes[0] = static_cast<uint8_t>(c.text[i]);
-            n->distances[0] = 1800;
-            if (c.text[i] == 'c' && c.eCandidate) {
-                n->candidateCount = 2;
-                n->classes[1] = 'e';
-                n->distances[1] = 2000;
-            }
-            modules::line_support::NodeBitmap bitmap =
-                modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
-            for (int y = 0; y < h; ++y)  // row 0 is the bottom
-                for (int k = 0; k < w; ++k)
-                    if (rows[h - 1 - y][k] == '#') bitmap[static_cast<size_t>(y) * w + k] = 0;
-            modules::line_support::SetNodeBitmap(n, std::move(bitmap));
-        }
+        DrawnLine drawn(c.text, c.shapes, 1800);
+        if (c.eCandidate) drawn.OfferSecond('c', 'e', 2000);
+        CharNode* line = drawn.line;
         const auto listed = [&](const std::string& w) {
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
         modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
-        std::string text;
-        for (const CharNode* n = line->firstChild; n; n = n->next)
-            text += n->space ? ' ' : static_cast<char>(n->classes[0]);
-        EXPECT_EQ(text, c.expected);
-        LayoutTree::Destroy(&tree);
+        EXPECT_EQ(drawn.Text(), c.expected);
     }
 }
 
@@ -1225,8 +1191,6 @@ TEST(WestEuroDoubtfulC, ReadAsTheLinesEWhereTheWordThenIsListed) {
 // other. A word with two of them is listed with neither turned alone; on a
 // clean line too, once the words are settled, they all become "e" where
 // that makes the word listed.
-constexpr const char* kDrawnEOff[] = {"..###..", ".#...#.", "#.....#", "#####..", "#......", ".#...#.", "..###.."};
-
 TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
     struct Case {
         const char* name;
@@ -1243,48 +1207,11 @@ TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
         SCOPED_TRACE(c.name);
         WestEuropeanModule::Close();
         Open(kGerman, {"heute", "rede", "de", "arc"});
-        LayoutTree tree{};
-        ASSERT_TRUE(LayoutTree::Create(&tree, 100, 50));
-        CharNode* group = LayoutTree::InsertGroup(&tree, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        CharNode* line = LayoutTree::InsertLine(&tree, group, nullptr, nullptr, {0, 0, 0, 0}, 0);
-        CharNode* last = nullptr;
-        int x = 0;
-        for (size_t i = 0; i < c.text.size(); ++i) {
-            const char shape = c.shapes[i];
-            const char* const* rows = shape == 'E'   ? kDrawnE
-                                      : shape == 'O' ? kDrawnEOff
-                                      : shape == 'C' ? kDrawnC
-                                                     : kDrawnStem;
-            const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
-            const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};
-            CharNode* n = LayoutTree::InsertChar(&tree, line, last, nullptr, box, 0);
-            x += w + 2;
-            last = n;
-            if (c.text[i] == ' ') {
-                n->space = 1;
-                continue;
-            }
-            n->candidateCount = 1;
-            n->classes[0] = static_cast<uint8_t>(c.text[i]);
-            n->distances[0] = 1800;
-            if (c.text[i] == 'c') {
-                n->candidateCount = 2;
-                n->classes[1] = 'e';
-                n->distances[1] = 2000;
-            }
-            modules::line_support::NodeBitmap bitmap =
-                modules::line_support::NewNodeBitmap(static_cast<size_t>(w) * h, 255);
-            for (int y = 0; y < h; ++y)  // row 0 is the bottom
-                for (int k = 0; k < w; ++k)
-                    if (rows[h - 1 - y][k] == '#') bitmap[static_cast<size_t>(y) * w + k] = 0;
-            modules::line_support::SetNodeBitmap(n, std::move(bitmap));
-        }
+        DrawnLine drawn(c.text, c.shapes, 1800);
+        drawn.OfferSecond('c', 'e', 2000);
+        CharNode* line = drawn.line;
         SettledWordsCAsTheLinesE(line, kGerman);
-        std::string text;
-        for (const CharNode* n = line->firstChild; n; n = n->next)
-            text += n->space ? ' ' : static_cast<char>(n->classes[0]);
-        EXPECT_EQ(text, c.expected);
-        LayoutTree::Destroy(&tree);
+        EXPECT_EQ(drawn.Text(), c.expected);
     }
 }
 

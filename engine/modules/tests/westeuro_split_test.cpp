@@ -144,6 +144,20 @@ std::vector<uint16_t> ColumnInk(const CharNode* g) {
 class WestEuroSplit : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(WestEuropeanModule::InitClassTables()); }
+
+    // German opened with a word list of `words` only, written into `dir`.
+    static void OpenGermanListing(const testkit::TempDir& dir, std::initializer_list<const char16_t*> words) {
+        wordlists::WordList8 list(wordlists::LongestWordOfCode(7));
+        for (const char16_t* word : words) {
+            std::string entry;
+            ASSERT_TRUE(wordlists::EncodeWord8(word, 7, &entry));
+            list.Add(entry);
+        }
+        dir.write("dict_ger.dat", list.PlainBytes());
+        dir.write("rootword_ger.dat", list.PlainBytes());
+        OcrSetResourcePath(dir.path().string().c_str());
+        ASSERT_TRUE(WestEuropeanModule::Open(3));
+    }
 };
 
 // ---- Neck test -------------------------------------------------------------
@@ -317,14 +331,7 @@ TEST_F(WestEuroSplit, WordListVouchesForLetterPieces) {
     // German opened with a list holding "haus"; the glyph between "h" and
     // "s" is cut into two pieces.
     testkit::TempDir dir("westeuro-split");
-    wordlists::WordList8 list(wordlists::LongestWordOfCode(7));
-    std::string entry;
-    ASSERT_TRUE(wordlists::EncodeWord8(u"haus", 7, &entry));
-    list.Add(entry);
-    dir.write("dict_ger.dat", list.PlainBytes());
-    dir.write("rootword_ger.dat", list.PlainBytes());
-    OcrSetResourcePath(dir.path().string().c_str());
-    ASSERT_TRUE(WestEuropeanModule::Open(3));
+    ASSERT_NO_FATAL_FAILURE(OpenGermanListing(dir, {u"haus"}));
     struct Case {
         uint8_t left, right;
         bool known;
@@ -601,16 +608,7 @@ TEST_F(WestEuroSplit, GlyphOfAnUnknownWordIsCutIntoTheLettersTheWordListKnows) {
     // German opened with a small list; the word is drawn apart, then two or
     // three of its letters are fused into one glyph read as a wide letter.
     testkit::TempDir dir("westeuro-blob");
-    wordlists::WordList8 list(wordlists::LongestWordOfCode(7));
-    for (const char16_t* word : {u"haus", u"hallo", u"hms"}) {
-        std::string entry;
-        ASSERT_TRUE(wordlists::EncodeWord8(word, 7, &entry));
-        list.Add(entry);
-    }
-    dir.write("dict_ger.dat", list.PlainBytes());
-    dir.write("rootword_ger.dat", list.PlainBytes());
-    OcrSetResourcePath(dir.path().string().c_str());
-    ASSERT_TRUE(WestEuropeanModule::Open(3));
+    ASSERT_NO_FATAL_FAILURE(OpenGermanListing(dir, {u"haus", u"hallo", u"hms"}));
     struct Case {
         const char* text;
         int first, count;
