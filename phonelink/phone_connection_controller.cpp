@@ -73,7 +73,8 @@ PhoneConnectionController::PhoneConnectionController(SKLSocketConnectionControll
                            [this](const ReceivedVoiceFiles& files) {
                                if (m_delegate) m_delegate->connectionController_receiveVoiceRecognizeFiles(this, files);
                            },
-                           [this] { voiceFileTransferFailed(); }}) {
+                           [this] { voiceFileTransferFailed(); },
+                           {}}) {
     m_dongleLink.setLinkDelegate(this);
     m_tcpLink.setLinkDelegate(this);
     m_tcpLink.setConnectionDelegate(this);

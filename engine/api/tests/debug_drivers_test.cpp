@@ -581,7 +581,9 @@ TEST(OcrtoolGroups, OneGroupPerColumnOfAChinesePage) {
         else if (!line.empty())
             ++textLines;
     }
-    if (readable) EXPECT_GE(textLines, 2) << "the groups were laid out but not read";
+    if (readable) {
+        EXPECT_GE(textLines, 2) << "the groups were laid out but not read";
+    }
     ASSERT_EQ(groups.size(), 2u);
     std::sort(groups.begin(), groups.end(),
               [](const testkit::PageBox& a, const testkit::PageBox& b) { return a.left < b.left; });

@@ -501,7 +501,9 @@ TEST(ImagePreparation, PoorScansKeepTheStopsAfterTheirWords) {
             return std::pair{ink, InkComponents(image.r)};
         };
         EXPECT_GE(read(marked, true).first, 4) << "the mark is kept";
-        if (c.lost) EXPECT_EQ(read(marked, false).first, 0) << "the cut keeps the mark: no fault to show";
+        if (c.lost) {
+            EXPECT_EQ(read(marked, false).first, 0) << "the cut keeps the mark: no fault to show";
+        }
         const auto [ink, parts] = read(unmarked, true);
         EXPECT_EQ(ink, 0) << "grain made a mark";
         EXPECT_EQ(parts, read(unmarked, false).second) << "grain made a mark";
@@ -584,7 +586,9 @@ TEST(ImagePreparation, MeasuresOfTheLineChooseItsPreparation) {
             // Clean below noisy in grain; clean above blurred in sharpness.
             EXPECT_LT(measured[0].grain, measured[2].grain);
             EXPECT_LT(measured[0].grain, measured[3].grain);
-            if (margin == size) EXPECT_GT(measured[0].sharpness, measured[1].sharpness + 20);
+            if (margin == size) {
+                EXPECT_GT(measured[0].sharpness, measured[1].sharpness + 20);
+            }
         }
     }
     // A 16-bit picture is taken as it is; a rectangle reaching outside the
@@ -645,9 +649,10 @@ TEST(ImagePreparation, ProbeLineScaleWithoutTheJoinOfOverlappingLines) {
         SCOPED_TRACE(apart ? "overlapping lines kept apart" : "every join");
         BITMAPPTR image{};
         uint8_t* tree = nullptr;
-        const int32_t scale =
-            ProbeLineScale(line.width, line.height, 24, line.bytes.data(), {0, 0, line.width - 1, line.height - 1},
-                           5 | 0x1000, &image, &tree, kMostPaperBorder, LineFinding{.keepsOverlapsApart = apart});
+        const int32_t scale = ProbeLineScale(
+            line.width, line.height, 24, line.bytes.data(), {0, 0, line.width - 1, line.height - 1}, 5 | 0x1000, &image,
+            &tree, kMostPaperBorder,
+            LineFinding{.keepsOverlapsApart = apart, .keepsFarLinesApart = false, .keepsLoneGlyphsApart = false});
         EXPECT_EQ(scale, apart ? 1 : 0);
         if (scale == 0) {
             std::free(tree);

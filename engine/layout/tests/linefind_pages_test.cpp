@@ -205,8 +205,9 @@ TEST(PageVariants, ArabicLineCutByAThinScratchStaysOneLine) {
         ASSERT_EQ(run.count, 1) << Describe(page, run, MatchLines(page.truth.lines, run));
         EXPECT_LE(run.boxes[0].top, ink.top + 1);
         EXPECT_GE(run.boxes[0].bottom, ink.bottom - 1);
-        if (c.mended || !c.scratched)
+        if (c.mended || !c.scratched) {
             EXPECT_EQ(image.block != before, c.mended) << "ink is put back where a scratch cut, nowhere else";
+        }
     }
 }
 

@@ -29,7 +29,11 @@ std::vector<uint16_t> AllClasses() {
 std::vector<Sample> Rendered(const std::vector<std::string>& faces, std::vector<int> sizes, std::vector<int> lineSizes,
                              uint64_t seed) {
     std::vector<std::string> missing;
-    std::vector<Sample> samples = glyphsamples::Render({faces, std::move(sizes), {128}, false}, seed, &missing);
+    glyphsamples::RenderPlan plan;
+    plan.fonts = faces;
+    plan.sizes = std::move(sizes);
+    plan.thresholds = {128};
+    std::vector<Sample> samples = glyphsamples::Render(plan, seed, &missing);
     glyphsamples::LinePlan lines;
     lines.fonts = faces;
     lines.sizes = std::move(lineSizes);

@@ -1047,7 +1047,9 @@ TEST_F(RepairPasses, ContractionEndsAreFoundWithTheWordBeforeThem) {
         EnglishModule::State().NextWord(line->firstChild, &first, &after, text, false);
         const CharNode* ending = ListedContractionEnd(context, first, text, after);
         EXPECT_EQ(ending != nullptr, c.listed);
-        if (c.listed) EXPECT_EQ(ending, At(static_cast<int>(c.text.find('\'')) + 1));
+        if (c.listed) {
+            EXPECT_EQ(ending, At(static_cast<int>(c.text.find('\'')) + 1));
+        }
     }
 }
 

@@ -425,7 +425,9 @@ TEST_F(WestEuroRecognition, LookAlikeShapeTestsPromoteTheRival) {
         EXPECT_EQ(kClassAlphabet[list.classes[0]], c.expectedFirst);
         EXPECT_EQ(list.distances[0], c.expectedDistance);
         EXPECT_EQ(list.count, c.before.count + c.added);
-        if (c.expectedSecond != 0) EXPECT_EQ(kClassAlphabet[list.classes[1]], c.expectedSecond);
+        if (c.expectedSecond != 0) {
+            EXPECT_EQ(kClassAlphabet[list.classes[1]], c.expectedSecond);
+        }
     }
 }
 

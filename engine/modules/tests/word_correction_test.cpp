@@ -1641,7 +1641,9 @@ TEST_F(WordCorrection, LoneLReadsAsTheOneOrCapitalItsCandidatesRankFirst) {
         const CharNode* x = line->firstChild->next->next->next;
         if (c.alone) x = x->next;
         for (const auto& [code, distance] : c.candidates)
-            if (code == x->classes[0]) EXPECT_EQ(x->distances[0], distance);
+            if (code == x->classes[0]) {
+                EXPECT_EQ(x->distances[0], distance);
+            }
     }
 }
 

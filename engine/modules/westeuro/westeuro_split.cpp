@@ -303,7 +303,7 @@ bool RecutBeforeBrokenOffStem(LineContext& context, CharNode* glyph, const Recog
     constexpr uint16_t kLetterLimit = 2100;
     CharNode* stem = glyph->next;
     const int w = Width(glyph);
-    BestRecut best{NodeDistance(glyph) + NodeDistance(stem)};
+    BestRecut best{NodeDistance(glyph) + NodeDistance(stem), 0, {}, {}};
     for (int c = std::max(2, w / 3); c <= w - 2; ++c) {
         CutPiece left;
         if (!MakePiece(context, glyph, 0, c - 1, glyph->prev, stem, rec, &left)) continue;
@@ -353,7 +353,7 @@ bool RecutAfterArmlessStem(LineContext& context, CharNode* stem, const Recogniti
     constexpr uint16_t kLetterLimit = 2100;
     CharNode* glyph = stem->next;
     const int w = Width(glyph);
-    BestRecut best{NodeDistance(stem) + NodeDistance(glyph)};
+    BestRecut best{NodeDistance(stem) + NodeDistance(glyph), 0, {}, {}};
     for (int c = 1; c <= w / 3; ++c) {
         CutPiece right;
         if (!MakePiece(context, glyph, c, w - 1, stem, glyph->next, rec, &right)) continue;

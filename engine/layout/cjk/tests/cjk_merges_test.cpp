@@ -700,13 +700,17 @@ TEST(CjkCrossingTransfer, EndCharactersTable) {
         EXPECT_EQ(cjk::TransferCrossingChars(&kit.tree, L, &next, 28, 28, &other, page.image), c.want) << c.what;
         uint32_t moved = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (c.columnsAfter[i] > 0) EXPECT_EQ(engine::CountChildren(columns[i]), c.columnsAfter[i]) << c.what;
+            if (c.columnsAfter[i] > 0) {
+                EXPECT_EQ(engine::CountChildren(columns[i]), c.columnsAfter[i]) << c.what;
+            }
             moved += static_cast<uint32_t>(c.columns[i].size()) - c.columnsAfter[i];
         }
         EXPECT_EQ(engine::CountChildren(g),
                   1 + std::count_if(c.columnsAfter.begin(), c.columnsAfter.end(), [](uint32_t n) { return n > 0; }))
             << c.what;
-        if (c.want == 1) EXPECT_EQ(other, columns.back()) << c.what;
+        if (c.want == 1) {
+            EXPECT_EQ(other, columns.back()) << c.what;
+        }
         EXPECT_EQ(next, L->next) << c.what;
         for (const LayoutNode* x = L->child; x; x = x->next) EXPECT_EQ(engine::NodeFlowOrient(x), 0) << c.what;
         EXPECT_LE(L->box.top - L->box.bottom + 1, 36) << c.what;

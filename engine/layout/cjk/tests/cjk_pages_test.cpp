@@ -132,7 +132,9 @@ TEST_P(CjkRenderedPages, EveryPrintedLineIsFoundInReadingOrder) {
     ASSERT_EQ(lines.size(), found.boxes.size());
     const uint16_t pageFlow = c.vertical ? engine::kFlowVertical : engine::kFlowHorizontal;
     const bool given = c.flow != 0;
-    if (c.flow == engine::cjk::kFlowCodeVertical) EXPECT_EQ(tree.firstGroup->mark, engine::cjk::kGroupVerticalGiven);
+    if (c.flow == engine::cjk::kFlowCodeVertical) {
+        EXPECT_EQ(tree.firstGroup->mark, engine::cjk::kGroupVerticalGiven);
+    }
 
     std::vector<PageBox> cover(truth.size());
     std::vector<int> mainPiece(truth.size(), -1), mainArea(truth.size(), 0);
@@ -151,7 +153,9 @@ TEST_P(CjkRenderedPages, EveryPrintedLineIsFoundInReadingOrder) {
         if (Overlap(box, truth[t]) > mainArea[t])
             mainArea[t] = Overlap(box, truth[t]), mainPiece[t] = static_cast<int>(b);
         const uint16_t flow = engine::NodeFlowOrient(lines[b]);
-        if (given) EXPECT_EQ(flow, pageFlow) << "box " << b;
+        if (given) {
+            EXPECT_EQ(flow, pageFlow) << "box " << b;
+        }
         // The printed lines were added top down, or column by column from
         // the right.
         if (flow == pageFlow) {

@@ -411,6 +411,8 @@ TEST_F(CjkAccuracyTest, TurnedVariantsAndForcedCodesInTheModules) {
         ASSERT_GE(out.count, 1);
         ASSERT_LE(out.count, 2);
         EXPECT_EQ(NationalOfCode(out.codes[0]), c.national);
-        if (out.count == 2) EXPECT_EQ(NationalOfCode(out.codes[1]), c.other);
+        if (out.count == 2) {
+            EXPECT_EQ(NationalOfCode(out.codes[1]), c.other);
+        }
     }
 }

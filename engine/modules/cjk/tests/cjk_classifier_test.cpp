@@ -670,7 +670,9 @@ TEST(CjkFeatures, TurnedFeaturesArePermutedBytes) {
             const int from = TurnedFeatureSource(turns, t);
             ASSERT_GE(from, 0);
             ASSERT_LT(from, kFeatureBytes);
-            if ((t < 64 || (t >= 128 && t < 384))) EXPECT_EQ(after[t], before[from]) << t;
+            if ((t < 64 || (t >= 128 && t < 384))) {
+                EXPECT_EQ(after[t], before[from]) << t;
+            }
             if (t >= 384 && after[t] != before[from]) ++directionMismatches;
         }
         EXPECT_EQ(directionMismatches, 0);
