@@ -142,7 +142,7 @@ int16_t ClassifyBoxShapes(const LayoutNode* lineNode, int32_t flow, BoxSize* box
         ++count;
     }
     if (count == 0) return 0;
-    int16_t values[kBoxCountCap];
+    int16_t values[kBoxCountCap] = {};
     for (int i = 0; i < count; ++i) values[i] = static_cast<int16_t>(boxSizes[i].width);
     SizeStatistics(values, count, &widthStat->typical, &widthStat->second, 0);
     for (int i = 0; i < count; ++i) values[i] = static_cast<int16_t>(boxSizes[i].height);

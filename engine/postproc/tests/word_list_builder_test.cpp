@@ -150,7 +150,9 @@ TEST(FinnishForms, CandidatesHoldTheCommonForms) {
             forms.insert(made.begin(), made.end());
         }
         EXPECT_EQ(forms.count(U(c.form)), 1u) << c.headword << " -> " << c.form;
-        if (c.notForm != nullptr) EXPECT_EQ(forms.count(U(c.notForm)), 0u) << c.headword << " -> " << c.notForm;
+        if (c.notForm != nullptr) {
+            EXPECT_EQ(forms.count(U(c.notForm)), 0u) << c.headword << " -> " << c.notForm;
+        }
         EXPECT_EQ(forms.count(U(c.headword)), 0u) << c.headword;
     }
 }
