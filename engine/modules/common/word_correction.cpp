@@ -285,6 +285,7 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
     if (tables == nullptr || context.line == nullptr) return;
     const bool slant = context.slant;
     const int16_t index = context.languageIndex;
+    const bool poorScan = context.conditions.known && (context.conditions.noisy || context.conditions.blurred);
     CharNode* start = context.line->firstChild;
     while (start) {
         CharNode *first = nullptr, *after = nullptr;
@@ -294,7 +295,6 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         start = after;
         const int n = static_cast<int>(std::strlen(text));
         if (n < 1 || n > kMaxCorrectedWord || CountDigits(text) > 1) continue;
-        const bool poorScan = context.conditions.known && (context.conditions.noisy || context.conditions.blurred);
         if (n == 1 || CheckWord(index, text)) {
             if (poorScan) CorrectRareWordOfPoorScan(*this, context, first, text, n);
             continue;

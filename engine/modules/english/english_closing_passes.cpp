@@ -783,19 +783,19 @@ void DollarSignsWithShortBars(const LineContext& context) {
             if (n->classes[i] == '$' && dollar == 0) dollar = n->distances[i];
         }
         const int band = xHeight - baseline;
-        const bool capitalTall = 3 * (n->top - xHeight) >= band;
+        const int rise = n->top - xHeight, drop = baseline - n->bottom;
+        const bool capitalTall = 3 * rise >= band;
         // An old-style figure after it that hangs below the baseline (a
         // quarter of the small letters' height) is no measure of the sign's
         // top and foot: the sign must then hang as far under the baseline.
         const bool nextHangs = 4 * (baseline - next->bottom) >= band;
         const int foot = nextHangs ? baseline : next->bottom;
-        const bool deepUnderBaseline = 4 * (baseline - n->bottom) >= band;
+        const bool deepUnderBaseline = 4 * drop >= band;
         // Two rows: a round foot overshoots the baseline by one at most.
         const bool taller = !nextHangs && (n->top - next->top) + (foot - n->bottom) >= 2;
         const bool hangs =
             (nextHangs ? deepUnderBaseline : n->bottom <= baseline - 2 || (n->bottom < baseline && taller)) &&
             n->bottom < foot && capitalTall;
-        const int rise = n->top - xHeight, drop = baseline - n->bottom;
         const bool smallSign = digitNext && !capitalTall && rise >= 1 && drop >= 1 && drop <= 2 * rise &&
                                rise <= 2 * drop && InkTipsOfABar(n);
         const bool deep =

@@ -1210,7 +1210,7 @@ TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
         DrawnLine drawn(c.text, c.shapes, 1800);
         drawn.OfferSecond('c', 'e', 2000);
         CharNode* line = drawn.line;
-        SettledWordsCAsTheLinesE(line, kGerman);
+        CReadAsTheLinesE(line, kGerman, true);
         EXPECT_EQ(drawn.Text(), c.expected);
     }
 }

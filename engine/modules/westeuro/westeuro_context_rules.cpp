@@ -876,11 +876,13 @@ bool SplitIntoShortAndLongWords(int16_t languageIndex, const std::string& text, 
     }
     if (!cuts->empty()) return true;
     for (int i = 1; i < n; ++i) {
-        if (!cutAt(i) || word(0, i) == 0) continue;
+        if (!cutAt(i)) continue;
+        const int a = word(0, i);
+        if (a == 0) continue;
         for (int j = i + 1; j < n; ++j) {
             if (!cutAt(j) || std::min(gap[i], gap[j]) <= widest || !shortAndLong({i, j - i, n - j}) || !loose({i, j}))
                 continue;
-            const int a = word(0, i), b = word(i, j), c = word(j, n);
+            const int b = word(i, j), c = word(j, n);
             if (b == 0 || c == 0 || (c == 1 && closed) || (a == 1) + (b == 1) + (c == 1) > 1) continue;
             widest = std::min(gap[i], gap[j]);
             *cuts = {i, j};
@@ -1179,13 +1181,13 @@ void IDotOverTheLetterBefore(CharNode* line) {
     }
 }
 
-void SettledWordsCAsTheLinesE(CharNode* line, int16_t languageIndex) {
+void CReadAsTheLinesE(CharNode* line, int16_t languageIndex, bool doubtfulToo) {
     if (line == nullptr) return;
     const auto listed = [languageIndex](const std::string& word) {
         return CheckWordMorphology(languageIndex, word.c_str()) > 0;
     };
     modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
-    modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
+    if (doubtfulToo) modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
 }
 
 void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {

@@ -113,19 +113,20 @@ void AccentedIAsTheLinesDot(modules::CharNode* line);
 // "-\xF5es" end thousands of its words, many of them missing from any list.
 void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
 
-// On a line whose glyphs hold Latin-1 codes, once its words are edited and
-// parted: a glyph read "c" that is drawn as the line's own "e" is read "e"
-// (modules::SameShapeAsTheLinesE), and so are the "c" of a word that the
-// language's word check takes only with every one of them read "e", each
-// drawn nearer the line's "e" than its confirmed "c" and with an "e" among
-// its candidates (modules::DoubtfulCOfAPoorLineAsItsE), on any line. Small
-// hinted type keeps the one faint row of an "e"'s bar under one cut and
-// drops it under the next, and a copy of the letter a row higher or a
-// column over differs from the line's other "e" by a few pixels: a word
-// with two such "c" ("Rcdc" for "Rede", "dc" for "de") is listed with
-// neither turned alone, and the line's "e" are often only those the word
-// edits gave back.
-void SettledWordsCAsTheLinesE(modules::CharNode* line, int16_t languageIndex);
+// On a line whose glyphs hold Latin-1 codes: a glyph read "c" that is drawn
+// as the line's own "e" is read "e" (modules::SameShapeAsTheLinesE), and
+// with `doubtfulToo` so are the "c" of a word that the language's word check
+// takes only with every one of them read "e", each drawn nearer the line's
+// "e" than its confirmed "c" and with an "e" among its candidates
+// (modules::DoubtfulCOfAPoorLineAsItsE). Before the word edits the line
+// pipeline asks the latter of poor scans only; once the words are edited
+// and parted, of every line: small hinted type keeps the one faint row of
+// an "e"'s bar under one cut and drops it under the next, and a copy of the
+// letter a row higher or a column over differs from the line's other "e" by
+// a few pixels, so a word with two such "c" ("Rcdc" for "Rede", "dc" for
+// "de") is listed with neither turned alone, and the line's "e" are often
+// only those the word edits gave back.
+void CReadAsTheLinesE(modules::CharNode* line, int16_t languageIndex, bool doubtfulToo);
 
 // On a line whose glyphs hold Latin-1 codes: an "n", "r" or "v" touching
 // the "i" after it reads as one glyph, "m", "n" or "w" (hinted small type

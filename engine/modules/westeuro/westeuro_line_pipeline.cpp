@@ -163,13 +163,8 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     PortugueseTildeEndings(line, languageIndex);
 
     // Words are edited and parted by the word check: their letters first.
-    const auto listed = [languageIndex](const std::string& word) {
-        return CheckWordMorphology(languageIndex, word.c_str()) > 0;
-    };
-    modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
     const modules::LineConditions& conditions = context.conditions;
-    if (conditions.known && (conditions.noisy || conditions.blurred))
-        modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
+    CReadAsTheLinesE(line, languageIndex, conditions.known && (conditions.noisy || conditions.blurred));
 
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     SplitWordsAtCaseChange(line, tree, slanted, languageIndex);
@@ -179,7 +174,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     if (!CheckPunctuationAndDigits(line, tree, languageIndex)) return false;
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
     // Parted words are looked up on their own.
-    SettledWordsCAsTheLinesE(line, languageIndex);
+    CReadAsTheLinesE(line, languageIndex, true);
     modules::CaseShownByHangAndHeight(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
