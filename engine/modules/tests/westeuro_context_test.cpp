@@ -835,6 +835,43 @@ TEST_F(WestEuroContext, RunTogetherWordsSplit) {
     }
 }
 
+// Small hinted type rounds a letter's side bearing up to a word gap: parts
+// that are not all words join where together they make one, at a space no
+// wider than the line's middle space (the gaps here: 2 columns beside each
+// space glyph, 11 across it).
+TEST_F(WestEuroContext, WordsPartedAtLetterGapsJoin) {
+    struct Case {
+        const char* name;
+        int16_t index;
+        std::string text;
+        std::vector<int> gaps;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two unknown parts", kSpanish, "ca sa la perro", {}, "casa la perro"},
+        {"an unknown part before a word", kSpanish, "la herma no", {}, "la hermano"},
+        {"three parts", kSpanish, "la her ma no", {}, "la hermano"},
+        {"a full stop after the last part", kSpanish, "la ca sa.", {}, "la casa."},
+        {"an opening mark before the first part", kSpanish, "la (ca sa", {}, "la (casa"},
+        {"two words the list holds", kSpanish, "a la perro", {}, "a la perro"},
+        {"a join the list lacks", kSpanish, "ca so la perro", {}, "ca so la perro"},
+        {"a space wider than the line's middle one", kSpanish, "ca sa la perro", {0, 0, 6}, "ca sa la perro"},
+        {"a capital after the space", kSpanish, "la ca Sa", {}, "la ca Sa"},
+        {"a comma between the parts", kSpanish, "la ca, sa", {}, "la ca, sa"},
+        {"a figure in a part", kSpanish, "la ca 5a", {}, "la ca 5a"},
+        {"a plural the rules make of unknown parts", kSpanish, "la ca sas", {}, "la casas"},
+        {"a plural the rules make beside a known part", kSpanish, "la casa s", {}, "la casa s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WestEuropeanModule::Close();
+        Open(c.index, {"la", "ala", "casa", "perro", "hermano", "no"});
+        CodeLine line(c.text, c.gaps);
+        WestEuropeanModule::JoinWordsPartedAtLetterGaps(line.line, &line.tree, c.index);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 // ---- Punctuation and digits ------------------------------------------------
 
 TEST_F(WestEuroContext, PunctuationAndDigitsInContext) {

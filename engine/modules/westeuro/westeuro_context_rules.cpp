@@ -1114,6 +1114,92 @@ void WestEuropeanModule::SplitRunTogetherWords(CharNode* line, LayoutTree* tree,
     });
 }
 
+void WestEuropeanModule::JoinWordsPartedAtLetterGaps(CharNode* line, LayoutTree* tree, int16_t languageIndex) {
+    if (line == nullptr) return;
+    const int16_t L = languageIndex;
+    // The runs of glyphs between space glyphs, and the columns from the last
+    // glyph of each run to the first of the next.
+    struct Part {
+        CharNode* first;
+        CharNode* last;
+        int gapAfter = -1;
+    };
+    std::vector<Part> parts;
+    if (!EndsOnMemoryShortage([&] {
+            for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+                if (n->space) continue;
+                if (parts.empty() || parts.back().last != n->prev) {
+                    if (!parts.empty()) parts.back().gapAfter = n->left - parts.back().last->right;
+                    parts.push_back({n, n});
+                } else {
+                    parts.back().last = n;
+                }
+            }
+        }))
+        return;
+    const int count = static_cast<int>(parts.size());
+    if (count < 2) return;
+    std::vector<int> gaps;
+    for (int i = 0; i + 1 < count; ++i) gaps.push_back(parts[static_cast<size_t>(i)].gapAfter);
+    std::nth_element(gaps.begin(), gaps.begin() + (gaps.size() - 1) / 2, gaps.end());
+    const int middleGap = gaps[(gaps.size() - 1) / 2];
+
+    // The letters of a run: marks may open the first part of a join and
+    // close the last, nothing else but letters; empty when the run has
+    // others.
+    auto letters = [](const Part& part, bool opening, bool closing) {
+        CharNode* from = part.first;
+        CharNode* to = part.last;
+        if (opening)
+            while (from != to && !IsLetter(CodeOfGlyph(from))) from = from->next;
+        if (closing)
+            while (to != from && !IsLetter(CodeOfGlyph(to))) to = to->prev;
+        std::string text;
+        for (CharNode* g = from;; g = g->next) {
+            if (!IsLetter(CodeOfGlyph(g)) || text.size() >= 30) return std::string();
+            text.push_back(static_cast<char>(CodeOfGlyph(g)));
+            if (g == to) break;
+        }
+        return text;
+    };
+    auto knownPart = [L](const std::string& text) {
+        return text.size() == 1 ? IsOneLetterWord(L, static_cast<uint8_t>(text[0])) : Known(L, text);
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        // The longest join from part i: three parts, then two.
+        for (int k = std::min(3, count - i); k >= 2; --k) {
+            std::string joined;
+            bool allKnown = true, anyKnown = false, fits = true;
+            for (int j = i; j < i + k && fits; ++j) {
+                const Part& part = parts[static_cast<size_t>(j)];
+                const std::string text = letters(part, j == i, j == i + k - 1);
+                fits = !text.empty() && (j == i || (LetterCaseOf(static_cast<uint8_t>(text[0])) == 2 &&
+                                                    parts[static_cast<size_t>(j) - 1].gapAfter <= middleGap));
+                const bool known = knownPart(text);
+                allKnown = allKnown && known;
+                anyKnown = anyKnown || known;
+                joined += text;
+            }
+            if (!fits || allKnown || joined.size() < 3 || !WrittenCase(joined) || !Known(L, joined)) continue;
+            // Beside a known part, a form an ending or compound rule makes of
+            // the join is as often a known word and a piece of the next one
+            // ("on t\xE4" of "on t\xE4n\xE4\xE4n"): the list itself holds the
+            // join there.
+            if (anyKnown && WordInDictionary(joined.c_str()) != kWordListed) continue;
+            for (int j = i; j + 1 < i + k; ++j) {
+                const Part& part = parts[static_cast<size_t>(j)];
+                for (CharNode* s = part.last->next; s != nullptr && s->space;) {
+                    CharNode* next = s->next;
+                    LayoutTree::ReleaseChar(tree, s);
+                    s = next;
+                }
+            }
+            i += k - 1;
+            break;
+        }
+    }
+}
+
 void AccentedIAsTheLinesDot(CharNode* line) {
     if (line == nullptr) return;
     // The middle dot of the line's plain "i" and "j" (the smaller of two),

@@ -173,6 +173,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     ApplyWordEditHypotheses(line, tree, wordList, languageIndex);
     if (!CheckPunctuationAndDigits(line, tree, languageIndex)) return false;
     SplitRunTogetherWords(line, tree, slanted, languageIndex);
+    JoinWordsPartedAtLetterGaps(line, tree, languageIndex);
     // Parted words are looked up on their own.
     CReadAsTheLinesE(line, languageIndex, true);
     modules::CaseShownByHangAndHeight(line);
