@@ -218,9 +218,11 @@ public:
     // Small hinted type can round a letter's side bearing up to the line's
     // word gaps ("Va mos a lmo\xE7a r" for "Vamos almo\xE7ar" at 11 px): two
     // or three words in a row, not all of them known, become one where
-    // together they make a known word, each space between them no wider
-    // than the line's middle space, every part letters and every part after
-    // the first opening with a small letter.
+    // together they make a known word (beside a known part, a word of the
+    // main list), each gap between them, glyph to glyph, no wider than the
+    // line's middle word gap, every part letters (marks may open the first
+    // and close the last) and every part after the first opening with a
+    // small letter.
     static void JoinWordsPartedAtLetterGaps(CharNode* line, LayoutTree* tree, int16_t languageIndex);
     static bool CheckPunctuationAndDigits(CharNode* line, LayoutTree* tree, int16_t languageIndex);
 
