@@ -1256,6 +1256,34 @@ TEST_F(WestEuroContext, SettledWordsTakeTheLinesEForEveryCReadInTheirPlace) {
 // "n" or "w", and the i's dot over its last stem reads as an apostrophe.
 // Glyphs 8 columns wide and 12 rows tall; the mark's box is given in the
 // columns of the glyph before it and the rows above the line's top (11).
+// The stem of a small "j" whose one-pixel dot was lost reads "J": no taller
+// than the small letters (rows 4-11 here) and hanging below their feet, it
+// is the small letter; a capital's height or a foot on the baseline is not.
+TEST(WestEuroSmallJ, AStemAsShortAsTheSmallLettersHangingIsASmallJ) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int bottom, top;  // the "J", rows
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as short, hanging", "Juega", 0, 11, "juega"},
+        {"a capital's height, hanging", "Juega", 0, 15, "Juega"},
+        {"as short, on the baseline", "Juega", 4, 11, "Juega"},
+        {"too few small letters to measure", "Ju", 0, 11, "Ju"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeLine line(c.text);
+        for (CharNode* n = line.line->firstChild; n != nullptr; n = n->next) n->bottom = 4;
+        CharNode* j = line.At(0);
+        j->bottom = static_cast<int16_t>(c.bottom);
+        j->top = static_cast<int16_t>(c.top);
+        StemOfJAsSmallJ(line.line);
+        EXPECT_EQ(line.Text(), c.expected);
+    }
+}
+
 TEST(WestEuroIDot, ADotOverTheLastStemOfTheLetterBeforeIsItsI) {
     struct Case {
         const char* name;

@@ -1267,6 +1267,28 @@ void IDotOverTheLetterBefore(CharNode* line) {
     }
 }
 
+void StemOfJAsSmallJ(CharNode* line) {
+    if (line == nullptr) return;
+    // The line's small letters without ascenders or descenders: their
+    // middle top and foot.
+    std::vector<int> tops, feet;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next)
+        if (!n->space && std::strchr("acemnorsuvwxz", static_cast<char>(CodeOfGlyph(n))) != nullptr &&
+            CodeOfGlyph(n) != 0)
+            tops.push_back(n->top), feet.push_back(n->bottom);
+    if (tops.size() < 3) return;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    std::nth_element(feet.begin(), feet.begin() + feet.size() / 2, feet.end());
+    const int top = tops[tops.size() / 2], foot = feet[feet.size() / 2];
+    const int xHeight = top - foot + 1;
+    if (xHeight < 4) return;
+    for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || CodeOfGlyph(n) != 'J') continue;
+        if (n->top <= top + std::max(1, xHeight / 8) && n->bottom <= foot - std::max(2, xHeight / 4))
+            SetGlyphCode(n, 'j');
+    }
+}
+
 void CReadAsTheLinesE(CharNode* line, int16_t languageIndex, bool doubtfulToo) {
     if (line == nullptr) return;
     const auto listed = [languageIndex](const std::string& word) {

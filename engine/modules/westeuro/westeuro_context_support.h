@@ -139,4 +139,10 @@ void CReadAsTheLinesE(modules::CharNode* line, int16_t languageIndex, bool doubt
 // after its letter, not over it.
 void IDotOverTheLetterBefore(modules::CharNode* line);
 
+// A glyph read "J" whose top stands no higher than the line's small letters
+// (their middle top and an eighth of their height) and that hangs a quarter
+// of their height below their feet is the stem of a small "j" whose dot was
+// lost (one pixel at 11-13 px): no capital is as short as the small letters.
+void StemOfJAsSmallJ(modules::CharNode* line);
+
 }  // namespace engine::westeuro

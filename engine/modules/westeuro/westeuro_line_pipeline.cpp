@@ -178,6 +178,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     CReadAsTheLinesE(line, languageIndex, true);
     modules::CaseShownByHangAndHeight(line);
     modules::SizeOnlyLettersTakeTheirCase(line);
+    StemOfJAsSmallJ(line);
     return true;
 }
 
