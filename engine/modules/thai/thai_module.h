@@ -346,7 +346,11 @@ public:
     // (HasStemsJoinedByFlatFoot).
     // With a mark above touching the body, cut off at its neck
     // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
-    // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
+    // the cut (SO SUEA's tail carries the mark). LO LING whose top edge is
+    // highest at its right end becomes SO SUEA, unless the marks above
+    // stand apart and the peak is an arch's shoulder (a hand-drawn LO
+    // LING): the row under it runs on to its right and the stem stands
+    // right of it. BO BAIMAI, NGO NGU, PHO
     // PHUNG and PHO PHAN whose stem stands over the first ink left of it by
     // an eighth of the height under it (two rows at least) become PO PLA,
     // FO FA and FO FAN when those are ranked.
