@@ -1647,6 +1647,12 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
                                                "..#......#", "..#......#", "..#......#", "..#......#",
                                                "..#......#", "..#......#", "..########"};
+    // NO NU drawn without its foot loop (Sawasdee Bold, 20 px): the right
+    // stem runs down past the bowl's foot, a notch open below beside it.
+    // A stem standing apart from the bowl down to its foot is no notch.
+    std::vector<std::string> noNuNotch(8, "##......##"), stemApart(8, "##......##");
+    noNuNotch.insert(noNuNotch.end(), {".#.....###", ".#.....###", ".##...####", "..####..##"});
+    stemApart.insert(stemApart.end(), {".#.....#.#", ".##...#..#", "..####...#"});
     const std::vector<std::string> loLing = {"...####...", "..#....#..", ".#......#.", "#........#",
                                              ".........#", "...###...#", "..#..#...#", "..####...#",
                                              "..##.....#", "..##.....#", "..#......#"};
@@ -1754,6 +1760,8 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&thoThung, 0x0E16, 0x0E16},
         {&ngoNgu, 0x0E1A, 0x0E07},
         {&boBaimai, 0x0E1A, 0x0E1A},
+        {&noNuNotch, 0x0E1A, 0x0E19},
+        {&stemApart, 0x0E1A, 0x0E1A, 0x0E19},
         {&doDek, 0x0E15, 0x0E14},
         {&toTao, 0x0E14, 0x0E15},
         {&doDek, 0x0E14, 0x0E14},

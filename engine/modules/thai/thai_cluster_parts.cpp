@@ -1444,6 +1444,29 @@ bool HighestPeakIsArchShoulder(const ThaiModule::PartImage& image) {
     return top - high.row >= std::max(3, image.height / 6);
 }
 
+// NO NU's right stem runs down past the foot of its bowl: the bottom row
+// holds two runs, the bowl's foot and the stem's, the stem's at the right
+// edge and the paper between them in the right half, open below and closed
+// over within two rows (a notch, not two legs). BO BAIMAI's bowl joins its
+// stem in one round or flat base.
+bool HasFootNotchAtStem(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8) return false;
+    int lastEnd = -1;
+    if (RowRuns(image, h - 1, &lastEnd) != 2 || lastEnd < w - 1) return false;
+    int gapRight = lastEnd;
+    while (gapRight > 0 && InkFromTop(image, gapRight - 1, h - 1)) --gapRight;
+    int gapLeft = gapRight - 1;
+    while (gapLeft > 0 && !InkFromTop(image, gapLeft - 1, h - 1)) --gapLeft;
+    if (2 * gapLeft < w) return false;
+    for (int y = h - 2; y >= h - 3; --y) {
+        bool closed = true;
+        for (int x = gapLeft; x < gapRight && closed; ++x) closed = InkFromTop(image, x, y);
+        if (closed) return true;
+    }
+    return false;
+}
+
 // A part wholly under the glyph's largest part and at least a quarter as
 // wide as it (two pixels at least): a stroke standing apart under the body,
 // where a speck left by a broken stroke is narrower.
@@ -1797,6 +1820,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NGO NGU's right stroke turns back to the left at its top; BO
         // BAIMAI's right stem ends plain.
         if (first == kBoBaimai && HasWideTopRight(image)) PutConsonantFirst(list, kNgoNgu);
+        // NO NU's stem runs down past its bowl's foot, a notch open below
+        // beside it (a vowel below touching the foot would hide it).
+        else if (first == kBoBaimai && !below && HasFootNotchAtStem(image)) PutConsonantFirst(list, kNoNu);
         // TO TAO's top edge is notched (two peaks); DO DEK's is one round
         // head.
         if (first == kDoDek || first == kToTao) {

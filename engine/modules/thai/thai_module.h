@@ -322,7 +322,8 @@ public:
     // of the stroke (a CHO CHAN reading also kept by an inner stroke ending
     // free, HasInnerStrokeEndingFree); THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
-    // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
+    // NGO NGU, with its stem run down past the bowl's foot (a notch open
+    // below beside it, no vowel below touching) NO NU; DO DEK against TO TAO by the peaks of the top edge (two TO
     // TAO); O ANG with a flag at the top right becomes HO NOKHUK, KHO KHAI
     // with one CHO CHANG (SO SO with three peaks on the top edge); each with
     // the first candidate's marks.
