@@ -1421,10 +1421,10 @@ bool HighestPeakAtRightEnd(const ThaiModule::PartImage& image, bool onHead = fal
 // face) peaks at its shoulder: the row under the top edge's highest peak
 // runs on to the right of it, the stem under the head (the lower half's
 // rightmost ink) stands further right still, and the arch's left flank
-// falls away, its top three tenths in from the left three rows or a sixth
-// of the height under the peak. SO SUEA's tail rises from the head's end
-// as a stroke of its own, stands over the stem or past it, or a row or two
-// over a flat head.
+// falls away: three tenths in from the left its top lies under the peak by
+// three rows and a sixth of the height at least. SO SUEA's tail rises from
+// the head's end as a stroke of its own, stands over the stem or past it,
+// or a row or two over a flat head.
 bool HighestPeakIsArchShoulder(const ThaiModule::PartImage& image) {
     if (image.width == 0) return false;
     const std::vector<TopPeak> peaks = TopEdgePeaks(image);
