@@ -1647,6 +1647,12 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     const std::vector<std::string> boBaimai = {"###......#", "#.#......#", "###......#", "..#......#",
                                                "..#......#", "..#......#", "..#......#", "..#......#",
                                                "..#......#", "..#......#", "..########"};
+    // NO NU drawn without its foot loop (Sawasdee Bold, 20 px): the right
+    // stem runs down past the bowl's foot, a notch open below beside it.
+    // A stem standing apart from the bowl down to its foot is no notch.
+    std::vector<std::string> noNuNotch(8, "##......##"), stemApart(8, "##......##");
+    noNuNotch.insert(noNuNotch.end(), {".#.....###", ".#.....###", ".##...####", "..####..##"});
+    stemApart.insert(stemApart.end(), {".#.....#.#", ".##...#..#", "..####...#"});
     const std::vector<std::string> loLing = {"...####...", "..#....#..", ".#......#.", "#........#",
                                              ".........#", "...###...#", "..#..#...#", "..####...#",
                                              "..##.....#", "..##.....#", "..#......#"};
@@ -1657,6 +1663,24 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
     // tail.
     std::vector<std::string> loLingLowTail = loLing;
     loLingLowTail[0] = "...####..#";
+    // A hand-drawn face (Purisa, 24 px) draws LO LING's head as one arch
+    // rising to its right shoulder: the highest ink is at the right end,
+    // but left of the stem it turns down into. Its SO SUEA's tail rises
+    // from the head past the stem.
+    const std::vector<std::string> loLingShoulder = {
+        ".......##.", ".....#####", "....###.##", "....##..##", "...##...##", "..##....##",
+        "........##", "....######", "...#######", "..###..###", "..##....##", ".##.....##",
+        ".##.....##", "######..##", "#######.##", "###.###.##", ".####...#."};
+    const std::vector<std::string> soSueaPastStem = {
+        ".........##", ".......###.", "......###..", "...####....", "..##.##....", ".##..##....",
+        ".....##....", "......#....", "...####....", "..#..##....", ".#...##....", "#.....#....",
+        "#.....#....", "####..#....", "#..##.#....", ".###..#...."};
+    // A bold typewriter face (27 px) sets SO SUEA's short tail a row over
+    // a flat head, a column in from the stem's right side: no arch's flank
+    // falls away left of it.
+    const std::vector<std::string> soSueaFlatHead = {
+        "........##.", "..#########", "###########", ".##.....###", "........###", ".#####..###", ".######.###",
+        "###...#####", "###...#####", "####...####", "#...#...###", "##.##...###", ".###....###"};
     // KHO KHAI's right stem ends plain; CHO CHANG's bends in and flicks out
     // to the right at its top (SO SO adds a stroke at the head's top left);
     // HO NOKHUK is O ANG with such a flag.
@@ -1720,6 +1744,9 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&soSuea, 0x0E25, 0x0E2A},
         {&loLing, 0x0E25, 0x0E25},
         {&loLingLowTail, 0x0E25, 0x0E25},
+        {&loLingShoulder, 0x0E25, 0x0E25},
+        {&soSueaPastStem, 0x0E25, 0x0E2A},
+        {&soSueaFlatHead, 0x0E25, 0x0E2A},
         {&soSuea, 0x0E2A, 0x0E2A},
         {&loLing, 0x0E2A, 0x0E2A},  // a SO SUEA reading is left alone
         {&choChan, 0x0E2D, 0x0E08},
@@ -1733,6 +1760,8 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&thoThung, 0x0E16, 0x0E16},
         {&ngoNgu, 0x0E1A, 0x0E07},
         {&boBaimai, 0x0E1A, 0x0E1A},
+        {&noNuNotch, 0x0E1A, 0x0E19},
+        {&stemApart, 0x0E1A, 0x0E1A, 0x0E19},
         {&doDek, 0x0E15, 0x0E14},
         {&toTao, 0x0E14, 0x0E15},
         {&doDek, 0x0E14, 0x0E14},

@@ -1393,21 +1393,77 @@ bool VowelJoinedAtNeck(const modules::GlyphRecord& glyph) {
     return 2 * longest >= body.width;
 }
 
+// The top edge's highest peak (the first of equals).
+TopPeak HighestTopPeak(const std::vector<TopPeak>& peaks) {
+    TopPeak high = peaks[0];
+    for (const TopPeak& peak : peaks)
+        if (peak.row < high.row) high = peak;
+    return high;
+}
+
 // SO SUEA's tail rising at the head's right end: the top edge's highest
-// peak (the first of equals) starts in the right three tenths. `onHead`:
-// the peak also stands straight on ink in the row under it (a tail's tip
-// rising from the head, not a mark's foot touching its corner).
+// peak starts in the right three tenths. `onHead`: the peak also stands
+// straight on ink in the row under it (a tail's tip rising from the head,
+// not a mark's foot touching its corner).
 bool HighestPeakAtRightEnd(const ThaiModule::PartImage& image, bool onHead = false) {
     if (image.width == 0) return false;
     const std::vector<TopPeak> peaks = TopEdgePeaks(image);
     if (peaks.empty()) return false;
-    TopPeak high = peaks[0];
-    for (const TopPeak& peak : peaks)
-        if (peak.row < high.row) high = peak;
+    const TopPeak high = HighestTopPeak(peaks);
     if (10 * high.first < 7 * image.width) return false;
     if (!onHead) return true;
     for (int x = high.first; x <= high.last; ++x)
         if (high.row + 1 < image.height && InkFromTop(image, x, high.row + 1)) return true;
+    return false;
+}
+
+// A head drawn as one arch rising to the right (LO LING's in a hand-drawn
+// face) peaks at its shoulder: the row under the top edge's highest peak
+// runs on to the right of it, the stem under the head (the lower half's
+// rightmost ink) stands further right still, and the arch's left flank
+// falls away: three tenths in from the left its top lies under the peak by
+// three rows and a sixth of the height at least. SO SUEA's tail rises from
+// the head's end as a stroke of its own, stands over the stem or past it,
+// or a row or two over a flat head.
+bool HighestPeakIsArchShoulder(const ThaiModule::PartImage& image) {
+    if (image.width == 0) return false;
+    const std::vector<TopPeak> peaks = TopEdgePeaks(image);
+    if (peaks.empty()) return false;
+    const TopPeak high = HighestTopPeak(peaks);
+    if (high.row + 1 >= image.height) return false;
+    int stemRight = -1;
+    for (int y = image.height / 2; y < image.height; ++y)
+        for (int x = image.width - 1; x > stemRight; --x)
+            if (InkFromTop(image, x, y)) stemRight = x;
+    bool runsOn = false;
+    for (int x = high.last + 1; x < image.width && !runsOn; ++x) runsOn = InkFromTop(image, x, high.row + 1);
+    if (!runsOn || high.last >= stemRight) return false;
+    const int flank = 3 * image.width / 10;
+    int top = 0;
+    while (top < image.height && !InkFromTop(image, flank, top)) ++top;
+    return top - high.row >= std::max(3, image.height / 6);
+}
+
+// NO NU's right stem runs down past the foot of its bowl: the bottom row
+// holds two runs, the bowl's foot and the stem's, the stem's at the right
+// edge and the paper between them in the right half, open below and closed
+// over within two rows (a notch, not two legs). BO BAIMAI's bowl joins its
+// stem in one round or flat base.
+bool HasFootNotchAtStem(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8) return false;
+    int lastEnd = -1;
+    if (RowRuns(image, h - 1, &lastEnd) != 2 || lastEnd < w - 1) return false;
+    int gapRight = lastEnd;
+    while (gapRight > 0 && InkFromTop(image, gapRight - 1, h - 1)) --gapRight;
+    int gapLeft = gapRight - 1;
+    while (gapLeft > 0 && !InkFromTop(image, gapLeft - 1, h - 1)) --gapLeft;
+    if (2 * gapLeft < w) return false;
+    for (int y = h - 2; y >= h - 3; --y) {
+        bool closed = true;
+        for (int x = gapLeft; x < gapRight && closed; ++x) closed = InkFromTop(image, x, y);
+        if (closed) return true;
+    }
     return false;
 }
 
@@ -1666,7 +1722,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // down, and the tip must stand on the head (a mark touching LO
         // LING's shoulder meets it at a corner). With the vowel standing
         // apart, what looks like a neck is the head's own side.
-        if (HighestPeakAtRightEnd(image) ||
+        // A mark touching the body leaves the top edge near its neck to
+        // the joint, so the shoulder is judged with the marks apart only.
+        if ((HighestPeakAtRightEnd(image) && !(apartAbove >= marksAbove && HighestPeakIsArchShoulder(image))) ||
             (apartAbove < marksAbove && !WidePartAbove(glyph) && HighestPeakAtRightEnd(BodyFromMarkNeck(glyph), true)))
             PutConsonantFirst(list, kSoSuea);
         return;
@@ -1762,6 +1820,9 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NGO NGU's right stroke turns back to the left at its top; BO
         // BAIMAI's right stem ends plain.
         if (first == kBoBaimai && HasWideTopRight(image)) PutConsonantFirst(list, kNgoNgu);
+        // NO NU's stem runs down past its bowl's foot, a notch open below
+        // beside it (a vowel below touching the foot would hide it).
+        else if (first == kBoBaimai && !below && HasFootNotchAtStem(image)) PutConsonantFirst(list, kNoNu);
         // TO TAO's top edge is notched (two peaks); DO DEK's is one round
         // head.
         if (first == kDoDek || first == kToTao) {

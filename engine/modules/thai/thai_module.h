@@ -322,7 +322,8 @@ public:
     // of the stroke (a CHO CHAN reading also kept by an inner stroke ending
     // free, HasInnerStrokeEndingFree); THO THUNG without its bent-in start becomes TO TAO (two peaks
     // on the top edge) or DO DEK; BO BAIMAI with a wide top right becomes
-    // NGO NGU; DO DEK against TO TAO by the peaks of the top edge (two TO
+    // NGO NGU, with its stem run down past the bowl's foot (a notch open
+    // below beside it, no vowel below touching) NO NU; DO DEK against TO TAO by the peaks of the top edge (two TO
     // TAO); O ANG with a flag at the top right becomes HO NOKHUK, KHO KHAI
     // with one CHO CHANG (SO SO with three peaks on the top edge); each with
     // the first candidate's marks.
@@ -346,7 +347,11 @@ public:
     // (HasStemsJoinedByFlatFoot).
     // With a mark above touching the body, cut off at its neck
     // (CutMarkAtNeck, two rows or more): LO LING's top edge is judged below
-    // the cut (SO SUEA's tail carries the mark); BO BAIMAI, NGO NGU, PHO
+    // the cut (SO SUEA's tail carries the mark). LO LING whose top edge is
+    // highest at its right end becomes SO SUEA, unless the marks above
+    // stand apart and the peak is an arch's shoulder (a hand-drawn LO
+    // LING): the row under it runs on to its right and the stem stands
+    // right of it. BO BAIMAI, NGO NGU, PHO
     // PHUNG and PHO PHAN whose stem stands over the first ink left of it by
     // an eighth of the height under it (two rows at least) become PO PLA,
     // FO FA and FO FAN when those are ranked.
