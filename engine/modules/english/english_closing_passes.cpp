@@ -668,7 +668,9 @@ void MergePercentPieces(LineContext& context) {
     // below its middle, read as a stop ("100%" read "1007."). After a
     // figure, a glyph holding both rings apart beside its slash
     // (`DotsBesideASlash`), or the upper one only with a small piece beside
-    // it at its lower right, is one "%".
+    // it at its lower right, is one "%". A glyph read "%" already keeps the
+    // full stop after it ("2.5%.") but takes a ring read "o" or "0" there,
+    // a quarter of its height or taller: its lower ring cut off ("100%0").
     for (CharNode* a = context.line->firstChild; a; a = a->next) {
         if (a->space || a->prev == nullptr || a->prev->space || !IsDigitCode(a->prev->classes[0])) continue;
         if (DotsBesideASlash(a, true)) {
@@ -680,7 +682,13 @@ void MergePercentPieces(LineContext& context) {
         const bool low = 2 * b->top < a->top + a->bottom && b->bottom <= a->bottom + 1;
         const bool right = b->left + b->right > a->left + a->right && b->left - a->right - 1 <= Width(b);
         const bool small = 2 * Width(b) <= Width(a) + 1;
-        if (!low || !right || !small || !DotsBesideASlash(a, false)) continue;
+        if (!low || !right) continue;
+        if (CodeOfNode(a) == '%') {
+            // The lower ring itself, cut from a sign read whole ("100%0").
+            if (!CodeIn(CodeOfNode(b), "oO0") || 4 * (b->top - b->bottom + 1) < a->top - a->bottom + 1) continue;
+        } else if (!small || !DotsBesideASlash(a, false)) {
+            continue;
+        }
         a->classes[0] = '%';
         a->right = std::max(a->right, b->right);
         a->bottom = std::min(a->bottom, b->bottom);
