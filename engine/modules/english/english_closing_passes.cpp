@@ -592,6 +592,34 @@ void OnesReadAsBracketsOrF(LineContext& context) {
         });
 }
 
+// Whether glyph `g` is a percent sign's slash with its rings or dots apart
+// from it: two ink pieces or more, the largest the slash reaching from the
+// glyph's foot half to its top half, another wholly in the upper half and
+// left of the slash's middle, and where `both`, a third wholly in the lower
+// half and right of it. A figure is one piece of ink; a "7" of a face that
+// parts its arm from its stem leaves the arm along the top, as wide as the
+// glyph, not a dot at its corner; the dot of an "i" or a "j" stands over
+// the stem. False without a bitmap.
+bool DotsBesideASlash(const CharNode* g, bool both) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || w < 3 || h < 4) return false;
+    std::vector<int32_t> label;
+    std::vector<modules::InkPiece> pieces;
+    if (!EndsOnMemoryShortage([&] { pieces = modules::LabelInkPieces(g->bitmap, w, h, 0, &label); })) return false;
+    if (pieces.size() < (both ? 3u : 2u)) return false;
+    const auto slash = std::max_element(pieces.begin(), pieces.end(),
+                                        [](const auto& a, const auto& b) { return a.pixels < b.pixels; });
+    if (2 * slash->bottom >= h || 2 * slash->top < h) return false;
+    bool upper = false, lower = false;
+    for (auto p = pieces.begin(); p != pieces.end(); ++p) {
+        if (p == slash || 2 * (p->right - p->left + 1) > w + 1) continue;
+        const int side = (p->left + p->right) - (slash->left + slash->right);
+        upper = upper || (2 * p->bottom >= h - 1 && side < 0);
+        lower = lower || (2 * p->top <= h - 1 && side > 0);
+    }
+    return upper && (lower || !both);
+}
+
 // A percent sign whose slash touches neither circle, as light and old-style
 // faces draw it, comes apart into a round, a slash and a round ("0/o"): the
 // first round high, the second low, the slash rising from the foot of the
@@ -629,6 +657,40 @@ void MergePercentPieces(LineContext& context) {
         a->classes[0] = '%';
         a->right = std::max(a->right, b->right);
         a->top = std::max(a->top, b->top);
+        a->bottom = std::min(a->bottom, b->bottom);
+        LayoutTree::ReleaseChar(context.tree, b);
+    }
+    // A percent sign whose slash touches neither ring, drawn small (as tall
+    // as the small letters) or with dots for rings, is cut otherwise: one
+    // glyph of three pieces that reads as a letter or a figure ("71%" read
+    // "71z", then "712"), or the upper ring with the slash as a glyph that
+    // reads as a figure or a stroke ("7", "/", ">") and the lower one apart
+    // below its middle, read as a stop ("100%" read "1007."). After a
+    // figure, a glyph holding both rings apart beside its slash
+    // (`DotsBesideASlash`), or the upper one only with a small piece beside
+    // it at its lower right, is one "%". A glyph read "%" already keeps the
+    // full stop after it ("2.5%.") but takes a ring read "o" or "0" there,
+    // a quarter of its height or taller: its lower ring cut off ("100%0").
+    for (CharNode* a = context.line->firstChild; a; a = a->next) {
+        if (a->space || a->prev == nullptr || a->prev->space || !IsDigitCode(a->prev->classes[0])) continue;
+        if (DotsBesideASlash(a, true)) {
+            a->classes[0] = '%';
+            continue;
+        }
+        CharNode* b = a->next;
+        if (b == nullptr || b->space) continue;
+        const bool low = 2 * b->top < a->top + a->bottom && b->bottom <= a->bottom + 1;
+        const bool right = b->left + b->right > a->left + a->right && b->left - a->right - 1 <= Width(b);
+        const bool small = 2 * Width(b) <= Width(a) + 1;
+        if (!low || !right) continue;
+        if (CodeOfNode(a) == '%') {
+            // The lower ring itself, cut from a sign read whole ("100%0").
+            if (!CodeIn(CodeOfNode(b), "oO0") || 4 * (b->top - b->bottom + 1) < a->top - a->bottom + 1) continue;
+        } else if (!small || !DotsBesideASlash(a, false)) {
+            continue;
+        }
+        a->classes[0] = '%';
+        a->right = std::max(a->right, b->right);
         a->bottom = std::min(a->bottom, b->bottom);
         LayoutTree::ReleaseChar(context.tree, b);
     }
@@ -1828,12 +1890,127 @@ void LettersReadAsBrackets(LineContext& context) {
         });
 }
 
+// An apostrophe inside a word ("don't", "It's", "O'Neill") is a short
+// stroke at the top, and the classifier, which sees its shape without its
+// place, may read it as the stem of an "l", an "I" or a "1". Every stem
+// letter stands on the baseline: a stroke read so between two letters of
+// its word, apart from both, whose foot stands above the middle of the small
+// letters and whose top rises above them is the apostrophe.
+void RaisedStrokesBetweenLetters(const LineContext& context) {
+    const modules::LineMetrics& rows = context.metrics;
+    const int band = rows.xHeight - rows.baseline;
+    if (band < 2) return;
+    const auto letter = [](const CharNode* n) {
+        return n != nullptr && !n->space && (IsLower(CodeOfNode(n)) || IsUpper(CodeOfNode(n)));
+    };
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || !CodeIn(CodeOfNode(n), "lI1|i") || !letter(n->prev) || !letter(n->next)) continue;
+        const bool raised = 2 * (n->bottom - rows.baseline) >= band && n->top > rows.xHeight;
+        const bool apart = n->left + n->right > 2 * n->prev->right && n->left + n->right < 2 * n->next->left;
+        const bool stroke = n->top - n->bottom + 1 >= 2 * Width(n) - 1;
+        if (raised && apart && stroke) n->classes[0] = '\'';
+    }
+}
+
+// A colon or a semicolon whose dots stand apart reads as two marks, the
+// upper dot as a stop or a quote and the lower one as a stop or a comma
+// ("minutes;" read "minutes,." or "minutes,\""). Two marks beside each
+// other whose columns overlap, the one wholly above the other and no higher
+// than the small letters (a quote rises above them), are one: a ";" where
+// the lower one is a comma, a ":" where it is a stop.
+void StackedMarksAsColons(LineContext& context) {
+    const modules::LineMetrics& rows = context.metrics;
+    const int band = rows.xHeight - rows.baseline;
+    if (band < 3) return;
+    const auto mark = [](const CharNode* n) { return n != nullptr && !n->space && CodeIn(CodeOfNode(n), ".,'`\""); };
+    for (CharNode* p = context.line->firstChild; p != nullptr && p->next != nullptr; p = p->next) {
+        CharNode* q = p->next;
+        if (!mark(p) || !mark(q)) continue;
+        CharNode* upper = p->bottom > q->top ? p : q->bottom > p->top ? q : nullptr;
+        if (upper == nullptr) continue;
+        CharNode* lower = upper == p ? q : p;
+        const bool overlap = std::max(p->left, q->left) <= std::min(p->right, q->right);
+        const bool inBand =
+            upper->top <= rows.xHeight + std::max(1, band / 4) && 3 * (upper->bottom - rows.baseline) >= band;
+        const bool foot = CodeIn(CodeOfNode(lower), ".,") && 3 * (lower->top - rows.baseline) < 2 * band;
+        if (!overlap || !inBand || !foot) continue;
+        p->classes[0] = CodeOfNode(lower) == ',' ? ';' : ':';
+        TakePieceIntoGlyph(context, p, q);
+    }
+}
+
+// How a bracket's glyph draws its ends: square where the top and the foot
+// rows of its ink leave the stem's outer edge at a corner (the binarisation
+// may round the corner's last pixel off), round where the stroke bends in
+// over its last rows, two columns or more in its end row and still one in
+// the row within, as a parenthesis does however squarely a face draws it.
+enum class BracketEnds { kUnknown, kSquare, kRound };
+
+BracketEnds EndsOfBracket(const CharNode* g, bool opening) {
+    const int w = Width(g), h = g->top - g->bottom + 1;
+    if (g->bitmap == nullptr || w < 2 || h < 10 || h < 3 * w) return BracketEnds::kUnknown;
+    // The column nearest the outer side holding ink in row y; w when none.
+    const auto outer = [&](int y) {
+        for (int i = 0; i < w; ++i) {
+            const int x = opening ? i : w - 1 - i;
+            if (g->bitmap[static_cast<size_t>(y) * w + x] == 0) return i;
+        }
+        return w;
+    };
+    int stem = w;
+    for (int y = h / 4; y < h - h / 4; ++y) stem = std::min(stem, outer(y));
+    if (stem >= w) return BracketEnds::kUnknown;
+    int square = 0, round = 0;
+    for (const auto& [end, within] : {std::pair{h - 1, h - 2}, std::pair{0, 1}}) {
+        const int a = outer(end) - stem, b = outer(within) - stem;
+        if (a <= 1 && b <= 0) ++square;
+        if (a >= 2 && b >= 1) ++round;
+    }
+    return square == 2 ? BracketEnds::kSquare : round == 2 ? BracketEnds::kRound : BracketEnds::kUnknown;
+}
+
+// Some faces draw parentheses nearly square, straight stems whose ends bend
+// in at a rounded corner, and the classifier reads them "[" and "]"
+// ("(212)" read "[212]"). A square bracket's arms leave its stem at a
+// corner: a "[" or "]" whose ends both begin inside the stem's outer edge
+// is a parenthesis. Brackets pair: one whose partner on the line is of the
+// other kind takes that kind where its own ends do not show a square
+// bracket ("(212]" is "(212)"), and where they show one the partner follows
+// when its own ends are round.
+void RoundOrSquareBrackets(const LineContext& context) {
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        const uint16_t c = CodeOfNode(n);
+        if (!CodeIn(c, "[]")) continue;
+        if (EndsOfBracket(n, c == '[') == BracketEnds::kRound) n->classes[0] = c == '[' ? '(' : ')';
+    }
+    std::vector<CharNode*> open;
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        const uint16_t c = CodeOfNode(n);
+        if (CodeIn(c, "([")) open.push_back(n);
+        if (!CodeIn(c, ")]") || open.empty()) continue;
+        CharNode* first = open.back();
+        open.pop_back();
+        const bool round = CodeOfNode(first) == '(';
+        if (round == (c == ')')) continue;
+        CharNode* square = round ? n : first;
+        CharNode* other = round ? first : n;
+        if (EndsOfBracket(square, square == first) != BracketEnds::kSquare) {
+            square->classes[0] = square == first ? '(' : ')';
+        } else if (EndsOfBracket(other, other == first) == BracketEnds::kRound) {
+            continue;
+        } else {
+            other->classes[0] = other == first ? '[' : ']';
+        }
+    }
+}
+
 }  // namespace
 
 bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     CharNode* line = context.line;
     if (line == nullptr) return true;
 
+    RaisedStrokesBetweenLetters(context);
     LettersReadAsBrackets(context);
     WalkWords(
         line, [](uint16_t c) { return IsAlnum(c) || CodeIn(c, "()/[\\-"); },
@@ -2029,6 +2206,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         p->bottom = std::min(p->bottom, q->bottom);
         LayoutTree::ReleaseChar(context.tree, q);
     }
+    RoundOrSquareBrackets(context);
+    StackedMarksAsColons(context);
     modules::CaseShownByHangAndHeight(line);
     modules::NearTiesTakeTheCaseOfTheirPlace(line);
     modules::SizeOnlyLettersTakeTheirCase(line);

@@ -177,6 +177,19 @@ protected:
         }
     }
 
+    // Gives glyph `n` the ink drawn in `rows` (top row first, '#' ink): its
+    // box keeps its left and bottom and takes the drawing's size.
+    static void Draw(CharNode* n, const std::vector<std::string>& rows) {
+        const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows.front().size());
+        auto* bitmap = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) bitmap[y * w + x] = rows[h - 1 - y][x] == '#' ? 0 : 255;
+        std::free(n->bitmap);
+        n->bitmap = bitmap;
+        n->right = static_cast<int16_t>(n->left + w - 1);
+        n->top = static_cast<int16_t>(n->bottom + h - 1);
+    }
+
     // `text` as glyphs a column apart on a line whose small letters stand
     // from row 0 to 16, glyph `at` standing from `bottom` to `top` (`width`
     // columns wide unless 0) with the candidates; the text after the
@@ -2421,6 +2434,222 @@ TEST_F(WordCorrection, LatticeReadsACutWordAgain) {
     word = makeWord();
     ASSERT_EQ(english::EnglishModule::SearchWordLattice(context, word, 6, edges, 10, 20, 1), 1);
     EXPECT_EQ(Text(), "rnodern");
+}
+
+bool IsCapital(const CharNode* n) {
+    return n->classes[0] >= 'A' && n->classes[0] <= 'Z';
+}
+
+// Drawings of signs in faces the classifier never learnt, top row first.
+// A percent sign drawn as small as the small letters with dots for rings,
+// every piece apart (24 px mononoki), and its upper dot and slash alone.
+const std::vector<std::string> kPercentOfDots = {
+    "###.......", "###....##.", "###...##..", ".......#..", "......##..", ".....##...",
+    "....##....", "...##.....", "..##......", ".##....###", "##.....###", ".......###",
+};
+const std::vector<std::string> kDotAndSlash = {
+    "###.......", "###....##.", "###...##..", ".......#..", "......##..",
+    ".....##...", "....##....", "...##.....", "..##......", ".##.......",
+};
+// A "7" with its arm joined to the stem.
+const std::vector<std::string> kSeven = {
+    "##########", "##########", "......##..", ".....##...", ".....##...",
+    "....##....", "....##....", "...##.....", "...##.....", "..##......",
+};
+// Brackets 20 rows tall: a stem whose arms leave it at a corner the
+// threshold rounded off by a pixel, and one whose ends bend in over their
+// last rows as a squarely drawn parenthesis does (24 px Jura).
+std::vector<std::string> BracketRows(bool round) {
+    std::vector<std::string> rows(20, "###...");
+    if (round) {
+        rows[0] = rows[19] = "...###";
+        rows[1] = rows[18] = ".####.";
+    } else {
+        rows[0] = rows[19] = ".#####";
+        rows[1] = rows[18] = "######";
+    }
+    return rows;
+}
+std::vector<std::string> Mirrored(std::vector<std::string> rows) {
+    for (auto& row : rows) std::reverse(row.begin(), row.end());
+    return rows;
+}
+
+// An apostrophe read as a stem letter: a stroke between two letters of its
+// word whose foot stands above the middle of the small letters and whose
+// top rises over them is the apostrophe ("donlt", "Itls"). A stem on the
+// baseline, a stroke that ends the word, a raised mark no higher than the
+// small letters (an "r"'s arm) and one as wide as it is tall stay.
+TEST_F(WordCorrection, RaisedStrokesBetweenLettersAreApostrophes) {
+    const struct {
+        const char* name;
+        const char* text;
+        size_t at;
+        int bottom, top, width;
+        const char* expected;
+    } cases[] = {
+        {"raised stroke in a contraction", "donlt", 3, 8, 20, 3, "don't"},
+        {"raised stroke read as a capital", "ItIs", 2, 9, 19, 2, "It's"},
+        {"raised stroke read as a one", "O1Neill", 1, 10, 20, 3, "O'Neill"},
+        {"stem on the baseline", "donlt", 3, 0, 20, 3, "donlt"},
+        {"stem with its foot in the lower half", "donlt", 3, 5, 20, 3, "donlt"},
+        {"stroke at the end of a word", "donl", 3, 8, 20, 3, "donl"},
+        {"raised mark no higher than the small letters", "donlt", 3, 8, 12, 3, "donlt"},
+        {"raised mark as wide as it is tall", "donlt", 3, 8, 16, 9, "donlt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 3));
+        CharNode* glyph = line->firstChild;
+        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = IsCapital(n) ? 20 : 12, n->bottom = 0;
+        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
+        glyph->bottom = static_cast<int16_t>(c.bottom);
+        glyph->top = static_cast<int16_t>(c.top);
+        glyph->left = static_cast<int16_t>(glyph->left + 3);
+        glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        context.metrics.top = 20;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A percent sign whose rings stand apart from its slash: after a figure, a
+// glyph holding a dot at the upper left and one at the lower right beside
+// its slash is "%" whatever it reads ("71z"); one holding the upper dot
+// only, with a small piece beside it below its middle, is one "%" with the
+// piece ("1007."), as is a glyph read "%" with a ring read "0" there
+// ("100%0"). A "7" of one piece before a full stop, a glyph read "%"
+// before one, the pieces after a letter, and the dot and slash with the
+// piece beside its top stay.
+TEST_F(WordCorrection, PercentSignsWithRingsApartFromTheSlash) {
+    enum class Ink { kPercent, kDotAndSlash, kSeven };
+    const struct {
+        const char* name;
+        const char* text;
+        Ink ink;
+        int pieceBottom, pieceTop;  // the glyph after the drawn one
+        const char* expected;
+    } cases[] = {
+        {"three pieces read as a letter", "71z_to", Ink::kPercent, 0, 0, "71% to"},
+        {"three pieces read as a figure", "718", Ink::kPercent, 0, 0, "71%"},
+        {"upper dot and slash beside the lower dot", "1007.", Ink::kDotAndSlash, 0, 2, "100%"},
+        {"upper dot and slash beside a low ring", "4.27o", Ink::kDotAndSlash, 0, 3, "4.2%"},
+        {"a seven before a full stop", "1997.", Ink::kSeven, 0, 2, "1997."},
+        {"a percent sign read before a full stop", "2.5%.", Ink::kDotAndSlash, 0, 2, "2.5%."},
+        {"a percent sign read before its lower ring", "2.5%0", Ink::kDotAndSlash, 0, 4, "2.5%"},
+        {"pieces after a letter", "ab7.", Ink::kDotAndSlash, 0, 2, "ab7."},
+        {"piece beside the top", "1007'", Ink::kDotAndSlash, 8, 10, "1007'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t length = std::strlen(c.text);
+        Glyphs(c.text, Lefts(length, 1));
+        CharNode* glyph = line->firstChild;
+        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = 11, n->bottom = 0;
+        const bool pieceAfter = c.ink != Ink::kPercent;
+        const size_t at = pieceAfter ? length - 2 : length - (c.text[length - 3] == '_' ? 4 : 1);
+        for (size_t i = 0; i < at; ++i) glyph = glyph->next;
+        // Every drawing reaches row 11, the small letters' top.
+        glyph->bottom = c.ink == Ink::kPercent ? 0 : 2;
+        Draw(glyph, c.ink == Ink::kPercent ? kPercentOfDots : c.ink == Ink::kDotAndSlash ? kDotAndSlash : kSeven);
+        if (pieceAfter) {
+            CharNode* piece = glyph->next;
+            piece->left = static_cast<int16_t>(glyph->right + 1);
+            piece->right = static_cast<int16_t>(piece->left + 2);
+            piece->bottom = static_cast<int16_t>(c.pieceBottom);
+            piece->top = static_cast<int16_t>(c.pieceTop);
+        }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 11;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// Brackets round or square by their ends: a "[" and "]" whose ends bend in
+// over their last rows are parentheses, ones whose arms leave the stem at
+// a corner stay. A pair of two kinds takes the kind its ends show, the
+// round one where they show none ("(212]"); brackets without a bitmap
+// that pair stay as read.
+TEST_F(WordCorrection, BracketsRoundOrSquareByTheirEnds) {
+    enum class Ends { kNone, kSquare, kRound };
+    const struct {
+        const char* name;
+        const char* text;
+        Ends open, close;
+        const char* expected;
+    } cases[] = {
+        {"squarely drawn parentheses", "[212]", Ends::kRound, Ends::kRound, "(212)"},
+        {"square brackets", "[212]", Ends::kSquare, Ends::kSquare, "[212]"},
+        {"a pair of two kinds, unknown ends", "(212]", Ends::kNone, Ends::kNone, "(212)"},
+        {"a pair of two kinds, square ends", "(212]", Ends::kSquare, Ends::kSquare, "[212]"},
+        {"a square bracket closing a round one", "(212]", Ends::kRound, Ends::kSquare, "(212]"},
+        {"brackets of one kind without bitmaps", "[212]", Ends::kNone, Ends::kNone, "[212]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        CharNode* open = line->firstChild;
+        CharNode* close = open;
+        while (close->next != nullptr) close = close->next;
+        for (CharNode* n = open; n != nullptr; n = n->next) n->top = 20, n->bottom = 0;
+        for (const auto& [glyph, ends, opening] : {std::tuple{open, c.open, true}, std::tuple{close, c.close, false}}) {
+            if (ends == Ends::kNone) continue;
+            const std::vector<std::string> rows = BracketRows(ends == Ends::kRound);
+            glyph->bottom = -2;
+            Draw(glyph, opening ? rows : Mirrored(rows));
+        }
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 12;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// A colon or semicolon whose dots stand apart reads as two marks: two marks
+// whose columns overlap, one above the other within the small letters, are
+// ";" over a comma and ":" over a stop. A closing quote after a comma rises
+// above the small letters and stays; two stops side by side stay.
+TEST_F(WordCorrection, StackedMarksAreColonsAndSemicolons) {
+    const struct {
+        const char* name;
+        const char* marks;
+        int upperBottom, upperTop, lowerBottom, lowerTop;
+        bool overlap;
+        const char* expected;
+    } cases[] = {
+        {"dot over a comma", ",.", 8, 11, -3, 2, true, "minutes;"},
+        {"dot read as a quote over a comma", ",\"", 8, 11, -3, 2, true, "minutes;"},
+        {"dot over a stop", "..", 8, 11, 0, 2, true, "Four:"},
+        {"quote after a comma", ",\"", 14, 20, -3, 2, true, "minutes,\""},
+        {"stops side by side", "..", 8, 11, 0, 2, false, "Four.."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string word = c.marks[1] == '.' && c.marks[0] == '.' ? "Four" : "minutes";
+        const std::string text = word + c.marks;
+        Glyphs(text, Lefts(text.size(), 1));
+        CharNode* lower = line->firstChild;
+        for (size_t i = 0; i < word.size(); ++i)
+            lower->top = IsCapital(lower) ? 20 : 11, lower->bottom = 0, lower = lower->next;
+        CharNode* upper = lower->next;
+        lower->bottom = static_cast<int16_t>(c.lowerBottom), lower->top = static_cast<int16_t>(c.lowerTop);
+        upper->bottom = static_cast<int16_t>(c.upperBottom), upper->top = static_cast<int16_t>(c.upperTop);
+        lower->right = static_cast<int16_t>(lower->left + 2);
+        upper->left = static_cast<int16_t>(c.overlap ? lower->left : lower->right + 2);
+        upper->right = static_cast<int16_t>(upper->left + 2);
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = 11;
+        context.metrics.top = 20;
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
 }
 
 }  // namespace
