@@ -609,6 +609,27 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
             }
         }
     }
+    // Large type under strong noise is made again cut thicker, as the line
+    // call makes it; every other cut is then as much thicker.
+    int cutShift = 0;
+    if (const int shift = LargeNoisyCutShift(firstCut, reinterpret_cast<const LayoutTree*>(tree.get())); shift != 0) {
+        int32_t thickerDoubled = doubled;
+        BITMAPPTR thicker;
+        if (MakeGroupWorkImage(width, height, bitCount, pixels, box, &thickerDoubled, &thicker, &preparation,
+                               firstCut + shift, partsBlurredInk) == 0) {
+            BlockPtr thickerBlock(thicker.header, &std::free);
+            MaskGroupImage(&thicker, doubled, &copy.record, copy.memberData());
+            uint8_t* thickerTreeBlock = nullptr;
+            const int32_t thickerFound = FindPhraseLines(&thicker, mask, &thickerTreeBlock);
+            BlockPtr thickerTree(thickerTreeBlock, &std::free);
+            if (thickerFound >= 0) {
+                image = thicker;
+                imageBlock.swap(thickerBlock);
+                tree.swap(thickerTree);
+                cutShift = shift;
+            }
+        }
+    }
 
     int32_t s = kStatusFailed;
     {
@@ -623,7 +644,7 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
             const auto makeCut = [&](int cut, CutWork* other) {
                 if (OcrTestCancel() ||
                     BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image, kMostPaperBorder,
-                                      cut, &preparation, false, partsBlurredInk) < 0)
+                                      cut + cutShift, &preparation, false, partsBlurredInk) < 0)
                     return false;
                 MaskGroupImage(&other->image, doubled, &copy.record, copy.memberData());
                 return FindPhraseLines(&other->image, mask, &other->tree) >= 0;

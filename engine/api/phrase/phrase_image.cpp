@@ -28,6 +28,7 @@ struct RegionWork : CutWork {
     LinePreparation preparation;   // measured when the work image was binarised here
     int firstCut = 0;              // the cut the work image was made with (FirstReadingCut)
     bool partsBlurredInk = false;  // made and cut with its blurred ink parted (PartsBlurredInk)
+    int cutShift = 0;              // added to every cut (LargeNoisyCutShift)
 };
 
 // The rectangle kept inside the picture on the sides a caller overshoots:
@@ -85,6 +86,19 @@ int32_t PrepareRegion(int32_t width, int32_t height, int32_t bitCount, const uin
             work->partsBlurredInk = true;
         }
     }
+    // Large type under strong noise is made again cut thicker, so the thin
+    // joins of its letters stay whole.
+    if (const int shift = LargeNoisyCutShift(work->firstCut, reinterpret_cast<const LayoutTree*>(work->tree));
+        shift != 0) {
+        CutWork thicker;
+        if (BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &thicker.image, kMostPaperBorder,
+                              work->firstCut + shift, &work->preparation, true, work->partsBlurredInk) >= 0 &&
+            FindPhraseLines(&thicker.image, modeMask, &thicker.tree) >= 0) {
+            std::swap(work->image, thicker.image);
+            std::swap(work->tree, thicker.tree);
+            work->cutShift = shift;
+        }
+    }
     return kStatusOk;
 }
 
@@ -104,7 +118,8 @@ bool ReadRegionUnderCuts(int32_t width, int32_t height, int32_t bitCount, const 
             reinterpret_cast<LayoutTree*>(work.tree), work.image, modeMask,
             [&](int cut, CutWork* other) {
                 return BinarizeWorkImage(width, height, bitCount, pixels, rect, true, 0, &other->image,
-                                         kMostPaperBorder, cut, &work.preparation, true, work.partsBlurredInk) >= 0 &&
+                                         kMostPaperBorder, cut + work.cutShift, &work.preparation, true,
+                                         work.partsBlurredInk) >= 0 &&
                        FindPhraseLines(&other->image, modeMask, &other->tree) >= 0;
             },
             work.firstCut, CrispInk(work.preparation));

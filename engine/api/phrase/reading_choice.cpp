@@ -1082,6 +1082,22 @@ bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t b
     return AllLinesLowerThan(tree, kSmallestCutLineHeight);
 }
 
+int LargeNoisyCutShift(int firstCut, const LayoutTree* tree) {
+    if (firstCut != kStrongNoiseCut || tree == nullptr) return 0;
+    int lowest = -1;
+    for (const LayoutNode* group = tree->firstGroup; group != nullptr; group = group->next) {
+        for (const LayoutNode* line = group->child; line != nullptr; line = line->next) {
+            const int height = line->box.top - line->box.bottom + 1;
+            if (lowest < 0 || height < lowest) lowest = height;
+        }
+    }
+    if (lowest < 0) return 0;
+    const int height = lowest / 2;  // picture pixels of the doubled work image
+    return std::clamp(
+        (height - kLargeNoisyCutHeight) * kLargeNoisyCutShift / (kLargeNoisyCutFullHeight - kLargeNoisyCutHeight), 0,
+        kLargeNoisyCutShift);
+}
+
 std::vector<int> OtherReadingCuts(int firstCut, const LayoutTree* tree, bool crispInk) {
     if (firstCut != kStrongNoiseCut) {
         const bool smallest = AllLinesLowerThan(tree, kSmallestCutLineHeight);

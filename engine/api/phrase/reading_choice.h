@@ -121,6 +121,27 @@ bool ReadsUnderOtherCuts(const LinePreparation& preparation, bool doubled, int32
 bool PartsBlurredInk(const LinePreparation& preparation, bool doubled, int32_t bitCount, uint32_t modeMask,
                      const LayoutTree* tree);
 
+// Large type under strong noise is cut thicker. The cuts of a poor scan
+// (kStrongNoiseCut and its others) keep the gaps between the close letters
+// of small type open, where the smoothed blur fills them as dark as the
+// strokes; in type whose lines are kLargeNoisyCutHeight picture pixels tall
+// and more (24 px type and up) those gaps are several pixels wide and stay
+// open at any cut, while the thin joins of a light face (the arch of an "n"
+// or "m" leaving its stem, the hairlines of an old-style serif) are the
+// lightest ink left after the smoothing and break at the mean grey of the
+// ink ("in" read "ill", "The" read "Th"). Every cut of such a region moves
+// toward the paper by this many percent (added to the cut), growing from 0
+// at kLargeNoisyCutHeight to kLargeNoisyCutShift at kLargeNoisyCutFullHeight
+// (32 px type).
+inline constexpr int kLargeNoisyCutHeight = 24;
+inline constexpr int kLargeNoisyCutFullHeight = 36;
+inline constexpr int kLargeNoisyCutShift = 100;
+// The shift of every cut of a region (added to FirstReadingCut and to the
+// cuts of OtherReadingCuts) for its lines found on the work image, `tree`:
+// for a region whose first cut is kStrongNoiseCut, by the height of its
+// lowest line (in picture pixels, half the doubled height), else 0.
+int LargeNoisyCutShift(int firstCut, const LayoutTree* tree);
+
 // The work image of a region under one cut and its line tree, freed with it.
 struct CutWork {
     BITMAPPTR image{};

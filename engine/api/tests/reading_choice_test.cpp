@@ -354,6 +354,37 @@ TEST_F(ReadingChoice, OtherCutsOfSmallType) {
     }
 }
 
+// How far every cut of a poor scan moves toward the paper: not at all for
+// type lower than kLargeNoisyCutHeight picture pixels, whose close letters
+// the smoothed blur joins, the whole shift from kLargeNoisyCutFullHeight on,
+// in proportion between; by the lowest line of the region, and only for a
+// region cut for strong noise.
+TEST_F(ReadingChoice, LargeNoisyTypeCutThicker) {
+    constexpr int kLow = 2 * engine::kLargeNoisyCutHeight, kFull = 2 * engine::kLargeNoisyCutFullHeight;
+    constexpr int kMiddle = (kLow + kFull) / 2, kShift = engine::kLargeNoisyCutShift;
+    constexpr int kStrong = engine::kStrongNoiseCut;
+    struct Case {
+        const char* reason;
+        int firstCut;
+        std::vector<int> lineHeights;
+        int expected;
+    };
+    const Case cases[] = {
+        {"small type", kStrong, {2 * engine::kSmallCutLineHeight}, 0},
+        {"just below the large type", kStrong, {kLow + 1}, 0},
+        {"between the heights", kStrong, {kMiddle}, kShift / 2},
+        {"large type", kStrong, {kFull}, kShift},
+        {"larger still", kStrong, {3 * kFull}, kShift},
+        {"a small line beside large ones", kStrong, {kFull, 2 * engine::kSmallCutLineHeight, kFull}, 0},
+        {"no line found", kStrong, {}, 0},
+        {"large type cut at the mean grey (not a poor scan)", 0, {kFull}, 0},
+    };
+    for (const Case& c : cases) {
+        const LineTree lines(c.lineHeights);
+        EXPECT_EQ(engine::LargeNoisyCutShift(c.firstCut, &lines.tree), c.expected) << c.reason;
+    }
+}
+
 // Which regions are made and cut with their blurred ink parted at its light
 // valleys: the smallest type of a doubled grey or colour picture measured
 // blurred, not in a CJK language.
