@@ -227,20 +227,44 @@ bool WholeMakesKnownWord(LineContext& context, const CharNode* p) {
 }
 
 // Whether the word that holds the pieces from after `before` to `last` is
-// one the word list knows (pieces read as figures or marks never are).
+// one the word list knows (pieces read as figures or marks never are). A
+// stem read "1", "|", "I", "i" or "l" is tried as "l" and as "i" (the
+// halves of an "ll" read "1l"), and a word opened by a piece read as a
+// capital also capitalised ("Anna").
 bool PiecesMakeKnownWord(LineContext& context, const CharNode* before, const CharNode* last) {
     const LangModule& module = *context.module;
     const CharNode* first = before != nullptr ? before->next : context.line->firstChild;
     if (first == nullptr || first == last) return false;
-    for (const CharNode* n = first;; n = n->next) {
-        const uint16_t letter = LetterOf(module, n->classes[0]);
-        if (n->space || letter >= 0x80 || !std::isalpha(letter)) return false;
-        if (n == last) break;
-    }
     char text[kMaxWordText + 8] = {};
     int position = 0, length = 0;
     WordTemplateForSplit(module, first, text, &position, &length, 1);
-    return length > 1 && KnownWord(context, text) == 1;
+    if (length < 2) return false;
+    std::vector<int> stems;
+    int at = position;
+    for (const CharNode* n = first;; n = n->next, ++at) {
+        const uint16_t letter = LetterOf(module, n->classes[0]);
+        if (n->space || at >= length) return false;
+        if (CodeIn(letter, "1|Iil")) {
+            stems.push_back(at);
+        } else if (letter >= 0x80 || !std::isalpha(letter)) {
+            return false;
+        }
+        if (n == last) break;
+    }
+    const uint16_t opening = LetterOf(module, first->classes[0]);
+    const bool capital = position == 0 && opening < 0x80 && std::isupper(opening);
+    const int tried = std::min<int>(static_cast<int>(stems.size()), 2);
+    for (int mask = 0; mask < (1 << tried); ++mask) {
+        for (int k = 0; k < tried; ++k) text[stems[static_cast<size_t>(k)]] = (mask >> k) & 1 ? 'i' : 'l';
+        if (KnownWord(context, text) == 1) return true;
+        if (!capital) continue;
+        const char small = text[0];
+        text[0] = static_cast<char>(std::toupper(small));
+        const bool known = KnownWord(context, text) == 1;
+        text[0] = small;
+        if (known) return true;
+    }
+    return false;
 }
 
 // A node made from columns a..b of p, recognised whole; `prev` and `next`
