@@ -2030,7 +2030,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         LayoutTree::ReleaseChar(context.tree, q);
     }
     modules::CaseShownByHangAndHeight(line);
-    modules::NearTiesTakeTheCaseOfTheirPlace(line);
+    modules::NearTiesTakeTheCaseOfTheirPlace(line,
+                                             [&context](const std::string& word) { return Valid(context, word); });
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }
