@@ -292,7 +292,8 @@ void CaseShownByHangAndHeight(CharNode* line) {
     }
 }
 
-void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed) {
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed,
+                                     bool lowerInsideSentence) {
     if (line == nullptr) return;
     const CaseHeights heights = MeasureCaseHeights(line, CodeOfFirst);
     const auto letter = [](const CharNode* n) {
@@ -335,6 +336,9 @@ void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(co
             bool capital = verdict > 0;
             if (verdict == 0) capital = ListedOnlyCapitalised(n, listed) || OpensSentence(n, CodeOfFirst);
             if (capital != small(code)) continue;
+            // Where the sentence may not lower a capital (German nouns, or
+            // names no word list tells) only the height lowers one.
+            if (!capital && verdict == 0 && !lowerInsideSentence) continue;
             // A word of capitals keeps them ("ISBN").
             if (!capital && !small(n->next->classes[0])) continue;
             TakeCode(n, other);

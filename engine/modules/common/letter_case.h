@@ -85,6 +85,10 @@ void CaseShownByHangAndHeight(CharNode* line);
 // apostrophe and a letter with its capital within 30 per cent is "I"
 // ("I'll"). The letters drawn alike in both cases, the hanging "p" and "y"
 // and the "J" are left to the passes for them.
-void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed = nullptr);
+// Without `lowerInsideSentence` the sentence never lowers a word's first
+// letter, only its height does: for German, which writes its nouns with a
+// capital, and where no word list tells names from words.
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed = nullptr,
+                                     bool lowerInsideSentence = true);
 
 }  // namespace engine::modules

@@ -2134,6 +2134,32 @@ TEST_F(WordCorrection, NearTiesTakeTheCaseOfTheirPlace) {
         modules::NearTiesTakeTheCaseOfTheirPlace(line, listed);
         EXPECT_EQ(Text(true), c.expected);
     }
+    // Where the sentence may not lower a word's first letter (German nouns,
+    // names no word list tells) a near tie keeps its capital; the height
+    // still lowers one.
+    const struct {
+        const char* text;
+        int top;
+        char first, second;
+        const char* expected;
+    } nouns[] = {
+        {"die_Kinder", 20, 'K', 'k', "die Kinder"},
+        {"die_Mutter", 12, 'M', 'm', "die mutter"},
+    };
+    for (const auto& c : nouns) {
+        SCOPED_TRACE(c.text);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        for (CharNode* g = line->firstChild; g; g = g->next)
+            g->top = std::isupper(static_cast<unsigned char>(g->classes[0])) ||
+                             std::strchr("bdfhklt", static_cast<char>(g->classes[0])) != nullptr
+                         ? 20
+                         : 12;
+        CharNode* n = line->firstChild->next->next->next->next;
+        n->top = static_cast<int16_t>(c.top);
+        SetCandidates(n, {{c.first, 1000}, {c.second, 1010}});
+        modules::NearTiesTakeTheCaseOfTheirPlace(line, nullptr, false);
+        EXPECT_EQ(Text(true), c.expected);
+    }
 }
 
 // A glyph read "t" no higher than the small letters is an "r" whose arm
