@@ -2,7 +2,9 @@
 #include "modules/common/letter_case.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,9 @@ constexpr char kSureSmall[] = "aemnr";
 constexpr char kSureCapitals[] = "ABDEFHLMNRT";
 constexpr char kSizeOnlySmall[] = "cosvwxz";
 constexpr char kSizeOnlyCapitals[] = "COSVWXZ";
+// Letters of the small letters' band whose capitals stand taller and are
+// drawn otherwise.
+constexpr char kBandLetters[] = "aemnruAEMNRU";
 
 int GlyphRows(const CharNode* n) {
     return std::abs(n->top - n->bottom) + 1;
@@ -181,11 +186,42 @@ int FootNear(const CharNode* line, const CharNode* at, bool* found) {
 // A first distance the classifier gives a glyph it reads plainly.
 constexpr uint32_t kWellRead = 1600;
 
+// Whether the classifier reads the glyph as its first letter clearly: well,
+// or a little less well with every other letter far behind (the tall "n"
+// of a face whose capital "N" is drawn so, which no learnt "N" is like).
+bool ReadClearly(const CharNode* n) {
+    if (n->distances[0] < kWellRead) return true;
+    if (n->distances[0] >= 5 * kWellRead / 4) return false;
+    const uint16_t first = n->classes[0];
+    const auto folded = [](uint16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint16_t>(c + ('a' - 'A')) : c; };
+    const int count = std::min<int>(n->candidateCount, kCandidateSlots);
+    for (int k = 1; k < count; ++k)
+        if (folded(n->classes[k]) != folded(first)) return 10u * n->distances[k] >= 14u * n->distances[0];
+    return true;
+}
+
 bool HasCandidate(const CharNode* n, uint16_t code) {
     const int count = std::min<int>(n->candidateCount, kCandidateSlots);
     for (int k = 1; k < count; ++k)
         if (n->classes[k] == code) return true;
     return false;
+}
+
+// Whether the word that begins at glyph `first` (its letters up to the
+// first glyph that is none) is one the word list holds only with a capital
+// ("Friday", "June"): a word of three letters or more, listed capitalised
+// and not in small letters.
+bool ListedOnlyCapitalised(const CharNode* first, const std::function<bool(const std::string&)>& listed) {
+    if (!listed) return false;
+    std::string word;
+    for (const CharNode* n = first; n != nullptr && !n->space && n->candidateCount > 0 && IsAsciiLetter(n->classes[0]);
+         n = n->next)
+        word += static_cast<char>(n->classes[0]);
+    if (word.size() < 3) return false;
+    word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    if (listed(word)) return false;
+    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return listed(word);
 }
 
 }  // namespace
@@ -211,7 +247,7 @@ void CaseShownByHangAndHeight(CharNode* line) {
         const uint16_t code = n->classes[0];
         const bool hanging = line_support::CodeIn(code, "pyPY");
         const bool ownCapital = line_support::CodeIn(code, "aemnruAEMNRU");
-        if (!hanging && !ownCapital) continue;
+        if (!hanging && !ownCapital && code != 'J') continue;
         bool found = false;
         const int foot = FootNear(line, n, &found);
         if (!found) continue;
@@ -220,6 +256,13 @@ void CaseShownByHangAndHeight(CharNode* line) {
         const int hang = foot - low, above = high - foot + 1;
         const bool small = code >= 'a' && code <= 'z';
         const uint16_t other = static_cast<uint16_t>(small ? code - ('a' - 'A') : code + ('a' - 'A'));
+        if (code == 'J') {
+            // A "J" stands as tall as the capitals, whether or not it hangs;
+            // a glyph read so whose top stops at the small letters' is a
+            // "j" whose dot stood apart.
+            if (CaseBySizeVerdict(heights, above) < 0 && HasCandidate(n, other)) TakeCode(n, other);
+            continue;
+        }
         if (hanging) {
             // A small "p" or "y" hangs below the baseline, its capital
             // stands on it: a glyph whose ink reaches a quarter of the
@@ -242,22 +285,24 @@ void CaseShownByHangAndHeight(CharNode* line) {
         // the arch, and reads so.
         const int verdict = CaseBySizeVerdict(heights, above);
         if (small && std::abs(hang) * 10 <= s && verdict > 0 && !smallLetter(n->prev) &&
-            (HasCandidate(n, other) || n->distances[0] < kWellRead))
+            (HasCandidate(n, other) || ReadClearly(n)))
             TakeCode(n, other);
         else if (!small && verdict < 0 && std::abs(hang) * 10 <= s && HasCandidate(n, other))
             TakeCode(n, other);
     }
 }
 
-void NearTiesTakeTheCaseOfTheirPlace(CharNode* line) {
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed,
+                                     bool lowerInsideSentence) {
     if (line == nullptr) return;
+    const CaseHeights heights = MeasureCaseHeights(line, CodeOfFirst);
     const auto letter = [](const CharNode* n) {
         return n != nullptr && !n->space && n->candidateCount > 0 && IsAsciiLetter(n->classes[0]);
     };
     const auto small = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
     for (CharNode* n = line->firstChild; n != nullptr; n = n->next) {
         if (!letter(n) || line_support::CodeIn(n->classes[0], kSizeOnlySmall) ||
-            line_support::CodeIn(n->classes[0], kSizeOnlyCapitals) || line_support::CodeIn(n->classes[0], "IJijlpyPY"))
+            line_support::CodeIn(n->classes[0], kSizeOnlyCapitals) || line_support::CodeIn(n->classes[0], "JjpyPY"))
             continue;
         const uint16_t code = n->classes[0];
         const uint16_t other = static_cast<uint16_t>(small(code) ? code - ('a' - 'A') : code + ('a' - 'A'));
@@ -272,12 +317,30 @@ void NearTiesTakeTheCaseOfTheirPlace(CharNode* line) {
         }
         if (twin == 0) continue;
         const bool wordStart = !letter(n->prev) && letter(n->next);
-        const bool insideSmallWord = letter(n->prev) && small(n->prev->classes[0]) && !small(code);
+        const bool stroke = code == 'i' || code == 'I';
+        // A capital between small letters, not a stroke ("I" and "l" are
+        // told apart by other passes).
+        const bool insideSmallWord = letter(n->prev) && small(n->prev->classes[0]) && !small(code) && !stroke;
+        // "I'm", "I'll", "I'd", "I've": no English word opens "i'".
+        if (code == 'i' && !letter(n->prev) && n->next != nullptr && !n->next->space && n->next->classes[0] == '\'' &&
+            letter(n->next->next) && 100u * twin <= 130u * same) {
+            TakeCode(n, other);
+            continue;
+        }
         if (wordStart && 100u * twin <= 106u * same) {
-            // Two readings as near as the classifier can tell: the word's
-            // place in its sentence decides.
-            const bool capital = OpensSentence(n, CodeOfFirst);
+            // Two readings as near as the classifier can tell: a letter of
+            // the small letters' band ("m" and "M") takes the case its
+            // height shows, where it shows one; otherwise the word's place
+            // in its sentence decides.
+            const int verdict = line_support::CodeIn(code, kBandLetters) ? CaseBySizeVerdict(heights, GlyphRows(n)) : 0;
+            bool capital = verdict > 0;
+            if (verdict == 0) capital = ListedOnlyCapitalised(n, listed) || OpensSentence(n, CodeOfFirst);
             if (capital != small(code)) continue;
+            // Where the sentence may not lower a capital (German nouns, or
+            // names no word list tells) only the height lowers one.
+            if (!capital && verdict == 0 && !lowerInsideSentence) continue;
+            // A word of capitals keeps them ("ISBN").
+            if (!capital && !small(n->next->classes[0])) continue;
             TakeCode(n, other);
         } else if (insideSmallWord && 100u * twin <= 130u * same &&
                    (letter(n->next) || n->next == nullptr || n->next->space)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "modules/common/char_node_store.h"
 
@@ -61,20 +62,33 @@ void SizeOnlyLettersTakeTheirCase(CharNode* line);
 // letter); a glyph read as a small letter of the small letters' band
 // ("a e m n r u") standing as tall as the capitals is that capital at a
 // word's start or after a capital, where the classifier offers it or reads
-// the glyph well; one read as such a capital as short as the small letters
-// is the small letter where the classifier offers it. A letter among
-// figures alone is left ("10p"); one of an abbreviation ("p.m.") is not.
-// The baseline is that of the nearest letters standing on it in both
-// cases.
+// the glyph clearly (well, or nearly so with every other letter far
+// behind); one read as such a capital as short as the small letters is the
+// small letter where the classifier offers it, and so is a glyph read "J"
+// whose top stops at the small letters' (a "j" whose dot stood apart). A
+// letter among figures alone is left ("10p"); one of an abbreviation
+// ("p.m.") is not. The baseline is that of the nearest letters standing on
+// it in both cases.
 void CaseShownByHangAndHeight(CharNode* line);
 
 // The case of a letter the classifier reads nearly as well in both cases
-// (within 6 per cent) at a word's start follows the word's place: the
-// capital where it opens a sentence, the small letter inside one. A
-// capital after a small letter whose small letter the classifier gives
-// within 30 per cent is that small letter. The letters drawn alike in both
-// cases, the hanging "p" and "y" and the strokes (I J l) are left to the
-// passes for them.
-void NearTiesTakeTheCaseOfTheirPlace(CharNode* line);
+// (within 6 per cent) at a word's start follows the glyph's height where
+// the letter's two cases differ in it ("m" and "M": a glyph as tall as the
+// line's capitals is the capital, one as short as its small letters the
+// small letter), else the word's place: the capital where it opens a
+// sentence, the small letter inside one; a word of capitals keeps them.
+// Where `listed` (a word-list check) is given, a word it holds only
+// capitalised ("Friday") takes the capital wherever it stands, unless the
+// height shows otherwise. A capital after a small letter whose small letter
+// the classifier gives within 30 per cent is that small letter, but for an
+// "I" (the passes for strokes tell it from "l"). An "i" before an
+// apostrophe and a letter with its capital within 30 per cent is "I"
+// ("I'll"). The letters drawn alike in both cases, the hanging "p" and "y"
+// and the "J" are left to the passes for them.
+// Without `lowerInsideSentence` the sentence never lowers a word's first
+// letter, only its height does: for German, which writes its nouns with a
+// capital, and where no word list tells names from words.
+void NearTiesTakeTheCaseOfTheirPlace(CharNode* line, const std::function<bool(const std::string&)>& listed = nullptr,
+                                     bool lowerInsideSentence = true);
 
 }  // namespace engine::modules

@@ -2209,7 +2209,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     RoundOrSquareBrackets(context);
     StackedMarksAsColons(context);
     modules::CaseShownByHangAndHeight(line);
-    modules::NearTiesTakeTheCaseOfTheirPlace(line);
+    modules::NearTiesTakeTheCaseOfTheirPlace(line,
+                                             [&context](const std::string& word) { return Valid(context, word); });
     modules::SizeOnlyLettersTakeTheirCase(line);
     return true;
 }

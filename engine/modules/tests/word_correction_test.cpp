@@ -2060,10 +2060,14 @@ TEST_F(WordCorrection, CaseShownByHangAndHeight) {
         {"the_no_one", 4, 0, 20, {{'n', 1200}, {'o', 1900}}, "the No one", "a tall n read well"},
         {"the_no_one", 4, 0, 20, {{'n', 2000}, {'o', 2100}}, "the no one", "a tall n read poorly, no N offered"},
         {"the_no_one", 4, 0, 20, {{'n', 2000}, {'N', 2100}}, "the No one", "a tall n with the N offered"},
+        {"the_no_one", 4, 0, 20, {{'n', 1650}, {'o', 2400}}, "the No one", "a tall n nearly well read, all else far"},
+        {"the_no_one", 4, 0, 20, {{'n', 1700}, {'o', 2000}}, "the no one", "a tall n nearly well read, an o near"},
         {"ISBn_name", 3, 0, 20, {{'n', 1200}}, "ISBN name", "a tall n after a capital"},
         {"the_am", 5, 0, 20, {{'m', 1200}}, "the am", "a tall m after a small letter stays"},
         {"the_oNe", 5, 0, 12, {{'N', 1200}, {'n', 1300}}, "the one", "a short N with the n offered"},
         {"the_oNe", 5, 0, 12, {{'N', 1200}}, "the oNe", "a short N with no n offered"},
+        {"your_Journey", 5, -4, 12, {{'J', 2060}, {'j', 3100}}, "your journey", "a J no taller than the small letters"},
+        {"see_Jones", 4, -4, 20, {{'J', 2060}, {'j', 3100}}, "see Jones", "a hanging J as tall as the capitals"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -2086,34 +2090,87 @@ TEST_F(WordCorrection, CaseShownByHangAndHeight) {
 }
 
 // A letter read nearly as well in both cases at a word's start takes the
-// case of its place in the sentence; a capital after a small letter whose
-// small letter is offered near it is that small letter.
+// case its height shows where its two cases differ in height, else the case
+// of its place in the sentence; a capital after a small letter whose small
+// letter is offered near it is that small letter. Small letters stand on
+// row 0 up to 12, capitals and ascenders up to 20; the marked glyph's top
+// is `top`.
 TEST_F(WordCorrection, NearTiesTakeTheCaseOfTheirPlace) {
     const struct {
         const char* text;
         size_t at;
+        int top;
         std::vector<std::pair<char, uint16_t>> candidates;
         const char* expected;
         const char* reason;
     } cases[] = {
-        {"the_First", 4, {{'F', 2472}, {'f', 2492}}, "the first", "a near tie inside a sentence"},
-        {"figure_2", 0, {{'f', 2461}, {'F', 2522}}, "Figure 2", "a near tie opening the line"},
-        {"Go._first", 4, {{'f', 2461}, {'F', 2522}}, "Go. First", "a near tie after a full stop"},
-        {"the_First", 4, {{'F', 2000}, {'f', 2492}}, "the First", "the capital read clearly"},
-        {"the_First", 4, {{'{', 2119}, {'F', 2472}, {'f', 2492}}, "the first", "a bracket given the capital"},
-        {"reMain", 2, {{'M', 1000}, {'m', 1200}}, "remain", "a capital after a small letter, its small letter near"},
-        {"reMain", 2, {{'M', 1000}, {'m', 1500}}, "reMain", "a capital after a small letter read clearly"},
-        {"the_oxen", 4, {{'o', 1000}, {'O', 1010}}, "the oxen", "letters drawn alike are left to their height"},
+        {"the_First", 4, 20, {{'F', 2472}, {'f', 2492}}, "the first", "a near tie inside a sentence"},
+        {"figure_2", 0, 20, {{'f', 2461}, {'F', 2522}}, "Figure 2", "a near tie opening the line"},
+        {"Go._first", 4, 20, {{'f', 2461}, {'F', 2522}}, "Go. First", "a near tie after a full stop"},
+        {"the_First", 4, 20, {{'F', 2000}, {'f', 2492}}, "the First", "the capital read clearly"},
+        {"the_First", 4, 20, {{'{', 2119}, {'F', 2472}, {'f', 2492}}, "the first", "a bracket given the capital"},
+        {"reMain",
+         2,
+         20,
+         {{'M', 1000}, {'m', 1200}},
+         "remain",
+         "a capital after a small letter, its small letter near"},
+        {"reMain", 2, 20, {{'M', 1000}, {'m', 1500}}, "reMain", "a capital after a small letter read clearly"},
+        {"the_oxen", 4, 12, {{'o', 1000}, {'O', 1010}}, "the oxen", "letters drawn alike are left to their height"},
+        {"meeting_May_2", 8, 20, {{'M', 1367}, {'m', 1300}}, "meeting May 2", "a tall M inside a sentence"},
+        {"the_may_2", 4, 20, {{'m', 1300}, {'M', 1367}}, "the May 2", "a tall m read small inside a sentence"},
+        {"Go._Mean", 4, 12, {{'M', 1000}, {'m', 1020}}, "Go. mean", "a short M opening a sentence"},
+        {"let_me", 0, 20, {{'l', 1410}, {'L', 1410}}, "Let me", "an l tied with its capital opening the line"},
+        {"to_Let", 3, 20, {{'L', 1410}, {'l', 1410}}, "to let", "an L tied with its small letter inside a sentence"},
+        {"item_3", 0, 20, {{'i', 1692}, {'I', 1777}}, "Item 3", "an i tied with its capital opening the line"},
+        {"i'll_go", 0, 20, {{'i', 1450}, {'I', 1629}}, "I'll go", "an i before an apostrophe and a letter"},
+        {"the_ISBN", 4, 20, {{'I', 1000}, {'i', 1010}}, "the ISBN", "a word of capitals keeps them"},
+        {"wIll", 1, 20, {{'I', 1000}, {'i', 1100}}, "wIll", "an I inside a word is left to the stroke passes"},
+        {"by_friday", 3, 20, {{'f', 1000}, {'F', 1010}}, "by Friday", "a word listed only capitalised"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         const std::string text = c.text;
         Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* g = line->firstChild; g; g = g->next) {
+            const char code = static_cast<char>(g->classes[0]);
+            g->top =
+                std::isupper(static_cast<unsigned char>(code)) || std::strchr("bdfhklt", code) != nullptr ? 20 : 12;
+        }
         CharNode* n = line->firstChild;
         for (size_t i = 0; i < c.at; ++i) n = n->next;
+        n->top = static_cast<int16_t>(c.top);
         SetCandidates(n, c.candidates);
         if (c.candidates.front().first == '{') n->classes[0] = 'F';
-        modules::NearTiesTakeTheCaseOfTheirPlace(line);
+        // A word list that holds "Friday" only with its capital.
+        const auto listed = [](const std::string& word) { return word != "friday"; };
+        modules::NearTiesTakeTheCaseOfTheirPlace(line, listed);
+        EXPECT_EQ(Text(true), c.expected);
+    }
+    // Where the sentence may not lower a word's first letter (German nouns,
+    // names no word list tells) a near tie keeps its capital; the height
+    // still lowers one.
+    const struct {
+        const char* text;
+        int top;
+        char first, second;
+        const char* expected;
+    } nouns[] = {
+        {"die_Kinder", 20, 'K', 'k', "die Kinder"},
+        {"die_Mutter", 12, 'M', 'm', "die mutter"},
+    };
+    for (const auto& c : nouns) {
+        SCOPED_TRACE(c.text);
+        Glyphs(c.text, Lefts(std::strlen(c.text), 1));
+        for (CharNode* g = line->firstChild; g; g = g->next)
+            g->top = std::isupper(static_cast<unsigned char>(g->classes[0])) ||
+                             std::strchr("bdfhklt", static_cast<char>(g->classes[0])) != nullptr
+                         ? 20
+                         : 12;
+        CharNode* n = line->firstChild->next->next->next->next;
+        n->top = static_cast<int16_t>(c.top);
+        SetCandidates(n, {{c.first, 1000}, {c.second, 1010}});
+        modules::NearTiesTakeTheCaseOfTheirPlace(line, nullptr, false);
         EXPECT_EQ(Text(true), c.expected);
     }
 }

@@ -177,6 +177,10 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     // Parted words are looked up on their own.
     CReadAsTheLinesE(line, languageIndex, true);
     modules::CaseShownByHangAndHeight(line);
+    // A word's first letter is raised where its sentence opens, never
+    // lowered for its place: German writes its nouns with a capital, and
+    // the word lists here do not tell names from words ("Québec").
+    modules::NearTiesTakeTheCaseOfTheirPlace(line, nullptr, false);
     modules::SizeOnlyLettersTakeTheirCase(line);
     StemOfJAsSmallJ(line);
     return true;
