@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "drawn_line.h"
+#include "modules/common/line_letter_shapes.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
-#include "modules/common/line_letter_shapes.h"
 #include "modules/common/shape_rules.h"
 #include "modules/english/english_module.h"
 
@@ -1745,7 +1745,9 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
             line.OfferSecond('o', 'a', c.second);
             line.OfferSecond('e', 'c', c.second);
         }
-        const auto listed = [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        const auto listed = [&](const std::string& w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
         ReadAsTheLinesOwnLetters(line.line, letter, listed);
         EXPECT_EQ(line.Text(), c.expected) << c.name;
     }
