@@ -144,10 +144,11 @@ void ReadAsTheLinesOwnLetters(CharNode* line, const std::function<bool(uint16_t 
             const auto at = std::find(word.glyphs.begin(), word.glyphs.end(), f.first);
             if (at == word.glyphs.end()) continue;
             const size_t i = static_cast<size_t>(at - word.glyphs.begin());
+            // A glyph offered two readings takes neither.
             if (text[i] != word.text[i]) {
                 mine.clear();
                 break;
-            }  // two readings offered: none taken
+            }
             text[i] = f.second;
             mine.push_back(f);
         }
