@@ -16,8 +16,8 @@ namespace {
 struct LetterPair {
     char read, meant;
 };
-constexpr LetterPair kLetterPairs[] = {{'o', 'a'}, {'a', 'o'}, {'e', 'c'}, {'c', 'e'},
-                                       {'t', 'l'}, {'l', 't'}, {'l', 'i'}, {'i', 'l'}};
+constexpr LetterPair kLetterPairs[] = {{'o', 'a'}, {'a', 'o'}, {'e', 'c'}, {'c', 'e'}, {'o', 'e'},
+                                       {'e', 'o'}, {'t', 'l'}, {'l', 't'}, {'l', 'i'}, {'i', 'l'}};
 
 // Two glyphs drawn alike differ by at most this (ShapeDifference), and by
 // at most kLoneAlike when one other word's glyph is enough to go by.

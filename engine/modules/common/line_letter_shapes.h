@@ -13,12 +13,12 @@
 namespace engine::modules {
 
 // Over a line whose glyphs hold codes, for the letter pairs a face draws
-// alike (a/o, c/e, l/t, l/i): a glyph read one of a pair is read as the other
-// when the line's words say its shape is that letter. A glyph speaks for a
-// letter against the other of its pair when its word (a run of glyphs
-// `isLetter` accepts) is listed with that letter in its place and not with
-// the other: read so already, or read as the other in a word `listed`
-// rejects. A glyph read X becomes Y when its word is then listed and
+// alike (a/o, c/e, e/o, l/t, l/i): a glyph read one of a pair is read as
+// the other when the line's words say its shape is that letter. A glyph
+// speaks for a letter against the other of its pair when its word (a run
+// of glyphs `isLetter` accepts) is listed with that letter in its place and
+// not with the other: read so already, or read as the other in a word
+// `listed` rejects. A glyph read X becomes Y when its word is then listed and
 // - the classifier holds Y among its candidates not far behind X (a face it
 //   learnt keeps its reading);
 // - it is drawn as a glyph of another word that speaks for Y is (a few

@@ -1719,9 +1719,11 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
         const char* name;
         std::string text, shapes;
         std::string expected;
-        uint16_t second = 1100;  // the distance of the second reading of each "o" ("a") and "e" ("c"); 0 none
+        uint16_t second = 1100;  // the distance of the second reading of each "o" and "e" ("c"); 0 none
+        char oSecond = 'a';      // the second reading of each "o"
     };
-    const std::vector<std::string> words = {"at", "and", "a", "of", "take", "toke", "the", "cat", "eat", "arc"};
+    const std::vector<std::string> words = {"at",  "and", "a",   "of",  "take", "toke",
+                                            "the", "cat", "eat", "arc", "he",   "tho"};
     const Case cases[] = {
         {"a word listed only with the a, one a drawn alike", "and o", "-a-- a", "and a"},
         {"listed both ways, an a drawn alike and an o drawn otherwise", "at toke of", "a- -a-- o-", "at take of"},
@@ -1738,11 +1740,13 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
         // The same for each pair of letters a face draws alike.
         {"an e drawn as the c of a settled word", "the eat arc", "--E C-- --C", "the cat arc"},
         {"an e drawn as the line's e", "the eat arc", "--E E-- --C", "the eat arc"},
+        {"an o drawn as the e of a settled word", "he tho of", "-E --E o-", "he the of", 1100, 'e'},
+        {"an o drawn as the line's o", "he tho of", "-E --o o-", "he tho of", 1100, 'e'},
     };
     for (const Case& c : cases) {
         DrawnLine line(c.text, c.shapes);
         if (c.second != 0) {
-            line.OfferSecond('o', 'a', c.second);
+            line.OfferSecond('o', c.oSecond, c.second);
             line.OfferSecond('e', 'c', c.second);
         }
         const auto listed = [&](const std::string& w) {

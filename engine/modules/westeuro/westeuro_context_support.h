@@ -126,7 +126,7 @@ void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
 // a few pixels, so a word with two such "c" ("Rcdc" for "Rede", "dc" for
 // "de") is listed with neither turned alone, and the line's "e" are often
 // only those the word edits gave back. Then the letters a face draws alike
-// (a and o, c and e, l and t or i) are read as the line's words settle
+// (a and o, c and e, e and o, l and t or i) are read as the line's words settle
 // their shapes (modules::ReadAsTheLinesOwnLetters).
 void CReadAsTheLinesE(modules::CharNode* line, int16_t languageIndex, bool doubtfulToo);
 
