@@ -15,6 +15,7 @@
 #include "modules/common/glyph_profiles.h"
 #include "modules/common/glyph_repairs.h"
 #include "modules/common/letter_case.h"
+#include "modules/common/line_letter_shapes.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -89,12 +90,14 @@ bool Valid(LineContext& context, const std::string& word) {
 
 namespace {
 
-// The line's "c" read as its own "e" where they are drawn alike, by the
-// English word list.
-void SameShapeAsTheLinesE(LineContext& context) {
-    modules::SameShapeAsTheLinesE(
-        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c); },
-        [&context](const std::string& word) { return Valid(context, word); });
+// The line's "c" read as its own "e" where they are drawn alike, and the
+// letters a face draws alike read as the line's words settle their shapes,
+// by the English word list.
+void LettersAsTheLinesShapes(LineContext& context) {
+    const auto letter = [](uint16_t c) { return IsLower(c) || IsUpper(c); };
+    const auto listed = [&context](const std::string& word) { return Valid(context, word); };
+    modules::SameShapeAsTheLinesE(context.line, letter, listed);
+    modules::ReadAsTheLinesOwnLetters(context.line, letter, listed);
 }
 
 }  // namespace
@@ -250,7 +253,7 @@ bool StemToStemGap(const CharNode* p, const CharNode* q) {
 void EnglishModule::SplitJoinedWords(LineContext& context) {
     if (context.line == nullptr) return;
     // Words are parted and joined by the list: their letters first.
-    SameShapeAsTheLinesE(context);
+    LettersAsTheLinesShapes(context);
     JoinWordsBrokenAtTheLimit(context);
     const int limit = context.module->charGapLimit;
     const bool S = context.slant;
@@ -2062,7 +2065,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     ApostrophesOfContractions(context);
     MergePercentPieces(context);
     FullStopBeforeSmallLettersIsAComma(context);
-    SameShapeAsTheLinesE(context);
+    LettersAsTheLinesShapes(context);
     SpacesAfterOnesReadF(context);
     SpacesInsideNumbers(context);
     OnesReadAsBracketsOrF(context);

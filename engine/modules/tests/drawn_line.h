@@ -23,12 +23,18 @@ constexpr const char* kDrawnC[] = {"..###..", ".#...#.", "#......", "#......", "
 constexpr const char* kDrawnShortBarE[] = {"..###..", ".#...#.", "#.....#", "######.", "#......", ".#...#.", "..###.."};
 // The "e" with its bar two pixels short: a copy a few pixels off the line's own.
 constexpr const char* kDrawnEOff[] = {"..###..", ".#...#.", "#.....#", "#####..", "#......", ".#...#.", "..###.."};
+// A round "o" and a one-storey "a" of the same box, and the "a" with a
+// pixel of its stem's foot gone.
+constexpr const char* kDrawnO[] = {"..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###.."};
+constexpr const char* kDrawnA[] = {"..#####", ".#...##", "#.....#", "#.....#", "#.....#", ".#...##", "..###.#"};
+constexpr const char* kDrawnAOff[] = {"..#####", ".#...##", "#.....#", "#.....#", "#.....#", ".#...##", "..###.."};
 constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
 
 // One line of glyphs holding codes, each drawn as its `shapes` letter says:
 // 'E' an "e", 'e' the "e" with a short bar, 'O' the "e" two pixels short,
-// 'C' a "c", anything else (or past the end of `shapes`) a stem, too narrow
-// to be compared with a round letter. Each glyph reads its code of `text` at
+// 'C' a "c", 'o' an "o", 'a' a one-storey "a", 'b' that "a" a pixel off,
+// anything else (or past the end of `shapes`) a stem, too narrow to be
+// compared with a round letter. Each glyph reads its code of `text` at
 // `distance`; a space in `text` is a space.
 struct DrawnLine {
     modules::LayoutTree tree{};
@@ -47,6 +53,9 @@ struct DrawnLine {
                                       : shape == 'e' ? kDrawnShortBarE
                                       : shape == 'O' ? kDrawnEOff
                                       : shape == 'C' ? kDrawnC
+                                      : shape == 'o' ? kDrawnO
+                                      : shape == 'a' ? kDrawnA
+                                      : shape == 'b' ? kDrawnAOff
                                                      : kDrawnStem;
             const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
             const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};

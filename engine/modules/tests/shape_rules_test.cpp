@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawn_line.h"
+#include "modules/common/line_letter_shapes.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -1701,6 +1702,57 @@ TEST(ShapeRules, GlyphReadCDrawnAsTheLinesEIsAnE) {
             SameShapeAsTheLinesE(line.line, latin1Letter, listed);
         else
             SameShapeAsTheLinesE(line.line, asciiLetter, listed);
+        EXPECT_EQ(line.Text(), c.expected) << c.name;
+    }
+}
+
+// ---- Letters read as the line's words draw them --------------------------
+
+// A face the classifier never learnt draws its "a" so near an "o" that it
+// reads "o" in some words ("toke", "o pinch") and "a" in others. Glyphs
+// read "a" in words listed only with an "a" and glyphs read "o" whose word
+// is listed only with an "a" speak for the "a" shape; the real "o" speak
+// for theirs ("of": "af" is not listed).
+TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
+    const auto letter = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
+    struct Case {
+        const char* name;
+        std::string text, shapes;
+        std::string expected;
+        uint16_t second = 1100;  // the distance of the second reading of each "o" and "e" ("c"); 0 none
+        char oSecond = 'a';      // the second reading of each "o"
+    };
+    const std::vector<std::string> words = {"at",  "and", "a",   "of",  "take", "toke",
+                                            "the", "cat", "eat", "arc", "he",   "tho"};
+    const Case cases[] = {
+        {"a word listed only with the a, one a drawn alike", "and o", "-a-- a", "and a"},
+        {"listed both ways, an a drawn alike and an o drawn otherwise", "at toke of", "a- -a-- o-", "at take of"},
+        {"listed both ways, an a a pixel off", "at toke of", "a- -b-- o-", "at take of"},
+        {"drawn as the line's o", "at toke of", "a- -o-- o-", "at toke of"},
+        // Without a glyph of the line that is surely an "o", the likeness
+        // to an "a" tells nothing.
+        {"listed both ways, no o of the line", "at toke", "a- -a--", "at toke"},
+        {"not among the classifier's readings", "at toke of", "a- -a-- o-", "at toke of", 0},
+        {"far behind the classifier's first", "at toke of", "a- -a-- o-", "at toke of", 1400},
+        {"no a that a word settles", "toke of", "-a-- o-", "toke of"},
+        {"the word not listed with the a", "at tokes of", "a- -a--- o-", "at tokes of"},
+        {"an o whose word is listed only with it", "at of", "a- a-", "at of"},
+        // The same for each pair of letters a face draws alike.
+        {"an e drawn as the c of a settled word", "the eat arc", "--E C-- --C", "the cat arc"},
+        {"an e drawn as the line's e", "the eat arc", "--E E-- --C", "the eat arc"},
+        {"an o drawn as the e of a settled word", "he tho of", "-E --E o-", "he the of", 1100, 'e'},
+        {"an o drawn as the line's o", "he tho of", "-E --o o-", "he tho of", 1100, 'e'},
+    };
+    for (const Case& c : cases) {
+        DrawnLine line(c.text, c.shapes);
+        if (c.second != 0) {
+            line.OfferSecond('o', c.oSecond, c.second);
+            line.OfferSecond('e', 'c', c.second);
+        }
+        const auto listed = [&](const std::string& w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
+        ReadAsTheLinesOwnLetters(line.line, letter, listed);
         EXPECT_EQ(line.Text(), c.expected) << c.name;
     }
 }

@@ -13,6 +13,7 @@
 
 #include "base/memory_shortage.h"
 #include "modules/common/ligatures.h"
+#include "modules/common/line_letter_shapes.h"
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
 #include "modules/common/shape_rules.h"
@@ -1296,6 +1297,7 @@ void CReadAsTheLinesE(CharNode* line, int16_t languageIndex, bool doubtfulToo) {
     };
     modules::SameShapeAsTheLinesE(line, IsLatin1Letter, listed);
     if (doubtfulToo) modules::DoubtfulCOfAPoorLineAsItsE(line, IsLatin1Letter, listed);
+    modules::ReadAsTheLinesOwnLetters(line, IsLatin1Letter, listed);
 }
 
 void PortugueseTildeEndings(CharNode* line, int16_t languageIndex) {

@@ -125,7 +125,9 @@ void PortugueseTildeEndings(modules::CharNode* line, int16_t languageIndex);
 // letter a row higher or a column over differs from the line's other "e" by
 // a few pixels, so a word with two such "c" ("Rcdc" for "Rede", "dc" for
 // "de") is listed with neither turned alone, and the line's "e" are often
-// only those the word edits gave back.
+// only those the word edits gave back. Then the letters a face draws alike
+// (a and o, c and e, e and o, l and t or i) are read as the line's words settle
+// their shapes (modules::ReadAsTheLinesOwnLetters).
 void CReadAsTheLinesE(modules::CharNode* line, int16_t languageIndex, bool doubtfulToo);
 
 // On a line whose glyphs hold Latin-1 codes: an "n", "r" or "v" touching
