@@ -586,50 +586,37 @@ int32_t RecogGroupAtScale(int32_t width, int32_t height, int32_t bitCount, const
     BlockPtr tree(treeBlock, &std::free);
     if (found == kStatusCancelled || found == kStatusBadArgument) return found;
     if (found < 0) return kStatusNotFound;
+    // The group made again at another cut or parted: kept when it gives lines.
+    const auto remakeGroup = [&](int cut, bool parted) {
+        int32_t remadeDoubled = doubled;
+        BITMAPPTR remade;
+        if (MakeGroupWorkImage(width, height, bitCount, pixels, box, &remadeDoubled, &remade, &preparation, cut,
+                               parted) != 0)
+            return false;
+        BlockPtr remadeBlock(remade.header, &std::free);
+        MaskGroupImage(&remade, doubled, &copy.record, copy.memberData());
+        uint8_t* remadeTreeBlock = nullptr;
+        const int32_t remadeFound = FindPhraseLines(&remade, mask, &remadeTreeBlock);
+        BlockPtr remadeTree(remadeTreeBlock, &std::free);
+        if (remadeFound < 0) return false;
+        image = remade;
+        imageBlock.swap(remadeBlock);
+        tree.swap(remadeTree);
+        return true;
+    };
     // Small blurred type is made again with its ink parted at the light
     // valleys between its strokes, as the line call makes it (the lines found
     // tell its size); every other cut is then parted too. Should the parted
     // image not be made or give no lines, the group is read as it was.
-    bool partsBlurredInk = false;
-    if (PartsBlurredInk(preparation, doubled != 0, bitCount, mask, reinterpret_cast<const LayoutTree*>(tree.get()))) {
-        int32_t partedDoubled = doubled;
-        BITMAPPTR parted;
-        if (MakeGroupWorkImage(width, height, bitCount, pixels, box, &partedDoubled, &parted, &preparation, firstCut,
-                               true) == 0) {
-            BlockPtr partedBlock(parted.header, &std::free);
-            MaskGroupImage(&parted, doubled, &copy.record, copy.memberData());
-            uint8_t* partedTreeBlock = nullptr;
-            const int32_t partedFound = FindPhraseLines(&parted, mask, &partedTreeBlock);
-            BlockPtr partedTree(partedTreeBlock, &std::free);
-            if (partedFound >= 0) {
-                image = parted;
-                imageBlock.swap(partedBlock);
-                tree.swap(partedTree);
-                partsBlurredInk = true;
-            }
-        }
-    }
+    const bool partsBlurredInk =
+        PartsBlurredInk(preparation, doubled != 0, bitCount, mask, reinterpret_cast<const LayoutTree*>(tree.get())) &&
+        remakeGroup(firstCut, true);
     // Large type under strong noise is made again cut thicker, as the line
     // call makes it; every other cut is then as much thicker.
     int cutShift = 0;
-    if (const int shift = LargeNoisyCutShift(firstCut, reinterpret_cast<const LayoutTree*>(tree.get())); shift != 0) {
-        int32_t thickerDoubled = doubled;
-        BITMAPPTR thicker;
-        if (MakeGroupWorkImage(width, height, bitCount, pixels, box, &thickerDoubled, &thicker, &preparation,
-                               firstCut + shift, partsBlurredInk) == 0) {
-            BlockPtr thickerBlock(thicker.header, &std::free);
-            MaskGroupImage(&thicker, doubled, &copy.record, copy.memberData());
-            uint8_t* thickerTreeBlock = nullptr;
-            const int32_t thickerFound = FindPhraseLines(&thicker, mask, &thickerTreeBlock);
-            BlockPtr thickerTree(thickerTreeBlock, &std::free);
-            if (thickerFound >= 0) {
-                image = thicker;
-                imageBlock.swap(thickerBlock);
-                tree.swap(thickerTree);
-                cutShift = shift;
-            }
-        }
-    }
+    if (const int shift = LargeNoisyCutShift(firstCut, reinterpret_cast<const LayoutTree*>(tree.get()));
+        shift != 0 && remakeGroup(firstCut + shift, partsBlurredInk))
+        cutShift = shift;
 
     int32_t s = kStatusFailed;
     {
