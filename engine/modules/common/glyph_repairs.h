@@ -163,11 +163,8 @@ bool MergedWordTest(LineContext& context, const CharNode* r, const CharNode* s, 
 // because "pihana" is. The word decides between readings of like quality,
 // not against two clear glyphs. A module's keepsApartForWord hook.
 bool ClearPiecesOutweighWord(const LangModule& module, const CharNode* r, const CharNode* s, int unionDistance);
-// The module's keepsApartForWord hook is not asked for `wideLetter`: the
-// clear halves of a "W" far wider than the line's glyphs (see
-// MergeByWordCheck) read well apart as any two letters do.
 bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int sameRowGap,
-                    int limit, const CandidateList& list, bool wideLetter = false);
+                    int limit, const CandidateList& list);
 // The two merge passes run with a module's rules: the broken-glyph pass
 // (geometry, scores and letter pairs, a word bonus and a three-glyph trial)
 // and the pass that the word list alone decides. False when a trial union

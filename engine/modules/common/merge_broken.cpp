@@ -60,70 +60,9 @@ bool UnionFitsForWord(const LangModule& module, int uw, int H, const GlyphUnion&
            std::max(r->distances[0], s->distances[0]) >= kPoorWidePiece;
 }
 
-// Two pieces read clearly as letters (below kClearHalves), one of them a
-// capital, in a word whose other glyphs read fairly (below kFairWordGlyph),
-// whose union reads as a "W" (first, or within a tenth of the first): the
-// halves of a "W" drawn as two "U" or "V" side by side, a letter up to three
-// times as wide as the line's glyphs are tall (H), which read well on their
-// own ("W" read "UU", "LU"). Such a union is tried for the word as a
-// narrower one is; the union's "W" goes first.
-constexpr uint16_t kClearHalves = 1700, kFairWordGlyph = 2100;
-bool CapitalPieces(const LangModule& module, const CharNode* r, const CharNode* s) {
-    const auto letter = [&](const CharNode* n, bool upper) {
-        const uint16_t c = CodeOf(module, n->classes[0]);
-        return n->candidateCount > 0 && c < 0x80 && (upper ? std::isupper(c) : std::isalpha(c)) != 0;
-    };
-    if (!letter(r, false) || !letter(s, false) || !(letter(r, true) || letter(s, true)) ||
-        std::max(r->distances[0], s->distances[0]) >= kClearHalves)
-        return false;
-    // The word's other glyphs read fairly too: in a word of poorly read
-    // glyphs (blurred, broken or noisy type) the list finds chance words.
-    for (const CharNode* q = r->prev; q != nullptr && !q->space; q = q->prev)
-        if (q->distances[0] >= kFairWordGlyph) return false;
-    for (const CharNode* q = s->next; q != nullptr && !q->space; q = q->next)
-        if (q->distances[0] >= kFairWordGlyph) return false;
-    return true;
-}
-bool WideCapitalUnion(const LangModule& module, int uw, int H, CandidateList* list) {
-    if (uw > 3 * H || list->count == 0) return false;
-    const int count = std::min<int>(list->count, kCandidateSlots);
-    for (int i = 0; i < count; ++i) {
-        const uint16_t c = CodeOf(module, list->classes[i]);
-        if ((c != 'W' && c != 'w') || 10 * list->distances[i] > 11 * list->distances[0]) continue;
-        // The pieces stand as tall as capitals: the capital goes first
-        // when it reads nearly as well as the small letter of its shape.
-        for (int j = i + 1; c == 'w' && j < count; ++j)
-            if (CodeOf(module, list->classes[j]) == 'W' && 4 * list->distances[j] <= 5 * list->distances[0]) i = j;
-        PromoteInCandidateList(list, i);
-        return true;
-    }
-    return false;
-}
-
 uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
     return FittingCandidateDistance(module, u.list.classes, u.list.distances,
                                     std::min<int>(u.list.count, kCandidateSlots), u.flags);
-}
-
-// A figure and the poorly read glyph beside it whose union reads as a letter
-// only poorly, in a word with no other letter: two figures of a number in a
-// face the classifier reads badly ("14" read "H", the "4" read "+"), not a
-// letter broken in two, which stands among letters or reads well whole
-// (poor type reads the letters of its words as figures too: "cold" read
-// "c01d").
-bool FiguresReadAsLetter(const LangModule& module, const CharNode* r, const CharNode* s, uint16_t unionCode,
-                         int unionScore) {
-    const uint16_t a = Letter(module, r);
-    if (a < '0' || a > '9' || unionScore < 2000 || unionCode >= 0x80 || !std::isalpha(unionCode)) return false;
-    const auto letter = [&](const CharNode* n) {
-        const uint16_t c = Letter(module, n);
-        return c < 0x80 && std::isalpha(c);
-    };
-    for (const CharNode* q = r->prev; q != nullptr && !q->space; q = q->prev)
-        if (letter(q)) return false;
-    for (const CharNode* q = s->next; q != nullptr && !q->space; q = q->next)
-        if (letter(q)) return false;
-    return true;
 }
 
 // The class of `code` becomes the union's first candidate.
@@ -478,7 +417,7 @@ bool PiecesMakeWord(LineContext& context, const MergeRules& rules, const char* t
 }  // namespace
 
 bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNode* r, const CharNode* s, int g,
-                    int limit, const CandidateList& list, bool wideLetter) {
+                    int limit, const CandidateList& list) {
     const LangModule& module = *context.module;
     char text[kMaxMergeWordText + 2] = {};
     int position = 0;
@@ -509,7 +448,7 @@ bool MergedWordTest(LineContext& context, const MergeRules& rules, const CharNod
                                   ds <= 1300 && 10 * m >= 14 * dr && m >= dr + 400;
     // The module may hold that the ink outweighs the word.
     const LineHooks* hooks = module.description.lineHooks;
-    if (!wideLetter && hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
+    if (hooks != nullptr && hooks->keepsApartForWord != nullptr && list.count > 0 &&
         hooks->keepsApartForWord(module, r, s, m))
         return false;
     if (!(n > 2 && m < T && !sameR && !sameS && !markPiece && !closingStop && !clearClosingMark &&
@@ -1040,8 +979,7 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 }
             }
             if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
-                MarkApartFromGlyph(context, r, s, K, p) ||
-                FiguresReadAsLetter(module, r, s, CodeOf(module, pair.list.classes[0]), p))
+                MarkApartFromGlyph(context, r, s, K, p))
                 return PairStep::kAdvance;
             if (UnionWiderThanItsReading(context, r, s, pair) ||
                 UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}))
@@ -1094,14 +1032,11 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
     if (!UniteArmPieces(context, rules)) return false;
     const auto visit = [&](CharNode* r, CharNode* s, const MergeWord& word) {
         const int uw = std::abs(s->right - r->left) + 1;
-        const bool capitals = CapitalPieces(module, r, s);
-        if ((!WideEnoughForWord(uw, H) && !capitals) || word.length < 3 || word.length > rules.maxWordLength)
+        if (!WideEnoughForWord(uw, H) || word.length < 3 || word.length > rules.maxWordLength)
             return PairStep::kAdvance;
         GlyphUnion u;
         if (!RecogniseUnion(context, BoxOf(r), BoxOf(s), r->bitmap, s->bitmap, r->prev, s->next, &u, &rules))
             return PairStep::kFail;
-        const bool wideW = capitals && WideCapitalUnion(module, uw, H, &u.list);
-        if (!WideEnoughForWord(uw, H) && !wideW) return PairStep::kAdvance;
         // An "f" and the letter after it whose union reads as their
         // ligature are that ligature's letters, whatever word another
         // reading of the union makes ("five" read "Ave").
@@ -1113,9 +1048,9 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         // The word decides only between readings that fit where the union
         // sits on the line: two strokes as tall as an "l" are no "n".
         const uint16_t cls = u.list.classes[0];
-        if (!wideW && !UnionFitsForWord(module, uw, H, u, r, s)) return PairStep::kAdvance;
+        if (!UnionFitsForWord(module, uw, H, u, r, s)) return PairStep::kAdvance;
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
-        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list, wideW) &&
+        if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u)) &&
             !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);

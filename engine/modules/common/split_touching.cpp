@@ -27,8 +27,6 @@ constexpr int kFairPiece = 1500;
 // The highest score the pieces of a glyph tried as a pair for its width may
 // read at: that from which the touching pass tries any glyph.
 constexpr int kPairTrialScore = 1900;
-// The middle score of the glyphs of a line that reads well.
-constexpr int kClearLineScore = 1400;
 
 // The score limits of the cut pieces are distances of clean print. On a
 // line measured noisy or blurred every glyph reads farther, whole letters
@@ -157,114 +155,6 @@ int KnownWord(LineContext& context, const char* text) {
     if (context.splitWords != nullptr && context.splitWords->checkWord != nullptr)
         return context.splitWords->checkWord(context, text) == 1 ? 1 : 0;
     return context.module->CheckWord(context.languageIndex, text) == 1 ? 1 : 0;
-}
-
-// A glyph as it stood before a cut, put back when the cut is refused: the
-// node's fields and a copy of its bitmap; the cut's pieces are the nodes
-// between `before` and it.
-struct GlyphBeforeCut {
-    CharNode node{};
-    NodeBitmap bits;
-    CharNode* before = nullptr;
-};
-
-bool KeepGlyphBeforeCut(const CharNode* p, GlyphBeforeCut* out) {
-    if (p->bitmap == nullptr) return false;
-    const size_t bytes = static_cast<size_t>(Width(p)) * Height(p);
-    if (!EndsOnMemoryShortage([&] { out->bits = NewNodeBitmap(bytes, 255); }) || !out->bits) return false;
-    std::memcpy(out->bits.get(), p->bitmap, bytes);
-    out->node = *p;
-    out->before = p->prev;
-    return true;
-}
-
-// The pieces before p are released and p takes back the glyph it was.
-void PutGlyphBack(LayoutTree* tree, CharNode* p, GlyphBeforeCut&& kept) {
-    while (p->prev != nullptr && p->prev != kept.before) LayoutTree::ReleaseChar(tree, p->prev);
-    CharNode* prev = p->prev;
-    CharNode* next = p->next;
-    CharNode* parent = p->parent;
-    CharNode* firstChild = p->firstChild;
-    uint8_t* own = p->bitmap;
-    *p = kept.node;
-    p->prev = prev, p->next = next, p->parent = parent, p->firstChild = firstChild;
-    p->bitmap = own;
-    SetNodeBitmap(p, std::move(kept.bits));
-}
-
-// Whether the word around p, p read as one of its letter candidates close
-// to its first one (a tenth farther at most), is a word the word list
-// knows: a wide letter the classifier reads poorly as itself ("W" of a face
-// whose "W" is two "U" side by side read "U" and "w" alike) still makes its
-// word. Words of figures, one-letter words, words whose other letters read
-// poorly and lines that do not read well (their middle score kClearLineScore
-// or more) say nothing: there the word list finds chance words.
-int MiddleLineScore(const LangModule& module, const CharNode* line, const CharNode* skip);
-
-bool WholeMakesKnownWord(LineContext& context, const CharNode* p) {
-    const LangModule& module = *context.module;
-    if (MiddleLineScore(module, context.line, p) >= kClearLineScore) return false;
-    char text[kMaxWordText + 8] = {};
-    int position = 0, length = 0;
-    WordTemplateForSplit(module, p, text, &position, &length, 1);
-    if (length < 2 || CountDigitsOutside(text, position, 1) != 0) return false;
-    // The word's other letters must read fairly: in a word of poorly read
-    // glyphs (blurred, broken or noisy type) the word list finds chance words.
-    for (const CharNode* q = p->prev; q != nullptr && !q->space; q = q->prev)
-        if (q->distances[0] >= kUnsurePiece) return false;
-    for (const CharNode* q = p->next; q != nullptr && !q->space; q = q->next)
-        if (q->distances[0] >= kUnsurePiece) return false;
-    const int count = std::min<int>(p->candidateCount, 3);
-    int nearest = kNoScore;
-    for (int i = 0; i < count; ++i) nearest = std::min<int>(nearest, p->distances[i]);
-    for (int i = 0; i < count; ++i) {
-        const uint16_t letter = LetterOf(module, p->classes[i]);
-        if (letter >= 0x80 || !std::isalpha(letter) || 10 * p->distances[i] > 11 * nearest) continue;
-        text[position] = static_cast<char>(std::tolower(letter));
-        if (KnownWord(context, text) == 1) return true;
-    }
-    return false;
-}
-
-// Whether the word that holds the pieces from after `before` to `last` is
-// one the word list knows (pieces read as figures or marks never are). A
-// stem read "1", "|", "I", "i" or "l" is tried as "l" and as "i" (the
-// halves of an "ll" read "1l"), and a word opened by a piece read as a
-// capital also capitalised ("Anna").
-bool PiecesMakeKnownWord(LineContext& context, const CharNode* before, const CharNode* last) {
-    const LangModule& module = *context.module;
-    const CharNode* first = before != nullptr ? before->next : context.line->firstChild;
-    if (first == nullptr || first == last) return false;
-    char text[kMaxWordText + 8] = {};
-    int position = 0, length = 0;
-    WordTemplateForSplit(module, first, text, &position, &length, 1);
-    if (length < 2) return false;
-    std::vector<int> stems;
-    int at = position;
-    for (const CharNode* n = first;; n = n->next, ++at) {
-        const uint16_t letter = LetterOf(module, n->classes[0]);
-        if (n->space || at >= length) return false;
-        if (CodeIn(letter, "1|Iil")) {
-            stems.push_back(at);
-        } else if (letter >= 0x80 || !std::isalpha(letter)) {
-            return false;
-        }
-        if (n == last) break;
-    }
-    const uint16_t opening = LetterOf(module, first->classes[0]);
-    const bool capital = position == 0 && opening < 0x80 && std::isupper(opening);
-    const int tried = std::min<int>(static_cast<int>(stems.size()), 2);
-    for (int mask = 0; mask < (1 << tried); ++mask) {
-        for (int k = 0; k < tried; ++k) text[stems[static_cast<size_t>(k)]] = (mask >> k) & 1 ? 'i' : 'l';
-        if (KnownWord(context, text) == 1) return true;
-        if (!capital) continue;
-        const char small = text[0];
-        text[0] = static_cast<char>(std::toupper(small));
-        const bool known = KnownWord(context, text) == 1;
-        text[0] = small;
-        if (known) return true;
-    }
-    return false;
 }
 
 // A node made from columns a..b of p, recognised whole; `prev` and `next`
@@ -1147,17 +1037,8 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                 if (!split) continue;
                 if (context.slant) DeslantGlyph(r);
                 CharNode* before = r->prev;
-                // A glyph whose reading makes its word known is cut only
-                // where the pieces make a known word too: the halves of a
-                // wide letter read well on their own ("W" read "UJ").
-                GlyphBeforeCut kept;
-                const bool guarded = WholeMakesKnownWord(context, r) && KeepGlyphBeforeCut(r, &kept);
                 if (!SplitGlyphNode(context, r, W, H, wide)) continue;
                 RefineSplitPieces(context, line, before, r);
-                if (guarded && r->prev != before && !PiecesMakeKnownWord(context, before, r)) {
-                    PutGlyphBack(context.tree, r, std::move(kept));
-                    continue;
-                }
                 // A piece read as an "m" clearly wider than the line's other
                 // "m" holds a touching "r" and "n" the cut left together.
                 for (CharNode* piece = before ? before->next : line->firstChild; piece; piece = piece->next) {
@@ -1420,6 +1301,7 @@ constexpr int kSmallTextHeight = 17;
 // middle score below kClearLineScore): in degraded type (blurred, grey and
 // noisy at once) the pieces of a poorly read glyph make chance words.
 constexpr int kMidTextHeight = 25;
+constexpr int kClearLineScore = 1400;
 // Larger type keeps its letters apart, save where a face's serifs meet
 // ("ur" of a wide old-style serif read "w", "ur" read "m"): there a glyph is
 // cut for a known word only when it reads poorly as one letter (a letter
@@ -1710,15 +1592,8 @@ bool LangModule::SplitUnsureGlyphs(LineContext& context) {
         std::vector<uint16_t> ink;
         if (!EndsOnMemoryShortage([&] { ink.assign(static_cast<size_t>(wr), 0); })) continue;
         ColumnInkCounts(r->bitmap, wr, Height(r), ink.data());
-        CharNode* before = r->prev;
-        GlyphBeforeCut kept;
-        const bool guarded = WholeMakesKnownWord(context, r) && KeepGlyphBeforeCut(r, &kept);
-        if (!SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::min(v, 65535)), kind)) continue;
-        if (guarded && !PiecesMakeKnownWord(context, before, r)) {
-            PutGlyphBack(context.tree, r, std::move(kept));
-            continue;
-        }
-        splitAny = true;
+        if (SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::min(v, 65535)), kind))
+            splitAny = true;
     }
     return splitAny;
 }

@@ -66,9 +66,9 @@ protected:
 
     void SetUp() override {
         wordlists::WordList8 list;
-        for (const char* w : {"modern", "modernisation", "burn",  "hello",   "own",    "cats", "cars", "error",
-                              "them",   "wax",           "free",  "further", "letter", "dry",  "ox",   "Texas",
-                              "Tex",    "I'll",          "don't", "clown",   "down",   "ill",  "what"})
+        for (const char* w :
+             {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax",  "free",
+              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down", "ill"})
             list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
@@ -189,22 +189,6 @@ TEST_F(RepairPasses, MergeByWordListUnitesWhenTheWordBecomesKnown) {
         {"two clear glyphs, a union a little worse", "rnodern", 0, {{'m', 1400}}, 1, 650, "modern", 1150},
         // An "f" touching a "u" whose right stem broke off reads as the "ft"
         // ligature: its "t" and the stem read "u".
-        // A "W" drawn as two "U" side by side is far wider than the line is
-        // high and its halves read well as capitals ("What" read "UJhat"):
-        // their union reading "w" is tried for the word up to three times
-        // the line's height; small letters as wide stay apart.
-        {"the halves of a wide W read as capitals", "UJhat", 0, {{'w', 2000}}, 15, 1000, "what", 1000},
-        {"... its w within a tenth of the union's first reading",
-         "UJhat",
-         0,
-         {{'x', 1900}, {'w', 2080}},
-         15,
-         1000,
-         "what",
-         1000},
-        {"... not beyond a tenth", "UJhat", 0, {{'x', 1800}, {'w', 2080}}, 15, 1000, "UJhat", 1000},
-        {"... nor wider than three times the line's height", "UJhat", 0, {{'w', 2000}}, 50, 1000, "UJhat", 1000},
-        {"small letters as wide stay apart", "ujhat", 0, {{'w', 2000}}, 15, 1000, "ujhat", 1000},
         {"the last letter of a cut ligature", "ftlrther", 1, {{'u', 1600}}, 1, 1500, "further", 1500, true},
         {"... only for a known word", "ftlrthex", 1, {{'u', 1600}}, 1, 1500, "ftlrthex", 1500, true},
     };
@@ -358,35 +342,6 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
     EXPECT_EQ(Text(), "burn_them");
     EXPECT_EQ(g_trials, 0);
-}
-
-// A figure and a poorly read glyph beside it whose union reads as a letter
-// only poorly are two figures of a number ("14" read "H", the "4" of an
-// unlearnt face read "+"), unless the word holds a letter or the union
-// reads well.
-TEST_F(RepairPasses, FiguresStayApartFromAPoorLetterUnion) {
-    struct Case {
-        const char* name;
-        uint16_t unionDistance;
-        std::string after;  // letters after the pair
-        std::string expected;
-    } const cases[] = {
-        {"a number", 2100, "", "1+"},
-        {"a number before a stop", 2100, ".", "1+."},
-        {"a letter after the pair", 2100, "e", "ne"},
-        {"a union read well", 1500, "", "n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        CharNode* figure = Add({{'1', 2400}}, 0, 8);
-        CharNode* poor = Add({{'+', 2900}}, 1, 12);
-        for (char ch : c.after) Add({{ch, 900}}, 3, 8, ch == '.' ? 4 : 20);
-        g_read = UnionOf(figure, poor, {{'n', c.unionDistance}});
-        LineContext context = Context();
-        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
-        EXPECT_EQ(Text(), c.expected);
-    }
 }
 
 // The stems of an "n" whose arch the threshold broke read as two "l", and
@@ -739,27 +694,6 @@ TEST_F(RepairPasses, UnsureGlyphsSplitAtAnInkValley) {
          false,
          "mdern"},
         {"w never becomes v v", {{'w', 2400}, {'a', 2500}}, {{'v', 900}}, {{'v', 900}}, false, "#ax", "", false, "wax"},
-        // A glyph whose reading makes its word known is cut only where the
-        // pieces make a known word too: the halves of a wide "W" read well
-        // as capitals of no word ("What" read "UJhat").
-        {"known word kept whole when the pieces make none",
-         {{'d', 2400}, {'a', 2500}},
-         {{'c', 900}},
-         {{'x', 900}},
-         false,
-         "#own",
-         "",
-         false,
-         "down"},
-        {"known word cut for another known word",
-         {{'d', 2400}, {'a', 2500}},
-         {{'c', 900}},
-         {{'l', 900}},
-         false,
-         "#own",
-         "",
-         true,
-         "clown"},
         {"m never becomes r n",
          {{'m', 2400}, {'a', 2500}},
          {{'r', 900}},
