@@ -97,6 +97,12 @@ function(add_project_test name)
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
+  # In a batch a test file is no longer the file being compiled, so GCC warns
+  # of every TEST_F whose fixture stands in an anonymous namespace; the
+  # fixtures are file-local on purpose.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
