@@ -65,6 +65,27 @@ uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
                                     std::min<int>(u.list.count, kCandidateSlots), u.flags);
 }
 
+// A figure and the poorly read glyph beside it whose union reads as a letter
+// only poorly, in a word with no other letter: two figures of a number in a
+// face the classifier reads badly ("14" read "H", the "4" read "+"), not a
+// letter broken in two, which stands among letters or reads well whole
+// (poor type reads the letters of its words as figures too: "cold" read
+// "c01d").
+bool FiguresReadAsLetter(const LangModule& module, const CharNode* r, const CharNode* s, uint16_t unionCode,
+                         int unionScore) {
+    const uint16_t a = Letter(module, r);
+    if (a < '0' || a > '9' || unionScore < 2000 || unionCode >= 0x80 || !std::isalpha(unionCode)) return false;
+    const auto letter = [&](const CharNode* n) {
+        const uint16_t c = Letter(module, n);
+        return c < 0x80 && std::isalpha(c);
+    };
+    for (const CharNode* q = r->prev; q != nullptr && !q->space; q = q->prev)
+        if (letter(q)) return false;
+    for (const CharNode* q = s->next; q != nullptr && !q->space; q = q->next)
+        if (letter(q)) return false;
+    return true;
+}
+
 // The class of `code` becomes the union's first candidate.
 void PutFirst(const LangModule& module, CandidateList* list, uint16_t code) {
     const int cls = ClassWithCode(module.description, code);
@@ -979,7 +1000,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 }
             }
             if (!keep || wideRnAsM(pair) || ArchOverBaseBar(CodeOf(module, pair.list.classes[0]), s) ||
-                MarkApartFromGlyph(context, r, s, K, p))
+                MarkApartFromGlyph(context, r, s, K, p) ||
+                FiguresReadAsLetter(module, r, s, CodeOf(module, pair.list.classes[0]), p))
                 return PairStep::kAdvance;
             if (UnionWiderThanItsReading(context, r, s, pair) ||
                 UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}))

@@ -344,6 +344,35 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     EXPECT_EQ(g_trials, 0);
 }
 
+// A figure and a poorly read glyph beside it whose union reads as a letter
+// only poorly are two figures of a number ("14" read "H", the "4" of an
+// unlearnt face read "+"), unless the word holds a letter or the union
+// reads well.
+TEST_F(RepairPasses, FiguresStayApartFromAPoorLetterUnion) {
+    struct Case {
+        const char* name;
+        uint16_t unionDistance;
+        std::string after;  // letters after the pair
+        std::string expected;
+    } const cases[] = {
+        {"a number", 2100, "", "1+"},
+        {"a number before a stop", 2100, ".", "1+."},
+        {"a letter after the pair", 2100, "e", "ne"},
+        {"a union read well", 1500, "", "n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        CharNode* figure = Add({{'1', 2400}}, 0, 8);
+        CharNode* poor = Add({{'+', 2900}}, 1, 12);
+        for (char ch : c.after) Add({{ch, 900}}, 3, 8, ch == '.' ? 4 : 20);
+        g_read = UnionOf(figure, poor, {{'n', c.unionDistance}});
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
 // The stems of an "n" whose arch the threshold broke read as two "l", and
 // "in" reads as the known "ill". Two strokes that stand no taller than the
 // small letters are no "l": the word is examined as an unknown one and the
