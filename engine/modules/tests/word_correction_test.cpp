@@ -204,11 +204,7 @@ protected:
         glyph->bottom = static_cast<int16_t>(bottom);
         if (width > 0) glyph->right = static_cast<int16_t>(glyph->left + width - 1);
         SetCandidates(glyph, candidates);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 16;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        return Text(true);
+        return FixSignsOnBaseline(16);
     }
 
     // Left edges of glyphs 10 wide, `gap` apart except `wide` before glyph `at`.
@@ -230,6 +226,15 @@ protected:
         c.glyphWidth = 10;
         c.glyphHeight = 20;
         return c;
+    }
+    // The signs pass over the line, its baseline row 0 and its small letters
+    // stopping at `xHeight`; the line's text after it.
+    std::string FixSignsOnBaseline(int xHeight) {
+        LineContext context = Context();
+        context.metrics.baseline = 0;
+        context.metrics.xHeight = static_cast<int16_t>(xHeight);
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        return Text(true);
     }
     // A line whose tall letters reach row 30 and whose small letters stop at
     // `smallTop`, the x-height line.
@@ -1475,11 +1480,7 @@ TEST_F(WordCorrection, ShortStrokeBesideAFigureIsAnOne) {
         for (size_t i = 0; i < c.at; ++i) stroke = stroke->next;
         stroke->bottom = static_cast<int16_t>(c.bottom);
         stroke->top = static_cast<int16_t>(c.top);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 16;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(16), c.expected);
     }
 }
 
@@ -1522,11 +1523,7 @@ TEST_F(WordCorrection, DollarSignWithShortBarsBeforeDigits) {
         }
         sign->bottom = static_cast<int16_t>(c.bottom);
         sign->top = static_cast<int16_t>(c.top);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12), c.expected);
     }
 }
 
@@ -1612,11 +1609,7 @@ TEST_F(WordCorrection, DollarSignsOfSmallAndOldStyleFaces) {
                 for (int x = 0; x < w; ++x) bitmap[y * w + x] = x >= from && x <= to ? 0 : 255;
             sign->bitmap = bitmap;
         }
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12), c.expected);
     }
 }
 
@@ -2619,11 +2612,7 @@ TEST_F(WordCorrection, PercentSignsWithRingsApartFromTheSlash) {
             piece->bottom = static_cast<int16_t>(c.pieceBottom);
             piece->top = static_cast<int16_t>(c.pieceTop);
         }
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 11;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(11), c.expected);
     }
 }
 
@@ -2660,11 +2649,7 @@ TEST_F(WordCorrection, BracketsRoundOrSquareByTheirEnds) {
             glyph->bottom = -2;
             Draw(glyph, opening ? rows : Mirrored(rows));
         }
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12), c.expected);
     }
 }
 
