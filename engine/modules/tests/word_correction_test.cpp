@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -227,12 +228,14 @@ protected:
         c.glyphHeight = 20;
         return c;
     }
-    // The signs pass over the line, its baseline row 0 and its small letters
-    // stopping at `xHeight`; the line's text after it.
-    std::string FixSignsOnBaseline(int xHeight) {
+    // The signs pass over the line, its baseline row 0, its small letters
+    // stopping at `xHeight` and its tall ones at `top` where given; the
+    // line's text after it.
+    std::string FixSignsOnBaseline(int xHeight, std::optional<int> top = std::nullopt) {
         LineContext context = Context();
         context.metrics.baseline = 0;
         context.metrics.xHeight = static_cast<int16_t>(xHeight);
+        if (top) context.metrics.top = static_cast<int16_t>(*top);
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         return Text(true);
     }
@@ -2232,12 +2235,7 @@ TEST_F(WordCorrection, StemsOfRWithoutTheirArms) {
         glyphs[0]->top = 20;
         for (const auto& [at, top] : c.tops) glyphs[at]->top = static_cast<int16_t>(top);
         for (const auto& [at, bottom] : c.bottoms) glyphs[at]->bottom = static_cast<int16_t>(bottom);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        context.metrics.top = static_cast<int16_t>(c.lineTop);
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12, c.lineTop), c.expected);
     }
 }
 
@@ -2274,12 +2272,7 @@ TEST_F(WordCorrection, OnesReadAsBracketsOrF) {
         Glyphs(text, Lefts(text.size(), 1));
         for (CharNode* n = line->firstChild; n; n = n->next)
             if (n->classes[0] == '(') n->bottom = static_cast<int16_t>(c.bracketBottom);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        context.metrics.top = 20;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12, 20), c.expected);
     }
 }
 
@@ -2557,12 +2550,7 @@ TEST_F(WordCorrection, RaisedStrokesBetweenLettersAreApostrophes) {
         glyph->top = static_cast<int16_t>(c.top);
         glyph->left = static_cast<int16_t>(glyph->left + 3);
         glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 12;
-        context.metrics.top = 20;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(12, 20), c.expected);
     }
 }
 
@@ -2685,12 +2673,7 @@ TEST_F(WordCorrection, StackedMarksAreColonsAndSemicolons) {
         lower->right = static_cast<int16_t>(lower->left + 2);
         upper->left = static_cast<int16_t>(c.overlap ? lower->left : lower->right + 2);
         upper->right = static_cast<int16_t>(upper->left + 2);
-        LineContext context = Context();
-        context.metrics.baseline = 0;
-        context.metrics.xHeight = 11;
-        context.metrics.top = 20;
-        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
-        EXPECT_EQ(Text(true), c.expected);
+        EXPECT_EQ(FixSignsOnBaseline(11, 20), c.expected);
     }
 }
 
