@@ -609,7 +609,7 @@ struct ArmPiece {
     GlyphUnion u;
     uint16_t code = 0;      // the union's letter
     bool clearer = false;   // the union reads clearly nearer than the stem alone
-    bool highStop = false;  // the mark was read as a full stop or comma
+    bool highStop = false;  // the mark was read as a full stop, comma or hyphen
 };
 
 const ArmPiece* FindArm(const std::vector<ArmPiece>& arms, const CharNode* n, bool asMark) {
@@ -648,10 +648,10 @@ bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, s
     const uint16_t c = CodeOf(module, cls);
     const int p = UnionScore(module, arm.u), J = NodeScore(module, r);
     // A hyphen level with a stem's top stands where no hyphen stands: the
-    // arm of an "r" that a hinted face draws apart from its stem by a pixel
-    // ("repairs" read "t-epait-s"). The gap left in their union makes it a
-    // poor letter, read little nearer than the stem or a little farther;
-    // the word alone decides.
+    // arm of an "r" that a hinted face or a thin pen draws apart from its
+    // stem ("repairs" read "t-epait-s", "Mr." read "Mi-."). The gap left in
+    // their union makes it a poor letter, read little nearer than the stem
+    // or a little farther.
     const bool highDash = !ligatureStem && b == '-';
     const int ceiling = highDash ? 2299 : 1699;
     // A confident letter other than the stem's, read nearer than the stem
@@ -661,10 +661,12 @@ bool TryArm(LineContext& context, const MergeRules& rules, CharNode* r, int T, s
         !FitsPosition(PropsOf(module, cls), c, arm.u.flags))
         return true;
     arm.stem = r, arm.mark = s, arm.code = c, arm.clearer = !ligatureStem && !highDash && 5 * p < 4 * J;
-    // The mark stands at the stem's top, where no full stop or comma
-    // stands: a hinted "r" whose thin arm fell apart from its ball reads "l."
-    // or "i.", whatever the word's other letters came to.
-    arm.highStop = !ligatureStem && CodeIn(b, ".,");
+    // The mark stands at the stem's top, where no full stop, comma or
+    // hyphen stands: a hinted "r" whose thin arm fell apart from its ball
+    // reads "l." or "i.", whatever the word's other letters came to, and an
+    // unlisted word (a name, an abbreviation, two words run together) keeps
+    // no hyphen there either.
+    arm.highStop = !ligatureStem && CodeIn(b, ".,-");
     arms->push_back(std::move(arm));
     return true;
 }
@@ -705,8 +707,8 @@ int WordAcrossArms(const LangModule& module, const MergeRules& rules, const std:
 // stems and marks (see TryArm) whose unions read confidently as other
 // letters are united when, all of a word's united together, the word is
 // known and, read with the stems alone, it is not (or the unions read
-// clearly nearer than the stems). A mark read as a full stop or comma is
-// united whatever the word: at a stem's top it is no stop.
+// clearly nearer than the stems). A mark read as a full stop, comma or
+// hyphen is united whatever the word: at a stem's top it is none of them.
 bool UniteArmPieces(LineContext& context, const MergeRules& rules) {
     const LangModule& module = *context.module;
     const int T = std::max<int>(context.line->top, 1);

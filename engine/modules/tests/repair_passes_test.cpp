@@ -481,12 +481,15 @@ TEST_F(RepairPasses, BrokenArmRejoinsItsStemWhenTheWordBecomesKnown) {
         {"a stop and a union read poorly", "xuTn", "xut.n", {{'r', 1800}}, 1900, 4, 3, 0, 1, 't', false, '.'},
         {"a stop on the stem's foot", "xuTn", "xut.n", {{'r', 900}}, 1500, 4, 3, -17, 1, 't', false, '.'},
         {"a stop after a cut ligature's stem", "fTxx", "fi.xx", {{'r', 1300}}, 1170, 4, 3, 0, 1, 'i', true, '.'},
-        // A hyphen level with the stem's top is an arm a hinted face drew a
-        // pixel apart: their union, gap and all, reads poorly, a little
-        // farther than the stem; the word decides. Two arms in one word, so
-        // the word check of single pairs cannot make the word.
+        // A hyphen level with the stem's top is an arm a hinted face or a
+        // thin pen drew apart: their union, gap and all, reads poorly, a
+        // little farther than the stem. No hyphen stands there, so it is an
+        // arm whatever the word. Two arms in one word, so the word check of
+        // single pairs cannot make the word.
         {"hyphens at the stems' tops", "eTToT", "error", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
-        {"a hyphen, a word unknown either way", "xuTn", "xut-n", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"a hyphen, a word unknown either way", "xuTn", "xurn", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"a hyphen, the bare stem makes a word", "caTs", "cars", {{'r', 2100}}, 1900, 4, 3, 0, 1, 't', false, '-'},
+        {"a hyphen on the stem's middle", "xuTn", "xut-n", {{'r', 2100}}, 1900, 4, 3, -9, 1, 't', false, '-'},
         {"hyphens, unions read far poorer", "eTToT", "et-t-ot-", {{'r', 2400}}, 1900, 4, 3, 0, 1, 't', false, '-'},
         {"hyphens, unions far poorer than the stems",
          "eTToT",
