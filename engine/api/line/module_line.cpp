@@ -31,12 +31,17 @@ struct ModuleChoice {
     int32_t classFlagsOverride;  // -1: the caller's
 };
 
+// The West European module's languages (ModuleForCode).
+bool IsWestEuropeanCode(int16_t code) {
+    return code >= 6 && code <= 15;
+}
+
 // The module that reads the lines of a language code; false for codes
 // without one.
 bool ModuleForCode(int16_t code, ModuleChoice* out) {
     if ((code >= 1 && code <= 5) || code == 27 || code == 31) {
         *out = {LanguageFamily::English, static_cast<int16_t>(code == 27 ? 2 : code == 31 ? 3 : 1), -1};
-    } else if (code >= 6 && code <= 15) {
+    } else if (IsWestEuropeanCode(code)) {
         *out = {LanguageFamily::WestEuropean, static_cast<int16_t>(code - 4), -1};
     } else if (code == 16) {
         *out = {LanguageFamily::Turkish, 2, -1};
@@ -341,9 +346,12 @@ int RecogLineByLangModule(const RecogModeOptions& options, LayoutTree* tree, Lay
 
     if (rotation == 0 && NodeFlowOrient(line) != kFlowVertical) {
         box = WithTrailingMark(image, box);
-        // Thai stacks a tone mark over an upper vowel: the line's rows may
-        // cut through it.
-        if (code == kCodeThai) box = WithStackedMarks(image, box);
+        // Thai stacks a tone mark over an upper vowel, and the accents of
+        // West European capitals stand over the ascenders (a screen's
+        // hinted "Ä" and "Ü" at 12-14 px: dots one pixel over the capital
+        // and above the line's tallest letters): the line's rows may cut
+        // through them.
+        if (code == kCodeThai || IsWestEuropeanCode(code)) box = WithStackedMarks(image, box);
     }
     BITMAPPTR lineImage;
     if (CropRotateBitmap(box, rotation, &lineImage, image) < 0) return 0;

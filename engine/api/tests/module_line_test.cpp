@@ -297,12 +297,13 @@ TEST(ModuleLine, CropTakesInATrailingMark) {
     EXPECT_NE(FakeModule::Get().imageHeight, 62);
 }
 
-// A Thai line's crop grows over the rows above and below its box while ink
-// there touches ink on the box's edge row: a tone mark over an upper vowel
-// that the line's rows cut through comes in whole, and so does a small mark
-// a few blank rows over or under ink of the box; other ink apart from the box
-// stays out, and other languages keep their box.
-TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
+// A Thai or West European line's crop grows over the rows above and below
+// its box while ink there touches ink on the box's edge row: a tone mark
+// over an upper vowel, or the dots of a small hinted "Ä" over the line's
+// ascenders, that the line's rows cut through comes in whole, and so does a
+// small mark a few blank rows over or under ink of the box; other ink apart
+// from the box stays out, and English keeps its box.
+TEST(ModuleLine, ThaiAndWestEuropeanCropsTakeInTheMarksTheirRowsCut) {
     const struct {
         const char* reason;
         std::vector<ModuleLineInk> ink;
@@ -315,6 +316,9 @@ TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
         {"a mark over the box, apart from it", {{20, 110, 24, 103}}, 0x1020, 61},
         {"a mark cut by the top row, beside the box", {{70, 108, 74, 98}}, 0x1020, 61},
         {"a mark cut by the top row, in English", {{20, 108, 24, 98}}, 0x1005, 61},
+        {"two dots cut by the top row, in German", {{20, 103, 22, 99}, {26, 103, 28, 99}}, 0x1007, 64},
+        {"a dot cut by the top row, in Swedish", {{20, 103, 22, 99}}, 0x100B, 64},
+        {"a dot over the box, apart from it, in French", {{20, 110, 22, 103}}, 0x1006, 61},
         // A thin mark a few blank rows over (under) ink of the box.
         {"a mark two blank rows over a stroke", {{20, 99, 24, 60}, {21, 105, 22, 102}}, 0x1020, 66},
         {"a mark under a stroke ending in the box", {{20, 80, 24, 42}, {21, 37, 22, 34}}, 0x1020, 67},
@@ -324,7 +328,10 @@ TEST(ModuleLine, ThaiCropTakesInTheMarksItsRowsCut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         TestImage image(ModuleLinePage(300, 160, c.ink));
-        FakeModuleScope module(c.mask == 0x1020 ? engine::LanguageFamily::Thai : engine::LanguageFamily::English);
+        const engine::LanguageFamily family = c.mask == 0x1020   ? engine::LanguageFamily::Thai
+                                              : c.mask == 0x1005 ? engine::LanguageFamily::English
+                                                                 : engine::LanguageFamily::WestEuropean;
+        FakeModuleScope module(family);
         TestTree t;
         LayoutNode* line = t.AddLine(t.AddGroup({0, 159, 299, 0}), {10, 100, 60, 40});
         engine::RecogLineByLangModule(Options(c.mask), &t.tree, line, 7, image.record);

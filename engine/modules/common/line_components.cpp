@@ -530,13 +530,24 @@ struct PartJoiner {
     // reaches over it ("r." and "T." of small type): it ends at or past the
     // letter's right, with a column of white on its left and white over it
     // at least as tall as the mark itself. A piece broken off a stroke lies
-    // against its stroke or inside its letter's box.
+    // against its stroke or inside its letter's box. A letter that hangs
+    // below the line by a quarter of a glyph or more ("y." and "y," of small
+    // hinted type, a column from the arm) is measured from the line's foot,
+    // where its mark stands; a comma hanging below that foot may stand up to
+    // half a glyph tall.
     bool MarkUnderOverhang(const CharNode* s, const CharNode* p) const {
         const int h = Height(p);
-        if (2 * Width(p) > W || 3 * h >= H || 2 * (p->left - s->left) < Width(s) || p->right < s->right) return false;
-        if (3 * (p->top - s->bottom) >= H || 4 * (s->bottom - p->bottom) > H) return false;
+        const bool descends = foot > 0 && 4 * (foot - s->bottom) >= H;
+        const int base = descends ? foot : s->bottom;
+        const bool hangs = descends && p->bottom < base && 2 * h < H;
+        if (2 * Width(p) > W || (3 * h >= H && !hangs) || 2 * (p->left - s->left) < Width(s) || p->right < s->right)
+            return false;
+        if (3 * (p->top - base) >= H || 4 * (base - p->bottom) > H) return false;
         if (LangModule::InkGapLeftOf(s, p, labels, width) < 1) return false;
-        for (int x = p->left; x <= p->right; ++x) {
+        // A comma hanging under a descender's arm (the arm of "y" reaches
+        // over its head) has the white over its columns past the letter.
+        const int from = hangs && p->right > s->right ? std::max<int>(p->left, s->right + 1) : p->left;
+        for (int x = from; x <= p->right; ++x) {
             if (x < 0 || x >= width) return false;
             for (int y = p->top + 1; y <= std::min(p->top + h, height - 1); ++y)
                 if (labels[static_cast<size_t>(y) * width + x] != 0) return false;

@@ -459,6 +459,67 @@ TEST(LineComponents, PartsOfMarksStandingApart) {
     }
 }
 
+// A full stop or comma after a "y" of small hinted type stands a column
+// from the arm that reaches over it, on the line's foot while the letter
+// hangs a quarter of a glyph below it: measured from the line's foot, not
+// the letter's tail, it stays a mark of its own, as a stop under the arm of
+// an "r" does. A comma hanging below the foot may be half a glyph tall and
+// reach under the arm with white over its columns past the letter. The
+// glyph trainer's earlier cut joins the stop as it always did.
+TEST(LineComponents, StopAfterALetterHangingBelowTheLine) {
+    // A stem and an "n" stand on the line's foot (row 15); the "y" at
+    // columns 10-20 hangs to row 19, its right arm reaching column 20.
+    const std::vector<std::string> letters = {
+        "                      ",  //
+        "                      ",  //
+        "##                    ",  //
+        "##                    ",  //
+        "##                    ",  //
+        "##                    ",  //
+        "##                    ",  //
+        "##                    ",  //
+        "## ######  ##      ## ",  //
+        "## ##  ##   ##    ##  ",  //
+        "## ##  ##   ##   ##   ",  //
+        "## ##  ##    ## ##    ",  //
+        "## ##  ##    ####     ",  //
+        "## ##  ##     ###     ",  //
+        "## ##  ##     ##      ",  //
+        "## ##  ##    ##       ",  //
+        "             ##       ",  //
+        "            ##        ",  //
+        "           ##         ",  //
+        "          ##          ",  //
+        "                      ",  //
+    };
+    struct Piece {
+        int left, top;
+        std::vector<std::string> rows;
+    };
+    const struct {
+        const char* reason;
+        Piece mark;
+        bool apart;
+        bool refined = true;  // false: cut as the glyph trainer cuts its lines
+    } cases[] = {
+        {"full stop on the foot under the arm", {19, 13, {"##", "##", "##"}}, true},
+        {"comma hanging below the foot, reaching past the arm", {20, 13, {"##", "##", "##", " #", "# "}}, true},
+        {"full stop, the trainer's earlier cut", {19, 13, {"##", "##", "##"}}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> rows = letters;
+        for (size_t y = 0; y < c.mark.rows.size(); ++y)
+            for (size_t x = 0; x < c.mark.rows[y].size(); ++x)
+                if (c.mark.rows[y][x] == '#') rows[c.mark.top + y][c.mark.left + x] = '#';
+        Extraction line(rows);
+        ASSERT_TRUE(line.found);
+        line.JoinParts(9, 14, c.refined ? PartJoining{} : PartJoining{.markUnderOverhang = false});
+        const int markX = c.mark.left + static_cast<int>(c.mark.rows.front().find('#'));
+        EXPECT_EQ(line.LabelAt(markX, c.mark.top) != line.LabelAt(11, 8), c.apart);
+    }
+}
+
 TEST(LineComponents, SortingSpecksAndStrayBands) {
     LineFixture sorted({{40, 30, 49, 10}, {0, 30, 9, 10}, {20, 30, 29, 10}});
     EXPECT_EQ(sorted.line->firstChild->left, 0);
