@@ -179,8 +179,9 @@ bool MarkedAsTheMeantLetter(const CharNode* n, char read, char meant, bool wordF
     // where the word is listed with the "a" alone.
     if (meant == 'a') return wordForces;
     // Listed both ways, the glyph must also lie nearer the line's settled
-    // glyphs of the meant letter than those of the read one.
-    return wordForces || (readUnmarked && toMeant >= 0 && (toRead < 0 || toMeant < toRead));
+    // glyphs of the meant letter than those of the read one, where the
+    // line holds both.
+    return wordForces || (readUnmarked && (toMeant < 0 || toRead < 0 || toMeant < toRead));
 }
 
 }  // namespace
