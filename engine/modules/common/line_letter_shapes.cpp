@@ -59,6 +59,16 @@ int CandidateSlot(const CharNode* n, char code) {
     return -1;
 }
 
+// Whether a digit stands against the word's first or last glyph: letters
+// there may be figures misread ("17:3o"), which the marks of a letter do
+// not tell.
+bool BesideADigit(const LineWord& word) {
+    const auto digit = [](const CharNode* n) {
+        return n != nullptr && !n->space && n->classes[0] >= '0' && n->classes[0] <= '9';
+    };
+    return digit(word.glyphs.front()->prev) || digit(word.glyphs.back()->next);
+}
+
 // Whether the glyph holds ink at column x of row r, rows counted from its
 // top.
 bool InkAt(const CharNode* n, int w, int h, int x, int r) {
@@ -236,7 +246,7 @@ void ReadAsTheLinesOwnLetters(CharNode* line, const std::function<bool(uint16_t 
         const LineWord& word = words[d.word];
         CharNode* n = word.glyphs[d.at];
         const char read = word.text[d.at];
-        if (MarkedAsTheMeantLetter(n, read, d.meant, d.wordForces, witnesses)) {
+        if (!BesideADigit(word) && MarkedAsTheMeantLetter(n, read, d.meant, d.wordForces, witnesses)) {
             flips.push_back({n, d.meant});
             continue;
         }

@@ -1771,7 +1771,7 @@ TEST(ShapeRules, LettersReadByTheMarksTheirShapesShow) {
         char oSecond = 'a';      // the second reading of each "o" ("e" reads "c" second)
         uint16_t second = 2000;  // its distance, of the first's 1000
     };
-    const std::vector<std::string> words = {"has", "of", "on", "an", "he", "the", "cat", "eat", "to"};
+    const std::vector<std::string> words = {"has", "of", "on", "an", "he", "the", "cat", "eat", "to", "a"};
     const Case cases[] = {
         {"an o with the stem of an a, listed only with the a", "hos of", "-A- o-", "has of"},
         {"the a far behind the classifier's first", "hos of", "-A- o-", "hos of", 'a', 3000},
@@ -1780,6 +1780,9 @@ TEST(ShapeRules, LettersReadByTheMarksTheirShapesShow) {
         // A blurred "o" may lean: the stem alone never picks between two
         // listed words.
         {"an o with a stem, listed both ways", "to on", "-o A-", "to on"},
+        {"a lone o with a stem", "o of", "A o-", "a of"},
+        // "17:3o": a figure misread, not a word.
+        {"an o with a stem against a figure", "3o of", "-A o-", "3o of"},
         {"an o with the bar of an e", "ho of", "-E o-", "he of", 'e'},
         {"the line's o drawn with a bar too", "ho of", "-E E-", "ho of", 'e'},
         {"an e open at the right, listed both ways, the line's e barred", "the eat", "--E C--", "the cat"},
