@@ -28,11 +28,15 @@ constexpr const char* kDrawnEOff[] = {"..###..", ".#...#.", "#.....#", "#####.."
 constexpr const char* kDrawnO[] = {"..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###.."};
 constexpr const char* kDrawnA[] = {"..#####", ".#...##", "#.....#", "#.....#", "#.....#", ".#...##", "..###.#"};
 constexpr const char* kDrawnAOff[] = {"..#####", ".#...##", "#.....#", "#.....#", "#.....#", ".#...##", "..###.."};
+// A one-storey "a" whose stem runs down the whole right side while its bowl
+// keeps to the middle rows at the left.
+constexpr const char* kDrawnStemmedA[] = {"...####", "..#..##", ".#....#", "#.....#", ".#....#", "..#..##", "...##.#"};
 constexpr const char* kDrawnStem[] = {"##", "##", "##", "##", "##", "##", "##"};
 
 // One line of glyphs holding codes, each drawn as its `shapes` letter says:
 // 'E' an "e", 'e' the "e" with a short bar, 'O' the "e" two pixels short,
 // 'C' a "c", 'o' an "o", 'a' a one-storey "a", 'b' that "a" a pixel off,
+// 'A' a one-storey "a" with a stem down its right side,
 // anything else (or past the end of `shapes`) a stem, too narrow to be
 // compared with a round letter. Each glyph reads its code of `text` at
 // `distance`; a space in `text` is a space.
@@ -56,6 +60,7 @@ struct DrawnLine {
                                       : shape == 'o' ? kDrawnO
                                       : shape == 'a' ? kDrawnA
                                       : shape == 'b' ? kDrawnAOff
+                                      : shape == 'A' ? kDrawnStemmedA
                                                      : kDrawnStem;
             const int w = static_cast<int>(std::strlen(rows[0])), h = 7;
             const BoxRect box{static_cast<int16_t>(x), static_cast<int16_t>(h - 1), static_cast<int16_t>(x + w - 1), 0};

@@ -1757,5 +1757,50 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
     }
 }
 
+// Where no glyph of the line settles the meant letter's shape, a glyph may
+// still show it by its own marks: the stem of an "a" down its right side,
+// the bar across an "e", a "c" open at the right. The line's settled
+// glyphs of the read letter must lack the mark, and a word listed both ways
+// needs them.
+TEST(ShapeRules, LettersReadByTheMarksTheirShapesShow) {
+    const auto letter = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
+    struct Case {
+        const char* name;
+        std::string text, shapes;
+        std::string expected;
+        char oSecond = 'a';      // the second reading of each "o" ("e" reads "c" second)
+        uint16_t second = 2000;  // its distance, of the first's 1000
+    };
+    const std::vector<std::string> words = {"has", "of", "on", "an", "he", "the", "cat", "eat", "to", "a"};
+    const Case cases[] = {
+        {"an o with the stem of an a, listed only with the a", "hos of", "-A- o-", "has of"},
+        {"the a far behind the classifier's first", "hos of", "-A- o-", "hos of", 'a', 3000},
+        {"a round o", "hos of", "-o- o-", "hos of"},
+        {"the line's o drawn with a stem too", "hos of", "-A- A-", "hos of"},
+        // A blurred "o" may lean: the stem alone never picks between two
+        // listed words.
+        {"an o with a stem, listed both ways", "to on", "-o A-", "to on"},
+        {"a lone o with a stem", "o of", "A o-", "a of"},
+        // "17:3o": a figure misread, not a word.
+        {"an o with a stem against a figure", "3o of", "-A o-", "3o of"},
+        {"an o with the bar of an e", "ho of", "-E o-", "he of", 'e'},
+        {"the line's o drawn with a bar too", "ho of", "-E E-", "ho of", 'e'},
+        {"an e open at the right, listed both ways, the line's e barred", "the eat", "--E C--", "the cat"},
+        {"an e open at the right, listed both ways, no e settled", "to eat", "-- C--", "to eat"},
+        {"an e open at the right, the line's e open too", "the eat", "--C C--", "the eat"},
+        {"a barred e", "the eat", "--E E--", "the eat"},
+    };
+    for (const Case& c : cases) {
+        DrawnLine line(c.text, c.shapes);
+        line.OfferSecond('o', c.oSecond, c.second);
+        line.OfferSecond('e', 'c', c.second);
+        const auto listed = [&](const std::string& w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
+        ReadAsTheLinesOwnLetters(line.line, letter, listed);
+        EXPECT_EQ(line.Text(), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace engine::modules
