@@ -1670,6 +1670,16 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
                                             "#........#", "#........#", ".##......#"};
     std::vector<std::string> toTao = doDek;
     toTao[0] = "..##..##..";  // the notch in the top
+    // Bold at a small size (Laksaman Bold): TO TAO's notch closed over by a
+    // flat top row, three runs in the row under it, the middle one in the
+    // middle; a DO DEK whose loop reaches up under a flat top shows it left
+    // of the middle.
+    const std::vector<std::string> toTaoFlatTop = {".########...", ".##.##.##...", "##......#...", "##..##..##..",
+                                                   "##.#..#.##..", "##.#.##.##..", "##..##..##..", ".##.##..##..",
+                                                   ".####...##..", ".###....##..", ".##.....##..", ".##.....##.."};
+    const std::vector<std::string> doDekFlatTop = {".########.", "##.#....##", "#.#.#....#", "#..#.....#",
+                                                   "#........#", "#........#", "#........#", "#........#",
+                                                   "#........#", ".##......#"};
     toTao[1] = ".#..##..#.";
     const std::vector<std::string> thoThung = {"..#####...", ".#.....#..", "###.....#.", "..##....#.",
                                                "...#....#.", "..#.....#.", ".#......#.", "#.......#.",
@@ -1798,6 +1808,9 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&doDek, 0x0E15, 0x0E14},
         {&toTao, 0x0E14, 0x0E15},
         {&doDek, 0x0E14, 0x0E14},
+        {&toTaoFlatTop, 0x0E14, 0x0E15},
+        {&doDekFlatTop, 0x0E15, 0x0E14},
+        {&doDekFlatTop, 0x0E14, 0x0E14},
         {&khoKhai, 0x0E02, 0x0E02},
         {&choChang, 0x0E02, 0x0E0A},
         {&soSo, 0x0E02, 0x0E0B},

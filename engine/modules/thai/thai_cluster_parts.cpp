@@ -1481,6 +1481,37 @@ bool HighestPeakIsArchShoulder(const ThaiModule::PartImage& image) {
     return top - high.row >= std::max(3, image.height / 6);
 }
 
+// Whether TO TAO's notch lies closed over under a flat top (a bold face at
+// a small size): the top row one run over most of the width, the row under
+// it three runs, the outer ones under the top's ends and the middle one
+// under its middle (the notch's point). DO DEK's loop reaching up under
+// its top stands left of the middle.
+bool HasNotchUnderFlatTop(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    auto runs = [&](int y) {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < w; ++x)
+            if (InkFromTop(image, x, y)) {
+                if (x == 0 || !InkFromTop(image, x - 1, y))
+                    out.emplace_back(x, x);
+                else
+                    out.back().second = x;
+            }
+        return out;
+    };
+    int top = 0;
+    while (top < h && runs(top).empty()) ++top;
+    if (top + 1 >= h) return false;
+    const auto over = runs(top), under = runs(top + 1);
+    if (over.size() != 1 || under.size() != 3) return false;
+    const auto [left, right] = over[0];
+    if (5 * (right - left + 1) < 3 * w) return false;
+    const int middle = under[1].first + under[1].second, centre = left + right;
+    return std::abs(under[0].first - left) <= 1 && std::abs(under[2].second - right) <= 1 &&
+           std::abs(middle - centre) <= 2;
+}
+
 // NO NU's right stem runs down past the foot of its bowl: the bottom row
 // holds two runs, the bowl's foot and the stem's, the stem's at the right
 // edge and the paper between them in the right half, open below and closed
@@ -1860,10 +1891,10 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NO NU's stem runs down past its bowl's foot, a notch open below
         // beside it (a vowel below touching the foot would hide it).
         else if (first == kBoBaimai && !below && HasFootNotchAtStem(image)) PutConsonantFirst(list, kNoNu);
-        // TO TAO's top edge is notched (two peaks); DO DEK's is one round
-        // head.
+        // TO TAO's top edge is notched (two peaks), or its notch closed
+        // over by a flat top; DO DEK's is one round head.
         if (first == kDoDek || first == kToTao) {
-            const uint16_t drawn = CountHeadPeaks(image) >= 2 ? kToTao : kDoDek;
+            const uint16_t drawn = CountHeadPeaks(image) >= 2 || HasNotchUnderFlatTop(image) ? kToTao : kDoDek;
             if (drawn != first) PutConsonantFirst(list, drawn);
         }
         return;
