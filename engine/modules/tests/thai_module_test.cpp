@@ -885,6 +885,34 @@ TEST(ThaiStages, AnUprightBarIsMaiEk) {
         EXPECT_EQ(ThaiModule::IsUprightBar(DrawnGlyph(c.rows).part(1)), c.bar) << c.rows[0] << " " << c.rows.size();
 }
 
+TEST(ThaiStages, ABarCrossedByAShortArmIsMaiChattawa) {
+    const struct {
+        std::vector<std::string> rows;
+        bool cross;
+    } cases[] = {
+        // A thin cross, its arm off the middle; a bold one; an arm of two
+        // rows on a bar leaning a little.
+        {{"..#..", "...#.", "#####", "..#..", "..#.."}, true},
+        {{"..###..", "..###..", ".#####.", ".#####.", "..###.."}, true},
+        {{"...##.", "...##.", "######", "######", "..##..", "..##.."}, true},
+        // MAI EK: a bar, a bar with a wider head, a wedge, a bar stepping
+        // to one side.
+        {{"###", "###", "###", "###"}, false},
+        {{"#####", ".###.", ".###.", ".###.", ".###."}, false},
+        {{"#...", "##..", "###.", "####", "####"}, false},
+        {{"..##", "..##", "####", "##..", "##.."}, false},
+        // MAI THO's foot at the bottom; a ring (NIKHAHIT); an arm of most
+        // rows (a filled disc).
+        {{".##.", "...#", "..#.", ".#..", "####"}, false},
+        {{".###.", "#...#", "#...#", ".###."}, false},
+        {{"..#..", "#####", "#####", "#####", "..#.."}, false},
+        // An arm reaching out on one side only, as a flag.
+        {{"..#..", "..#..", "..###", "..#..", "..#.."}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThaiModule::IsCrossedBar(DrawnGlyph(c.rows).part(1)), c.cross) << c.rows[0] << " " << c.rows.size();
+}
+
 // An upper vowel joined to the stem of PO PLA: cut from the body's top rows
 // down to the row holding only the stem, it is read by what stands at its
 // right end; the consonant and a tone mark standing apart are kept.
@@ -1270,10 +1298,11 @@ TEST(ThaiStages, MaiEkJoinedToARisingStemIsRead) {
 
 // A tone mark standing apart as the highest part and drawn as an upright
 // bar is MAI EK, however the glyph was read (MAI CHATTAWA over MAI HAN-AKAT
-// in bold faces), also where MAI HAN-AKAT touches the stem; a cross or a
-// hook standing there, or a vowel's tip standing apart beside the tone mark
-// joined to its other tip, leaves the reading.
-TEST(ThaiStages, AnUprightBarApartIsMaiEk) {
+// in bold faces), also where MAI HAN-AKAT touches the stem; a bar crossed
+// by a short arm read MAI EK or MAI THO is MAI CHATTAWA (Purisa, Sawasdee);
+// a hook standing there, or a vowel's tip standing apart beside the tone
+// mark joined to its other tip, leaves the reading.
+TEST(ThaiStages, AnUprightBarApartIsMaiEkACrossedOneMaiChattawa) {
     const std::vector<std::string> head = {"...........###.", "...........###.", ".####......###.", "#####......###.",
                                            "##.###.....###.", "##..##.....###.", "##.###.....###.", "######.....###.",
                                            ".#####.....###.", "...###.....###.", "...###.....###.", "...###.....###.",
@@ -1299,6 +1328,10 @@ TEST(ThaiStages, AnUprightBarApartIsMaiEk) {
         {&bar, &hanAkat, false, 0x0E31, 0x0E4B, 0x0E48},   {&bar, &hanAkat, true, 0x0E31, 0x0E4B, 0x0E48},
         {&cross, &hanAkat, false, 0x0E31, 0x0E4B, 0x0E4B}, {&bar, &none, false, 0, 0x0E49, 0x0E48},
         {&hook, &none, false, 0, 0x0E49, 0x0E49},          {&tipBeside, &none, false, 0x0E37, 0x0E49, 0x0E49},
+        // A crossed bar read MAI EK or MAI THO is MAI CHATTAWA; a bar read
+        // MAI EK stays.
+        {&cross, &none, false, 0, 0x0E48, 0x0E4B},         {&cross, &hanAkat, false, 0x0E31, 0x0E49, 0x0E4B},
+        {&bar, &none, false, 0, 0x0E48, 0x0E48},
     };
     for (const auto& c : cases) {
         std::vector<std::string> rows = *c.tone;
@@ -1637,6 +1670,16 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
                                             "#........#", "#........#", ".##......#"};
     std::vector<std::string> toTao = doDek;
     toTao[0] = "..##..##..";  // the notch in the top
+    // Bold at a small size (Laksaman Bold): TO TAO's notch closed over by a
+    // flat top row, three runs in the row under it, the middle one in the
+    // middle; a DO DEK whose loop reaches up under a flat top shows it left
+    // of the middle.
+    const std::vector<std::string> toTaoFlatTop = {".########...", ".##.##.##...", "##......#...", "##..##..##..",
+                                                   "##.#..#.##..", "##.#.##.##..", "##..##..##..", ".##.##..##..",
+                                                   ".####...##..", ".###....##..", ".##.....##..", ".##.....##.."};
+    const std::vector<std::string> doDekFlatTop = {".########.", "##.#....##", "#.#.#....#", "#..#.....#",
+                                                   "#........#", "#........#", "#........#", "#........#",
+                                                   "#........#", ".##......#"};
     toTao[1] = ".#..##..#.";
     const std::vector<std::string> thoThung = {"..#####...", ".#.....#..", "###.....#.", "..##....#.",
                                                "...#....#.", "..#.....#.", ".#......#.", "#.......#.",
@@ -1765,6 +1808,9 @@ TEST(ThaiStages, StrokeShapesTellLookAlikeConsonants) {
         {&doDek, 0x0E15, 0x0E14},
         {&toTao, 0x0E14, 0x0E15},
         {&doDek, 0x0E14, 0x0E14},
+        {&toTaoFlatTop, 0x0E14, 0x0E15},
+        {&doDekFlatTop, 0x0E15, 0x0E14},
+        {&doDekFlatTop, 0x0E14, 0x0E14},
         {&khoKhai, 0x0E02, 0x0E02},
         {&choChang, 0x0E02, 0x0E0A},
         {&soSo, 0x0E02, 0x0E0B},

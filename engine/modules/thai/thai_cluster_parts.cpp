@@ -423,6 +423,43 @@ bool ThaiModule::IsUprightBar(const PartImage& image) {
     return most - least <= 1;
 }
 
+bool ThaiModule::IsCrossedBar(const PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 3 || h < 4 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    std::vector<int> left(static_cast<size_t>(h)), right(static_cast<size_t>(h));
+    int bar = w, widest = 0;
+    for (int y = 0; y < h; ++y) {
+        int& l = left[static_cast<size_t>(y)];
+        int& r = right[static_cast<size_t>(y)];
+        if (!SingleRowRun(image, y, &l, &r)) return false;
+        bar = std::min(bar, r - l + 1), widest = std::max(widest, r - l + 1);
+    }
+    // The arm: the rows at least two pixels wider than the bar, one band
+    // of rows, no more than half of them, neither the top row nor the
+    // bottom one (a head or a foot is no arm).
+    if (widest < bar + 2) return false;
+    int first = -1, last = -1;
+    for (int y = 0; y < h; ++y)
+        if (right[static_cast<size_t>(y)] - left[static_cast<size_t>(y)] + 1 >= bar + 2) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    if (first < 1 || last > h - 2 || 2 * (last - first + 1) > h) return false;
+    int armLeft = w, armRight = -1;
+    for (int y = first; y <= last; ++y) {
+        if (right[static_cast<size_t>(y)] - left[static_cast<size_t>(y)] + 1 < bar + 2) return false;
+        armLeft = std::min(armLeft, left[static_cast<size_t>(y)]);
+        armRight = std::max(armRight, right[static_cast<size_t>(y)]);
+    }
+    // The bar's rows over and under the arm lie within it, the arm reaching
+    // past them on either side.
+    for (int y = 0; y < h; ++y) {
+        if (y >= first && y <= last) continue;
+        if (left[static_cast<size_t>(y)] <= armLeft || right[static_cast<size_t>(y)] >= armRight) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Puts mark class `mark` first in the ranking of a part, with the first
@@ -1444,6 +1481,37 @@ bool HighestPeakIsArchShoulder(const ThaiModule::PartImage& image) {
     return top - high.row >= std::max(3, image.height / 6);
 }
 
+// Whether TO TAO's notch lies closed over under a flat top (a bold face at
+// a small size): the top row one run over most of the width, the row under
+// it three runs, the outer ones under the top's ends and the middle one
+// under its middle (the notch's point). DO DEK's loop reaching up under
+// its top stands left of the middle.
+bool HasNotchUnderFlatTop(const ThaiModule::PartImage& image) {
+    const int w = image.width, h = image.height;
+    if (w < 6 || h < 8 || image.pixels.size() < static_cast<size_t>(w) * h) return false;
+    auto runs = [&](int y) {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < w; ++x)
+            if (InkFromTop(image, x, y)) {
+                if (x == 0 || !InkFromTop(image, x - 1, y))
+                    out.emplace_back(x, x);
+                else
+                    out.back().second = x;
+            }
+        return out;
+    };
+    int top = 0;
+    while (top < h && runs(top).empty()) ++top;
+    if (top + 1 >= h) return false;
+    const auto over = runs(top), under = runs(top + 1);
+    if (over.size() != 1 || under.size() != 3) return false;
+    const auto [left, right] = over[0];
+    if (5 * (right - left + 1) < 3 * w) return false;
+    const int middle = under[1].first + under[1].second, centre = left + right;
+    return std::abs(under[0].first - left) <= 1 && std::abs(under[2].second - right) <= 1 &&
+           std::abs(middle - centre) <= 2;
+}
+
 // NO NU's right stem runs down past the foot of its bowl: the bottom row
 // holds two runs, the bowl's foot and the stem's, the stem's at the right
 // edge and the paper between them in the right half, open below and closed
@@ -1823,10 +1891,10 @@ void ThaiModule::CheckConsonantHead(const modules::GlyphRecord& glyph, Candidate
         // NO NU's stem runs down past its bowl's foot, a notch open below
         // beside it (a vowel below touching the foot would hide it).
         else if (first == kBoBaimai && !below && HasFootNotchAtStem(image)) PutConsonantFirst(list, kNoNu);
-        // TO TAO's top edge is notched (two peaks); DO DEK's is one round
-        // head.
+        // TO TAO's top edge is notched (two peaks), or its notch closed
+        // over by a flat top; DO DEK's is one round head.
         if (first == kDoDek || first == kToTao) {
-            const uint16_t drawn = CountHeadPeaks(image) >= 2 ? kToTao : kDoDek;
+            const uint16_t drawn = CountHeadPeaks(image) >= 2 || HasNotchUnderFlatTop(image) ? kToTao : kDoDek;
             if (drawn != first) PutConsonantFirst(list, drawn);
         }
         return;
@@ -2157,7 +2225,11 @@ void ThaiModule::CheckToneApart(const modules::GlyphRecord& glyph, CandidateList
             if (list->classes[0] != before) return;
         }
     }
-    if (tone != kMaiTho && tone != kMaiTri && tone != kMaiChattawa) return;
+    // MAI THO, MAI TRI or MAI CHATTAWA drawn as a bar is MAI EK; MAI EK or
+    // MAI THO drawn as a bar crossed by a short arm is MAI CHATTAWA.
+    const bool asBar = tone == kMaiTho || tone == kMaiTri || tone == kMaiChattawa;
+    const bool asCross = tone == 0x0E48 || tone == kMaiTho;
+    if (!asBar && !asCross) return;
     // The marks above in the reading (the tone mark and any vowel above):
     // no more parts stand above than that (a vowel may touch the consonant).
     int above = 0;
@@ -2167,7 +2239,11 @@ void ThaiModule::CheckToneApart(const modules::GlyphRecord& glyph, CandidateList
     int apart = 0;
     for (const PartImage& image : images) apart += image.place == 1;
     // The tone mark is the highest part, the last one above.
-    if (apart < 1 || apart > above || images.back().place != 1 || !IsUprightBar(images.back())) return;
+    if (apart < 1 || apart > above || images.back().place != 1) return;
+    const uint16_t drawn = asBar && IsUprightBar(images.back())     ? uint16_t{0x0E48}
+                           : asCross && IsCrossedBar(images.back()) ? kMaiChattawa
+                                                                    : uint16_t{0};
+    if (drawn == 0) return;
     // The bar stands wholly above the rest of the glyph: its rows hold no
     // other ink (not a tip of SARA UEE standing apart beside a tone mark
     // joined to the other tip).
@@ -2184,7 +2260,7 @@ void ThaiModule::CheckToneApart(const modules::GlyphRecord& glyph, CandidateList
     for (int y = top; y > top - bar.height && y >= 0; --y) rowsInk += rowInk(y);
     if (rowsInk != barInk) return;
     uint16_t sequence[3] = {codes[0], n > 2 ? codes[1] : uint16_t{0}, 0};
-    sequence[n - 1] = 0x0E48;
+    sequence[n - 1] = drawn;
     PromoteSequence(list, sequence, n, true);
 }
 

@@ -175,6 +175,13 @@ public:
     // MAI EK; MAI THO, MAI TRI and MAI CHATTAWA bend, cross or loop. A small
     // filled NIKHAHIT may pass for one, but it stands over no other mark.
     static bool IsUprightBar(const PartImage& image);
+    // A mark drawn as an upright bar crossed by a short arm: every row one
+    // run, the rows at least two pixels wider than the narrowest one a
+    // single band in the middle (neither the top nor the bottom row, at
+    // most half the rows), reaching past the bar's other rows on either
+    // side. That is MAI CHATTAWA; MAI EK is a bar alone, and a head or a
+    // foot lies at the mark's top or bottom.
+    static bool IsCrossedBar(const PartImage& image);
     // A body's one mark above taller than half the body (a tone mark
     // touching its vowel) cut in two at a middle row: the vowel (first) and
     // the tone mark. `choice` 0 cuts at the row of least ink, 1 at the next
@@ -421,7 +428,11 @@ public:
     // more parts above than the reading's marks above (a vowel may touch
     // the consonant), and wholly above the rest of the glyph (no other ink
     // in its rows): a tone mark drawn as an upright bar (IsUprightBar) puts
-    // the reading with MAI EK first, added when not ranked. In bold faces
+    // the reading with MAI EK first, added when not ranked. A reading with
+    // MAI EK or MAI THO whose mark stands so, drawn as a bar crossed by a
+    // short arm (IsCrossedBar), puts the reading with MAI CHATTAWA first
+    // alike: the whole glyph's distances hardly tell the small cross from
+    // the bar (Purisa, Sawasdee, bold faces). In bold faces
     // the whole glyph's distances hardly weigh a small mark's shape, and
     // the parts' reading (ClassOfImages) may lose to a class whose body
     // lies nearer. A reading with MAI THO or THANTHAKHAT whose mark stands
