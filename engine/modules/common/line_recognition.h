@@ -116,6 +116,9 @@ CharNode* ListedContractionEnd(LineContext& context, const CharNode* first, cons
 // A line whose glyphs read very poorly keeps only its surest ones and is
 // marked unreadable.
 void RemoveNoiseNodes(LineContext& context);
+// Drops the small glyphs whose pixels are much fainter in the line's grey
+// than its letters' (context.grey): specks of a noisy picture's grain.
+void DropFaintSpecks(LineContext& context);
 // Whether `space` (between two glyphs) is a word gap beside a "." or "-"
 // that stays: before such a mark opening a word (".deb", "-i", "-5") and on
 // either side of a "-" standing alone between words, a dash ("vimdiff -
