@@ -1,8 +1,6 @@
 // Specks of a noisy picture's grain that the threshold kept as small glyphs:
 // told from printed marks by how dark their pixels are in the picture's grey.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "modules/common/line_recognition.h"
@@ -55,8 +53,7 @@ int MeanInkGrey(const LineGrey& grey, const CharNode* n) {
 
 }  // namespace
 
-void DropFaintSpecks(LineContext& context) {
-    const LineGrey& grey = context.grey;
+void DropFaintSpecks(LineContext& context, const LineGrey& grey) {
     // Only a picture measured noisy has grain: a blurred one leaves its
     // smallest marks faint too (a full stop of 12 px type blurred by a
     // pixel is half as dark as its letters' strokes or less).
@@ -75,16 +72,11 @@ void DropFaintSpecks(LineContext& context) {
     std::nth_element(glyphInk.begin(), middle, glyphInk.end());
     const int ink = *middle;
     if (paper - ink < kFaintSpeckLeastContrast) return;
-    static const bool debug = std::getenv("SKL_SPECK_DEBUG") != nullptr;
-    if (debug) std::fprintf(stderr, "line paper %d ink %d H %d\n", paper, ink, H);
     for (CharNode* c = context.line->firstChild; c != nullptr;) {
         CharNode* next = c->next;
         if (!c->space && 2 * Height(c) <= H && 2 * Width(c) <= H) {
             const int m = MeanInkGrey(grey, c);
             const int dark = m < 0 ? 100 : (paper - m) * 100 / (paper - ink);
-            if (debug)
-                std::fprintf(stderr, "  small box %d-%d x %d-%d h %d w %d dark %d\n", c->left, c->right, c->bottom,
-                             c->top, Height(c), Width(c), dark);
             if (dark < kFaintSpeckDarkness) LayoutTree::ReleaseChar(context.tree, c);
         }
         c = next;
