@@ -27,7 +27,8 @@ constexpr int kFaintSpeckLeastContrast = 32;
 // The grey of the line's paper: the median of its grey plane (the paper
 // covers most of a line's box).
 int FaintSpeckPaper(const LineGrey& grey) {
-    std::vector<uint8_t> values(grey.pixels, grey.pixels + static_cast<size_t>(grey.width) * (grey.height + grey.below));
+    std::vector<uint8_t> values(grey.pixels,
+                                grey.pixels + static_cast<size_t>(grey.width) * (grey.height + grey.below));
     if (values.empty()) return -1;
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());

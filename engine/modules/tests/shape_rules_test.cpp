@@ -1201,10 +1201,10 @@ TEST(FaintSpecks, SmallGlyphsAsLightAsThePaperAreDropped) {
     constexpr uint8_t kPaper = 200, kInk = 60;
     const struct {
         const char* name;
-        uint8_t under;   // grey under the glyph after the letters
-        bool small;      // a dot, or a glyph as large as the letters
-        bool noisy;      // the line was measured noisy
-        bool withGrey;   // the line has grey
+        uint8_t under;  // grey under the glyph after the letters
+        bool small;     // a dot, or a glyph as large as the letters
+        bool noisy;     // the line was measured noisy
+        bool withGrey;  // the line has grey
         bool dropped;
     } cases[] = {
         {"a speck as light as the paper", 198, true, true, true, true},
