@@ -105,6 +105,8 @@ bool MeasureForRepairs(LineContext& context, bool atLeastTwoThirds) {
 bool LangModule::RecognizeLineImpl(LineContext& context) {
     context.module = this;
     if (!PrepareGlyphs(context)) return false;
+    DropFaintSpecks(context, context.grey);
+    if (context.line->firstChild == nullptr) return false;
     CharNode* line = context.line;
 
     const bool wide = MeasureForRepairs(context, false);

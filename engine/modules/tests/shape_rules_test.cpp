@@ -1188,6 +1188,52 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
     }
 }
 
+// A noisy picture's grain, smoothed, leaves specks past the cut whose own
+// pixels are nearly as light as the paper: small glyphs so faint in the
+// grey are dropped before they are read ("for\"", "in'the"). A printed mark
+// stays, however small, as dark as the letters' strokes or, blurred, half as
+// dark; so does a faint glyph as large as the letters, and every glyph of a
+// line not measured noisy (a blur leaves small type's stops faint) or
+// without grey.
+TEST(FaintSpecks, SmallGlyphsAsLightAsThePaperAreDropped) {
+    const std::vector<std::string> dot = {"####", "####", "####", "####"};
+    const std::vector<std::string> letter(20, "######");
+    constexpr uint8_t kPaper = 200, kInk = 60;
+    const struct {
+        const char* name;
+        uint8_t under;  // grey under the glyph after the letters
+        bool small;     // a dot, or a glyph as large as the letters
+        bool noisy;     // the line was measured noisy
+        bool withGrey;  // the line has grey
+        bool dropped;
+    } cases[] = {
+        {"a speck as light as the paper", 198, true, true, true, true},
+        {"a speck a little darker than the paper", 175, true, true, true, true},
+        {"a full stop as dark as the letters", kInk, true, true, true, false},
+        {"a blurred full stop half as dark", 130, true, true, true, false},
+        {"a faint glyph as large as the letters", 198, false, true, true, false},
+        {"a line not measured noisy", 198, true, false, true, false},
+        {"a line without grey", 198, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleLine line;
+        line.context.conditions = {.known = true, .noisy = c.noisy, .doubled = true};
+        for (const char* text : {"a", "b", "c"}) line.Add({text, {800}, 6, 20})->bitmap = Bitmap(letter);
+        CharNode* glyph = c.small ? line.Add({".", {1000}, 4, 4}) : line.Add({"l", {1000}, 6, 20});
+        glyph->bitmap = Bitmap(c.small ? dot : letter);
+        const int width = line.x + 20, height = 24;
+        std::vector<uint8_t> grey(static_cast<size_t>(width) * height, kPaper);
+        for (const CharNode* n : line.nodes)
+            for (int y = n->bottom; y <= n->top; ++y)
+                for (int x = n->left; x <= n->right; ++x)
+                    grey[static_cast<size_t>(y) * width + x] = n == glyph ? c.under : kInk;
+        const LineGrey none{};
+        DropFaintSpecks(line.context, c.withGrey ? LineGrey{grey.data(), width, height, 0} : none);
+        EXPECT_EQ(line.Text(), c.dropped ? "abc" : (c.small ? "abc." : "abcl"));
+    }
+}
+
 TEST(EnglishClassRules, StrokeBeforeAngleBracketIsUnited) {
     // At typical height 40 a gap of 3 forces the union; a gap of 10 (Q) keeps them apart.
     for (int gap : {3, 10}) {

@@ -104,6 +104,11 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
 
     MeasureGlyphSize(line, &W, &H);
     context.glyphWidth = W, context.glyphHeight = H;
+    if (const modules::LineGrey grey = modules::CurrentLineGrey();
+        grey.pixels != nullptr && grey.width == width && grey.height == height) {
+        modules::DropFaintSpecks(context, grey);
+        if (line->firstChild == nullptr) return false;
+    }
     RecognizeAllComponents(context, line, tree, W, H, classMask, classFlags);
     modules::ReadLigatures(context, classFlags);
     const bool slanted = MeasureSlant(line);
