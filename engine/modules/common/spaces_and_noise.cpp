@@ -1033,12 +1033,22 @@ constexpr uint16_t kKeptMarkAtLineEnd = 2500;  // a kept mark at the end up to h
 // A trailing "-" after a space is a hyphen only when it is recognised this well.
 constexpr uint16_t kSureTrailingDash = 1900;
 
+// A quote mark measured as a small mark raised to the capitals' top,
+// touching the word on its `inside`: small type gives its fused ticks a
+// poor distance (and a box wider than one tick's), a speck at a word's edge
+// is seldom that high.
+bool PlacedQuote(const LangModule& module, const CharNode* c, const CharNode* inside) {
+    return !c->space && CodeIn(CodeOf(module, c->classes[0]), "\"'`^") && (c->positionFlags & 128) != 0 &&
+           (c->positionFlags & (16 | 32)) != 0 && inside != nullptr && !inside->space;
+}
+
 // Line start: drops glyphs until the first that is recognised well enough.
 void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
     while (CharNode* c = line->firstChild) {
         const uint16_t d0 = c->distances[0];
         const bool kept = c->keepMark && c->positionSource != 1 && Category(module, c) != 16;
-        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept)) break;
+        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept || PlacedQuote(module, c, c->next)))
+            break;
         LayoutTree::ReleaseChar(tree, c);
     }
 }
@@ -1084,7 +1094,8 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
                                        last->prev != nullptr && !last->prev->space;
         const bool closesNumber = FigureAfterFigure(module, last, glyphHeight);
         if (!last->space && d0 <= kNoiseDistance &&
-            (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber) &&
+            (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber ||
+             PlacedQuote(module, last, last->prev)) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -1268,8 +1279,11 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                    pc != ')') {
             // A space after a full stop or comma before a tall mark, and after
             // a colon, semicolon, "!" or "?" before a mark that opens
-            // something ("$", "(", a quote), separates words.
-            const bool stays = ((pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N)) ||
+            // something ("$", "(", a quote), separates words. So does one
+            // after a full stop or comma before a mark standing wholly above
+            // it: an opening quote, which small type draws no taller than
+            // the comma ("Tom, "it" at 12 px).
+            const bool stays = ((pc == '.' || pc == ',') && (23 * Height(P) < 10 * Height(N) || N->bottom > P->top)) ||
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
