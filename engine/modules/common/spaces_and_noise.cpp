@@ -1281,9 +1281,11 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
             // a colon, semicolon, "!" or "?" before a mark that opens
             // something ("$", "(", a quote), separates words. So does one
             // after a full stop or comma before a mark standing wholly above
-            // it: an opening quote, which small type draws no taller than
-            // the comma ("Tom, "it" at 12 px).
-            const bool stays = ((pc == '.' || pc == ',') && (23 * Height(P) < 10 * Height(N) || N->bottom > P->top)) ||
+            // it and touching the word after it: an opening quote, which
+            // small type draws no taller than the comma ("Tom, "it" at 12
+            // px; not the closing quote of "five,"").
+            const bool opensQuote = N->bottom > P->top && N->next != nullptr && !N->next->space;
+            const bool stays = ((pc == '.' || pc == ',') && (23 * Height(P) < 10 * Height(N) || opensQuote)) ||
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
