@@ -1042,6 +1042,15 @@ bool PlacedQuote(const LangModule& module, const CharNode* c, const CharNode* in
            (c->positionFlags & (16 | 32)) != 0 && inside != nullptr && !inside->space;
 }
 
+// Whether a quote mark opens a word of the line before `end`: a closing
+// quote at the line's end answers it, where a speck of a poor scan answers
+// nothing.
+bool QuoteOpensWordBefore(const LangModule& module, const CharNode* line, const CharNode* end) {
+    for (const CharNode* c = line->firstChild; c != nullptr && c != end; c = c->next)
+        if ((c->prev == nullptr || c->prev->space) && PlacedQuote(module, c, c->next)) return true;
+    return false;
+}
+
 // Line start: drops glyphs until the first that is recognised well enough.
 void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
     while (CharNode* c = line->firstChild) {
@@ -1095,7 +1104,7 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
         const bool closesNumber = FigureAfterFigure(module, last, glyphHeight);
         if (!last->space && d0 <= kNoiseDistance &&
             (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber ||
-             PlacedQuote(module, last, last->prev)) &&
+             (PlacedQuote(module, last, last->prev) && QuoteOpensWordBefore(module, line, last))) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
