@@ -1650,7 +1650,8 @@ void OnesAmongSmallLetters(LineContext& context) {
 // the list does not know, and would not know with an "l" there either, is
 // read with an "i" there where the glyph offers one among its candidates
 // and that makes the word listed. Two glyphs are enough: "1s", "1t", "1n"
-// and "1f" are no numbers.
+// and "1f" are no numbers, and of two-letter words the one with the "i"
+// is the common one ("is" before "ls").
 void DottedIsReadAsOnes(LineContext& context) {
     WalkWords(
         context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c) || c == '1'; },
@@ -1670,7 +1671,7 @@ void DottedIsReadAsOnes(LineContext& context) {
             for (int k = 1; k < g->candidateCount && !offers; ++k) offers = g->classes[k] == 'i';
             if (!offers) return;
             text[static_cast<size_t>(site)] = 'l';
-            if (Valid(context, text)) return;
+            if (word.size() > 2 && Valid(context, text)) return;
             text[static_cast<size_t>(site)] = 'i';
             if (!Valid(context, text)) return;
             g->classes[0] = 'i';
