@@ -92,7 +92,7 @@ protected:
         // Two words one misread letter makes of "bvg".
         for (const char* w : {"bog", "bug"}) list.Add(w, 0x1);
         // Short words whose "i" may read as a stroke, and "she" after a quote.
-        for (const char* w : {"is", "if", "she", "so"}) list.Add(w, 0x1);
+        for (const char* w : {"is", "she", "so"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -1841,7 +1841,7 @@ TEST_F(WordCorrection, DottedIsReadAsOnes) {
         bool offersI;
         const char* expected;
     } cases[] = {
-        {"1s", true, "is"},     {"ls", true, "is"},   {"1f_so", true, "if so"},
+        {"1s", true, "is"},     {"ls", true, "is"},   {"1t_so", true, "it so"},
         {"1s", false, "1s"},    {"1st", true, "1st"}, {"it", true, "it"},
         {"wi1l", true, "will"}, {"1a", true, "1a"},   {"she_1s", true, "she is"},
     };
