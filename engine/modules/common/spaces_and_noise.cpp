@@ -1052,11 +1052,12 @@ bool QuoteOpensWordBefore(const LangModule& module, const CharNode* line, const 
 }
 
 // Line start: drops glyphs until the first that is recognised well enough.
-void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
+void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line, bool keepQuotes) {
     while (CharNode* c = line->firstChild) {
         const uint16_t d0 = c->distances[0];
         const bool kept = c->keepMark && c->positionSource != 1 && Category(module, c) != 16;
-        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept || PlacedQuote(module, c, c->next)))
+        if (!c->space && d0 <= kNoiseDistance &&
+            (d0 <= kSureAtLineStart || kept || (keepQuotes && PlacedQuote(module, c, c->next))))
             break;
         LayoutTree::ReleaseChar(tree, c);
     }
@@ -1078,7 +1079,7 @@ bool FigureAfterFigure(const LangModule& module, const CharNode* n, int glyphHei
 
 // Line end: walks back and drops glyphs until the first that is recognised
 // well enough.
-void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line, int glyphHeight) {
+void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line, int glyphHeight, bool keepQuotes) {
     CharNode* last = line->firstChild;
     while (last && last->next) last = last->next;
     while (last) {
@@ -1104,7 +1105,7 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
         const bool closesNumber = FigureAfterFigure(module, last, glyphHeight);
         if (!last->space && d0 <= kNoiseDistance &&
             (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber ||
-             (PlacedQuote(module, last, last->prev) && QuoteOpensWordBefore(module, line, last))) &&
+             (keepQuotes && PlacedQuote(module, last, last->prev) && QuoteOpensWordBefore(module, line, last))) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -1500,8 +1501,11 @@ void RemoveNoiseNodes(LineContext& context) {
     const int He = context.glyphHeight;
     DropUnsureGlyphs(context);
     DropDotsOfClosingMarks(module, tree, line);
-    DropNoiseAtLineStart(module, tree, line);
-    DropNoiseAtLineEnd(module, tree, line, He);
+    // Quotes at the line's ends are kept on clean lines only: specks of a
+    // noisy scan stand as high.
+    const bool keepQuotes = !context.conditions.noisy;
+    DropNoiseAtLineStart(module, tree, line, keepQuotes);
+    DropNoiseAtLineEnd(module, tree, line, He, keepQuotes);
     DropStrayApostrophes(context, tree, line, He);
     DropWrongSpaces(module, tree, line, He);
 }
