@@ -1033,12 +1033,32 @@ constexpr uint16_t kKeptMarkAtLineEnd = 2500;  // a kept mark at the end up to h
 // A trailing "-" after a space is a hyphen only when it is recognised this well.
 constexpr uint16_t kSureTrailingDash = 1900;
 
+// A quote mark measured as a small mark raised to the capitals' top,
+// touching the word on its `inside`: small type gives its fused ticks a
+// poor distance (and a box wider than one tick's), a speck at a word's edge
+// is seldom that high.
+bool PlacedQuote(const LangModule& module, const CharNode* c, const CharNode* inside) {
+    return !c->space && CodeIn(CodeOf(module, c->classes[0]), "\"'`^") && (c->positionFlags & 128) != 0 &&
+           (c->positionFlags & (16 | 32)) != 0 && inside != nullptr && !inside->space;
+}
+
+// Whether a quote mark opens a word of the line before `end`: a closing
+// quote at the line's end answers it, where a speck of a poor scan answers
+// nothing.
+bool QuoteOpensWordBefore(const LangModule& module, const CharNode* line, const CharNode* end) {
+    for (const CharNode* c = line->firstChild; c != nullptr && c != end; c = c->next)
+        if ((c->prev == nullptr || c->prev->space) && PlacedQuote(module, c, c->next)) return true;
+    return false;
+}
+
 // Line start: drops glyphs until the first that is recognised well enough.
-void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line) {
+void DropNoiseAtLineStart(const LangModule& module, LayoutTree* tree, CharNode* line, bool keepQuotes) {
     while (CharNode* c = line->firstChild) {
         const uint16_t d0 = c->distances[0];
         const bool kept = c->keepMark && c->positionSource != 1 && Category(module, c) != 16;
-        if (!c->space && d0 <= kNoiseDistance && (d0 <= kSureAtLineStart || kept)) break;
+        if (!c->space && d0 <= kNoiseDistance &&
+            (d0 <= kSureAtLineStart || kept || (keepQuotes && PlacedQuote(module, c, c->next))))
+            break;
         LayoutTree::ReleaseChar(tree, c);
     }
 }
@@ -1059,7 +1079,7 @@ bool FigureAfterFigure(const LangModule& module, const CharNode* n, int glyphHei
 
 // Line end: walks back and drops glyphs until the first that is recognised
 // well enough.
-void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line, int glyphHeight) {
+void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* line, int glyphHeight, bool keepQuotes) {
     CharNode* last = line->firstChild;
     while (last && last->next) last = last->next;
     while (last) {
@@ -1084,7 +1104,8 @@ void DropNoiseAtLineEnd(const LangModule& module, LayoutTree* tree, CharNode* li
                                        last->prev != nullptr && !last->prev->space;
         const bool closesNumber = FigureAfterFigure(module, last, glyphHeight);
         if (!last->space && d0 <= kNoiseDistance &&
-            (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber) &&
+            (d0 <= kSureAtLineEnd || kept || placedStop || placedClosingMark || closesNumber ||
+             (keepQuotes && PlacedQuote(module, last, last->prev) && QuoteOpensWordBefore(module, line, last))) &&
             (d0 <= kSureTrailingDash || !dashAfterSpace))
             break;
         CharNode* prev = last->prev;
@@ -1268,8 +1289,13 @@ void DropWrongSpaces(const LangModule& module, LayoutTree* tree, CharNode* line,
                    pc != ')') {
             // A space after a full stop or comma before a tall mark, and after
             // a colon, semicolon, "!" or "?" before a mark that opens
-            // something ("$", "(", a quote), separates words.
-            const bool stays = ((pc == '.' || pc == ',') && 23 * Height(P) < 10 * Height(N)) ||
+            // something ("$", "(", a quote), separates words. So does one
+            // after a full stop or comma before a mark standing wholly above
+            // it and touching the word after it: an opening quote, which
+            // small type draws no taller than the comma ("Tom, "it" at 12
+            // px; not the closing quote of "five,"").
+            const bool opensQuote = N->bottom > P->top && N->next != nullptr && !N->next->space;
+            const bool stays = ((pc == '.' || pc == ',') && (23 * Height(P) < 10 * Height(N) || opensQuote)) ||
                                (CodeIn(pc, ":;!?") && !CodeIn(nc, ".,:;!?)"));
             release = !stays && 2 * width < He;
         } else {
@@ -1475,8 +1501,11 @@ void RemoveNoiseNodes(LineContext& context) {
     const int He = context.glyphHeight;
     DropUnsureGlyphs(context);
     DropDotsOfClosingMarks(module, tree, line);
-    DropNoiseAtLineStart(module, tree, line);
-    DropNoiseAtLineEnd(module, tree, line, He);
+    // Quotes at the line's ends are kept on clean lines only: specks of a
+    // noisy scan stand as high.
+    const bool keepQuotes = !context.conditions.noisy;
+    DropNoiseAtLineStart(module, tree, line, keepQuotes);
+    DropNoiseAtLineEnd(module, tree, line, He, keepQuotes);
     DropStrayApostrophes(context, tree, line, He);
     DropWrongSpaces(module, tree, line, He);
 }

@@ -65,6 +65,11 @@ struct ClassRules {
     uint16_t Code(const CharNode* x) const { return NodeCode(module, x); }
     int CategoryOf(const CharNode* x) const { return modules::ClassCategory(module.description, x->classes[0]); }
     bool Consonant(const CharNode* x) const { return x != nullptr && !x->space && In(Code(x), kConsonants); }
+    // Whether a word starts after `p`: a space or the line's start, or an
+    // opening quote standing there ("Is this" read "ls this" after a quote).
+    bool OpensWord(const CharNode* p) const {
+        return IsSpaceOrMissing(p) || (In(Code(p), "\"'`") && IsSpaceOrMissing(p->prev));
+    }
     int Slant() const {
         int32_t slant = 0, up = 0;
         if (n->bitmap) modules::MeasureSlant(n->bitmap, Width(n), Height(n), &slant, &up);
@@ -661,7 +666,7 @@ void ClassRules::Run() {
                 const bool weak = R() == 0 && L() != 0 && in.walkedLeft && p != nullptr && !p->space &&
                                   CategoryOf(p) != 5 && d0 <= 1399;
                 PromoteIfCloser(module, n, 'I', weak ? 9 : 15);
-            } else if (IsSpaceOrMissing(p) && (R() == 3 || R() == 5) && Consonant(n->next)) {
+            } else if (OpensWord(p) && (R() == 3 || R() == 5) && Consonant(n->next)) {
                 // Starting a word before a consonant ("It", "In"): as above.
                 const uint16_t shape = StrokeByItsShape();
                 if (shape == 'I')

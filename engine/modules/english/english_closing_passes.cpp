@@ -1644,6 +1644,40 @@ void OnesAmongSmallLetters(LineContext& context) {
         });
 }
 
+// At 12-16 px the dot of an "i" can run into its stem, and the glyph reads
+// "1" or "l" ("is" read "1s" or "ls", "in." read "1n."). A word of letters
+// with one "1" among them, or else one "l", and another small letter, that
+// the list does not know, and would not know with an "l" there either, is
+// read with an "i" there where the glyph offers one among its candidates
+// and that makes the word listed. Two glyphs are enough: "1s", "1t", "1n"
+// and "1f" are no numbers, and of two-letter words the one with the "i"
+// is the common one ("is" before "ls").
+void DottedIsReadAsOnes(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsLower(c) || IsUpper(c) || c == '1'; },
+        [&](const std::vector<CharNode*>& word) {
+            if (word.size() < 2) return;
+            std::string text = TextOf(word);
+            // The one "1" of the word, else its one "l".
+            const auto ones = std::count(text.begin(), text.end(), '1');
+            const auto ells = std::count(text.begin(), text.end(), 'l');
+            const char stroke = ones > 0 ? '1' : 'l';
+            const auto small = std::count_if(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            if ((ones > 0 ? ones : ells) != 1 || small == ells || Valid(context, text)) return;
+            const int site = static_cast<int>(text.find(stroke));
+            if (site == 0 && text.substr(1) == "st") return;  // "1st"
+            CharNode* g = word[static_cast<size_t>(site)];
+            bool offers = false;
+            for (int k = 1; k < g->candidateCount && !offers; ++k) offers = g->classes[k] == 'i';
+            if (!offers) return;
+            text[static_cast<size_t>(site)] = 'l';
+            if (word.size() > 2 && Valid(context, text)) return;
+            text[static_cast<size_t>(site)] = 'i';
+            if (!Valid(context, text)) return;
+            g->classes[0] = 'i';
+        });
+}
+
 // An old-style "1" is a stem with a flag at the small letters' height and
 // reads "I" or "l" far better than as a figure ("B12" read "BI2"). A
 // stroke letter read so, no taller than a fifth above the small letters
@@ -1718,6 +1752,46 @@ bool StemWithoutFlag(const CharNode* g) {
     return top && left <= right;
 }
 
+// A mark that opens or closes a word, rising above the small letters from
+// above their middle, is a quote, whatever it was read as. At 12-16 px the
+// two ticks of a double quote fuse into one blob that reads as a full
+// stop, hyphen or tilde ("-I don't", ".I", "so,.") or as a single
+// apostrophe: none of those stands so high at a word's edge (a hyphen or
+// dash sits at the small letters' middle, a stop and a comma on the
+// baseline). The blob is a double quote when it is at least as wide as it
+// is tall or the line quotes with double quotes elsewhere (one tick of the
+// pair may be lost to the grey), else a single one; an apostrophe read as
+// such stays one but for those two. Inside a word nothing changes ("don't",
+// "O'Neill").
+void RaisedMarksAtWordEdgesAsQuotes(LineContext& context) {
+    int small = 0, foot = 0;
+    if (!SmallLetterBand(context.line, kBandLetters, &small, &foot) || small - foot < 4) return;
+    const auto wordGlyph = [](const CharNode* n) { return n != nullptr && !n->space && IsAlnum(CodeOfNode(n)); };
+    bool doubleQuotes = false;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next)
+        doubleQuotes = doubleQuotes || (!n->space && CodeOfNode(n) == 0x22);
+    for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        if (n->space || n->candidateCount == 0) continue;
+        const uint16_t c = CodeOfNode(n);
+        if (!CodeIn(c, ".,-~'`^")) continue;
+        // Opening: a space or the line's start before it, a letter or digit
+        // after it, clear of its columns (an i's dot stands over its stem).
+        const bool opens = (n->prev == nullptr || n->prev->space) && wordGlyph(n->next) && n->right < n->next->left;
+        // Closing: a space or the line's end after it, a letter or digit
+        // before it or before the comma or stop it follows.
+        const CharNode* before = n->prev;
+        while (before != nullptr && !before->space && CodeIn(CodeOfNode(before), ",.!?")) before = before->prev;
+        const bool closes = (n->next == nullptr || n->next->space) && wordGlyph(before) && before->right < n->left;
+        if (!opens && !closes) continue;
+        // Its top above the small letters, its foot above their middle.
+        if (2 * n->bottom <= small + foot || n->top <= small + 1) continue;
+        const int w = Width(n), h = n->top - n->bottom + 1;
+        const bool twoTicks = (w >= h && w >= 3) || doubleQuotes;
+        if ((c == '\'' || c == '`') && !twoTicks) continue;
+        n->classes[0] = twoTicks ? 0x22 : '\'';
+    }
+}
+
 // A "1" standing alone before a word of small letters is the pronoun "I"
 // when its glyph shows no flag ("1 would like"; an opening quote before it
 // may have been united with it: "I don't" read "1 don't"). A "1" with its
@@ -1733,10 +1807,14 @@ void FlaglessOnesBeforeWords(LineContext& context) {
         }
         return true;
     };
+    // Alone, or after an opening quote that stands alone before it.
+    const auto opensWord = [](const CharNode* n) {
+        const CharNode* p = n->prev;
+        if (p != nullptr && !p->space && CodeIn(CodeOfNode(p), "\"'")) p = p->prev;
+        return p == nullptr || p->space;
+    };
     for (CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
-        if (n->space || CodeOfNode(n) != '1' || (n->prev != nullptr && !n->prev->space) || n->next == nullptr ||
-            !n->next->space)
-            continue;
+        if (n->space || CodeOfNode(n) != '1' || !opensWord(n) || n->next == nullptr || !n->next->space) continue;
         if (plainWordAfter(n) && StemWithoutFlag(n)) n->classes[0] = 'I';
     }
 }
@@ -2167,6 +2245,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     SpacesInsideNumbers(context);
     ShortTsReadAsR(context);
     OnesAmongSmallLetters(context);
+    DottedIsReadAsOnes(context);
     CapitalsAsShortAsSmallLetters(context);
 
     // An "l" standing alone is no English word: it is a "1" or an "I"
@@ -2195,7 +2274,6 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
             }
         }
     }
-    FlaglessOnesBeforeWords(context);
     BowlsReadAsH(context);
     auto raised = [](const CharNode* n) {
         return !n->space && CodeIn(n->classes[0], "'.") && (n->positionFlags & 128);
@@ -2209,6 +2287,8 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
         p->bottom = std::min(p->bottom, q->bottom);
         LayoutTree::ReleaseChar(context.tree, q);
     }
+    RaisedMarksAtWordEdgesAsQuotes(context);
+    FlaglessOnesBeforeWords(context);
     RoundOrSquareBrackets(context);
     StackedMarksAsColons(context);
     modules::CaseShownByHangAndHeight(line);

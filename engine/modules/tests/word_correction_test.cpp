@@ -91,6 +91,8 @@ protected:
         for (const char* w : {"tho", "same", "some"}) list.Add(w, 0x1);
         // Two words one misread letter makes of "bvg".
         for (const char* w : {"bog", "bug"}) list.Add(w, 0x1);
+        // Short words whose "i" may read as a stroke, and "she" after a quote.
+        for (const char* w : {"is", "she", "so"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -1829,6 +1831,73 @@ TEST_F(WordCorrection, OnesAmongSmallLetters) {
     });
 }
 
+// An "i" whose dot ran into its stem reads "1" or "l": with an "i" among
+// the glyph's candidates it is that "i" where the word becomes listed and
+// is listed with an "l" in no way. Without the candidate, in an ordinal and
+// where the word is listed as read, nothing changes.
+TEST_F(WordCorrection, DottedIsReadAsOnes) {
+    const struct {
+        const char* text;
+        bool offersI;
+        const char* expected;
+    } cases[] = {
+        {"1s", true, "is"},     {"ls", true, "is"},   {"1t_so", true, "it so"},
+        {"1s", false, "1s"},    {"1st", true, "1st"}, {"it", true, "it"},
+        {"wi1l", true, "will"}, {"1a", true, "1a"},   {"she_1s", true, "she is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 1));
+        for (CharNode* n = line->firstChild; n != nullptr; n = n->next)
+            if (!n->space && (n->classes[0] == '1' || n->classes[0] == 'l') && c.offersI)
+                SetCandidates(n, {{static_cast<char>(n->classes[0]), 900}, {'t', 1300}, {'i', 1800}});
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
+// The two ticks of a double quote fused into one blob at a word's edge,
+// wholly above the small letters (rows 0-12 here, the tall ones to 20),
+// read as a stop, hyphen, tilde or apostrophe: a blob as wide as tall is a
+// double quote, a narrower one a single quote. A mark at the small
+// letters' middle, one inside a word and a narrow apostrophe after a word
+// stay what they were read.
+TEST_F(WordCorrection, RaisedMarksAtWordEdgesAsQuotes) {
+    const struct {
+        const char* name;
+        const char* text;
+        size_t at;
+        int bottom, top, width;
+        const char* expected;
+    } cases[] = {
+        {"opening blob read as a stop", ".It_is_so", 0, 14, 20, 8, "\"It is so"},
+        {"opening blob read as a hyphen", "-It_is_so", 0, 14, 20, 8, "\"It is so"},
+        {"opening tick", "-It_is_so", 0, 14, 20, 3, "'It is so"},
+        {"closing after a comma", "so,._she_is", 3, 14, 20, 8, "so,\" she is"},
+        {"closing at the line's end", "she_is_so~", 9, 14, 20, 8, "she is so\""},
+        {"hyphen at mid height", "-It_is_so", 0, 5, 8, 8, "-It is so"},
+        {"inside a word", "so.she_is", 2, 14, 20, 8, "so.she is"},
+        {"apostrophe after a word", "she_is_so'", 9, 14, 20, 3, "she is so'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        Glyphs(text, Lefts(text.size(), 3));
+        for (CharNode* n = line->firstChild; n != nullptr; n = n->next)
+            if (!n->space) n->top = std::strchr("Ith", n->classes[0]) != nullptr ? 20 : 12, n->bottom = 0;
+        CharNode* mark = line->firstChild;
+        for (size_t i = 0; i < c.at; ++i) mark = mark->next;
+        mark->bottom = static_cast<int16_t>(c.bottom);
+        mark->top = static_cast<int16_t>(c.top);
+        mark->right = static_cast<int16_t>(mark->left + c.width - 1);
+        LineContext context = Context();
+        EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
+        EXPECT_EQ(Text(true), c.expected);
+    }
+}
+
 // A lone "1" before a word of small letters is the pronoun where its glyph
 // shows no flag: a bare stem, serifs on both sides of its top, or a mark
 // parted from the stem by a clear column (an opening quote united with it).
@@ -1848,6 +1917,7 @@ TEST_F(WordCorrection, FlaglessOnesBeforeWords) {
         {"serifs both sides", "1_don't,", [&](int x, int y) { return stem(x, y) || (y == 0 && x >= 2 && x <= 7); },
          "I don't,"},
         {"quote apart", "1_would", [&](int x, int y) { return stem(x, y) || (y < 4 && x <= 1); }, "I would"},
+        {"after an opening quote", "\"1_would", stem, "\"I would"},
         {"before a capital", "1_Would", stem, "1 Would"},
         {"before an abbreviation", "1_p.m.", stem, "1 p.m."},
         {"in a number", "21_would", stem, "21 would"},
