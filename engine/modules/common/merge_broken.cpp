@@ -36,6 +36,12 @@ int Lower(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
 }
 
+// A whole glyph read this near or nearer is one of the line's own letters
+// for the width of its reading.
+constexpr int kWholeLetterScore = 1900;
+// Pieces reading this near or nearer read clearly.
+constexpr int kClearPieceScore = 1599;
+
 bool IsStrokeLetter(uint16_t c) {
     return c == '1' || c == 'I' || c == 'l' || c == '|';
 }
@@ -433,6 +439,55 @@ bool PiecesMakeWord(LineContext& context, const MergeRules& rules, const char* t
         }
     }
     return false;
+}
+
+// A union of two pieces that read clearly as letters, wider than the line's
+// own whole letters of its reading ("cl" read "d": "closed" read "dosed",
+// "clear" read "dear"): a letter broken in two keeps its width, so its union
+// is as wide as the line's whole copies of it, while two letters side by side
+// take the gap between them and their own sides besides. The line's whole
+// letters are its glyphs read so, not made of pieces, reading fairly, of the
+// union's height; the union must be wider than the widest of them by a tenth
+// and two columns (copies of one letter in one face differ by a column at
+// most). The word decides only one way: a union that makes its word known
+// where the pieces do not is left to the other tests. Nothing is known
+// without such a letter on the line.
+bool UnionWiderThanTheLinesOwnLetter(LineContext& context, const MergeRules& rules, const CharNode* r,
+                                     const CharNode* s, const GlyphUnion& u) {
+    const LangModule& module = *context.module;
+    if (u.list.count == 0 || context.line == nullptr) return false;
+    const uint16_t code = CodeOf(module, u.list.classes[0]);
+    if (code >= 128 || !std::isalpha(code)) return false;
+    // Pieces that read clearly as letters or stems: the broken pieces of
+    // poor print are judged by the other trials.
+    const auto clearLetter = [&](const CharNode* n) {
+        const uint16_t c = Letter(module, n);
+        return n->candidateCount > 0 && n->distances[0] <= kClearPieceScore &&
+               (c == '|' || (c < 128 && std::isalpha(c)));
+    };
+    if (!clearLetter(r) || !clearLetter(s)) return false;
+    // A union read as one of its pieces is that letter taking in a piece
+    // broken off it, not two letters read as one.
+    if (Lower(code) == Lower(Letter(module, r)) || Lower(code) == Lower(Letter(module, s))) return false;
+    const int uh = u.box.top - u.box.bottom + 1;
+    int widest = 0;
+    for (const CharNode* n = context.line->firstChild; n != nullptr; n = n->next) {
+        if (n == r || n == s || n->space || n->merged || n->candidateCount == 0 || n->bitmap == nullptr) continue;
+        if (CodeOf(module, n->classes[0]) != code || n->distances[0] > kWholeLetterScore) continue;
+        // A letter of another size (a capital read as its small letter) is
+        // no measure.
+        if (std::abs(Height(n) - uh) > std::max(2, uh / 10)) continue;
+        widest = std::max(widest, Width(n));
+    }
+    const int uw = BoxWidth(u.box);
+    if (widest == 0 || 10 * uw < 11 * widest || uw < widest + 2) return false;
+    char text[kMaxMergeWordText + 2] = {};
+    int position = 0;
+    const int n = WordWithMergedPair(module, rules, r, text, &position);
+    if (position < n) text[position] = static_cast<char>(Lower(code & 0xFF));
+    if (n < 2 || !KnownBeforeClosingMarks(context, rules, text, position)) return true;
+    return PiecesMakeWord(context, rules, text, position, n, Lower(Letter(module, r) & 0xFF),
+                          Lower(Letter(module, s) & 0xFF));
 }
 
 }  // namespace
@@ -890,7 +945,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                     return PairStep::kFail;
                 if (fewDigits && UnionFitsForWord(module, uw, H, u, r, s) &&
                     MergedWordTest(context, rules, r, s, G0, 2100, u.list) && !wideRnAsM(u) &&
-                    !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
+                    !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s}) &&
+                    !UnionWiderThanTheLinesOwnLetter(context, rules, r, s, u)) {
                     TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
                 }
             }
@@ -1006,7 +1062,8 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 FiguresReadAsLetter(module, r, s, CodeOf(module, pair.list.classes[0]), p))
                 return PairStep::kAdvance;
             if (UnionWiderThanItsReading(context, r, s, pair) ||
-                UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}))
+                UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}) ||
+                UnionWiderThanTheLinesOwnLetter(context, rules, r, s, pair))
                 return PairStep::kAdvance;
             if (t != nullptr && tripleMade && s->right >= t->right && 10 * l < 12 * p &&
                 !UnionWiderThanItsReading(context, r, t, triple) &&
@@ -1076,7 +1133,8 @@ bool MergeByWordCheck(LineContext& context, const MergeRules& rules) {
         const bool fits = !rules.wordMergeNeedsFit || FitsPosition(PropsOf(module, cls), CodeOf(module, cls), u.flags);
         if (fits && CountDigits(word.text) <= 1 && MergedWordTest(context, rules, r, s, G0, 2600, u.list) &&
             !(rules.wideMGuard && WideRnAsM(context, r, s, u)) &&
-            !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s})) {
+            !UnionHoldsACounterItsReadingLacks(module, u, H, {r, s}) &&
+            !UnionWiderThanTheLinesOwnLetter(context, rules, r, s, u)) {
             TakeUnion(context.tree, r, std::move(u), true, s, nullptr);
             // A union made for the word alone is never trusted more than this.
             r->distances[0] = std::min<uint16_t>(r->distances[0], 2300);

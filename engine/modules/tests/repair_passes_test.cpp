@@ -312,6 +312,43 @@ TEST_F(RepairPasses, UnionFarWiderThanTheLinesNStaysApart) {
     }
 }
 
+// A clear "c" and a clear stroke beside it read together as a "d" ("closed"
+// read "dosed", "clear" read "dear"): wider than the line's own whole "d"
+// they are two letters and stay apart in the merge pass, where the pieces
+// spell a word as well; as wide as the line's "d" they are a "d"
+// broken in two. Without a whole "d" on the line, or where only the union
+// makes its word known, the width tells nothing and the union is taken.
+TEST_F(RepairPasses, PairWiderThanTheLinesOwnLetterStaysApart) {
+    struct Case {
+        const char* name;
+        char first;           // the line's first glyph, read clearly
+        int pieceWidth;       // of the "c" (the stroke 3 wide, 2 columns after it)
+        const char* word;     // "|" the stroke
+        uint16_t pieceScore;  // of both pieces
+        const char* after;
+    } const cases[] = {
+        {"merge pass, wider than the line's d", 'd', 8, "c|own", 1200, "d_c|own"},
+        {"merge pass, as wide as the line's d", 'd', 5, "c|own", 1200, "d_down"},
+        {"merge pass, no d on the line", 'o', 8, "c|own", 1200, "o_down"},
+        {"merge pass, only the union makes the word", 'd', 8, "c|ry", 1200, "d_dry"},
+        {"merge pass, pieces read poorly", 'd', 8, "c|own", 1700, "d_down"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        // Ascenders reach the line's top row (29), small letters 20 rows.
+        Add({{c.first, 900}}, 0, 10, c.first == 'd' ? 30 : 20);
+        Add({}, 4);
+        CharNode* r = Add({{'c', c.pieceScore}}, 0, c.pieceWidth, 20);
+        CharNode* s = Add({{'|', c.pieceScore}}, 2, 3, 30);
+        AddWord(std::string(c.word).substr(2), 1000);
+        g_read = UnionOf(r, s, {{'d', 1100}});
+        LineContext context = Context();
+        EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
 TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
     // "r" and "n" read together as "m" only a little worse than apart: kept
     // when the boxes touch, refused when a column lies between them.
