@@ -1754,13 +1754,21 @@ TEST(ShapeRules, GlyphReadCDrawnAsTheLinesEIsAnE) {
 
 // ---- Letters read as the line's words draw them --------------------------
 
+// The line's text after the letter pass, small letters as letters and
+// `words` as the word list.
+std::string ReadWithWords(DrawnLine& line, const std::vector<std::string>& words) {
+    const auto letter = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
+    const auto listed = [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    ReadAsTheLinesOwnLetters(line.line, letter, listed);
+    return line.Text();
+}
+
 // A face the classifier never learnt draws its "a" so near an "o" that it
 // reads "o" in some words ("toke", "o pinch") and "a" in others. Glyphs
 // read "a" in words listed only with an "a" and glyphs read "o" whose word
 // is listed only with an "a" speak for the "a" shape; the real "o" speak
 // for theirs ("of": "af" is not listed).
 TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
-    const auto letter = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
     struct Case {
         const char* name;
         std::string text, shapes;
@@ -1795,11 +1803,7 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
             line.OfferSecond('o', c.oSecond, c.second);
             line.OfferSecond('e', 'c', c.second);
         }
-        const auto listed = [&](const std::string& w) {
-            return std::find(words.begin(), words.end(), w) != words.end();
-        };
-        ReadAsTheLinesOwnLetters(line.line, letter, listed);
-        EXPECT_EQ(line.Text(), c.expected) << c.name;
+        EXPECT_EQ(ReadWithWords(line, words), c.expected) << c.name;
     }
 }
 
@@ -1809,7 +1813,6 @@ TEST(ShapeRules, LettersReadAsTheShapesTheLinesWordsSettle) {
 // glyphs of the read letter must lack the mark, and a word listed both ways
 // needs them.
 TEST(ShapeRules, LettersReadByTheMarksTheirShapesShow) {
-    const auto letter = [](uint16_t c) { return c >= 'a' && c <= 'z'; };
     struct Case {
         const char* name;
         std::string text, shapes;
@@ -1840,11 +1843,7 @@ TEST(ShapeRules, LettersReadByTheMarksTheirShapesShow) {
         DrawnLine line(c.text, c.shapes);
         line.OfferSecond('o', c.oSecond, c.second);
         line.OfferSecond('e', 'c', c.second);
-        const auto listed = [&](const std::string& w) {
-            return std::find(words.begin(), words.end(), w) != words.end();
-        };
-        ReadAsTheLinesOwnLetters(line.line, letter, listed);
-        EXPECT_EQ(line.Text(), c.expected) << c.name;
+        EXPECT_EQ(ReadWithWords(line, words), c.expected) << c.name;
     }
 }
 

@@ -241,6 +241,16 @@ protected:
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         return Text(true);
     }
+    // The line's glyph at `at` drawn as a mark from row `bottom` to row
+    // `top`, `width` columns wide, its left edge moved by `shift`.
+    void DrawMarkAt(size_t at, int bottom, int top, int width, int shift = 0) {
+        CharNode* mark = line->firstChild;
+        for (size_t i = 0; i < at; ++i) mark = mark->next;
+        mark->bottom = static_cast<int16_t>(bottom);
+        mark->top = static_cast<int16_t>(top);
+        mark->left = static_cast<int16_t>(mark->left + shift);
+        mark->right = static_cast<int16_t>(mark->left + width - 1);
+    }
     // A line whose tall letters reach row 30 and whose small letters stop at
     // `smallTop`, the x-height line.
     LineContext ContextWithSmallLettersTo(int16_t smallTop) {
@@ -1887,11 +1897,7 @@ TEST_F(WordCorrection, RaisedMarksAtWordEdgesAsQuotes) {
         Glyphs(text, Lefts(text.size(), 3));
         for (CharNode* n = line->firstChild; n != nullptr; n = n->next)
             if (!n->space) n->top = std::strchr("Ith", n->classes[0]) != nullptr ? 20 : 12, n->bottom = 0;
-        CharNode* mark = line->firstChild;
-        for (size_t i = 0; i < c.at; ++i) mark = mark->next;
-        mark->bottom = static_cast<int16_t>(c.bottom);
-        mark->top = static_cast<int16_t>(c.top);
-        mark->right = static_cast<int16_t>(mark->left + c.width - 1);
+        DrawMarkAt(c.at, c.bottom, c.top, c.width);
         LineContext context = Context();
         EXPECT_TRUE(english::EnglishModule::FixBracketsDigitsQuotes(context));
         EXPECT_EQ(Text(true), c.expected);
@@ -2613,13 +2619,8 @@ TEST_F(WordCorrection, RaisedStrokesBetweenLettersAreApostrophes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Glyphs(c.text, Lefts(std::strlen(c.text), 3));
-        CharNode* glyph = line->firstChild;
-        for (CharNode* n = glyph; n != nullptr; n = n->next) n->top = IsCapital(n) ? 20 : 12, n->bottom = 0;
-        for (size_t i = 0; i < c.at; ++i) glyph = glyph->next;
-        glyph->bottom = static_cast<int16_t>(c.bottom);
-        glyph->top = static_cast<int16_t>(c.top);
-        glyph->left = static_cast<int16_t>(glyph->left + 3);
-        glyph->right = static_cast<int16_t>(glyph->left + c.width - 1);
+        for (CharNode* n = line->firstChild; n != nullptr; n = n->next) n->top = IsCapital(n) ? 20 : 12, n->bottom = 0;
+        DrawMarkAt(c.at, c.bottom, c.top, c.width, 3);
         EXPECT_EQ(FixSignsOnBaseline(12, 20), c.expected);
     }
 }
