@@ -1868,6 +1868,16 @@ TEST_F(WordCorrection, DottedIsReadAsOnes) {
     }
 }
 
+// A line's text with the glyph at `at` drawn as a mark from row `bottom`
+// to row `top`, `width` columns wide, and what the signs pass makes of it.
+struct MarkCase {
+    const char* name;
+    const char* text;
+    size_t at;
+    int bottom, top, width;
+    const char* expected;
+};
+
 // The two ticks of a double quote fused into one blob at a word's edge,
 // wholly above the small letters (rows 0-12 here, the tall ones to 20),
 // read as a stop, hyphen, tilde or apostrophe: a blob as wide as tall is a
@@ -1875,13 +1885,7 @@ TEST_F(WordCorrection, DottedIsReadAsOnes) {
 // letters' middle, one inside a word and a narrow apostrophe after a word
 // stay what they were read.
 TEST_F(WordCorrection, RaisedMarksAtWordEdgesAsQuotes) {
-    const struct {
-        const char* name;
-        const char* text;
-        size_t at;
-        int bottom, top, width;
-        const char* expected;
-    } cases[] = {
+    const MarkCase cases[] = {
         {"opening blob read as a stop", ".It_is_so", 0, 14, 20, 8, "\"It is so"},
         {"opening blob read as a hyphen", "-It_is_so", 0, 14, 20, 8, "\"It is so"},
         {"opening tick", "-It_is_so", 0, 14, 20, 3, "'It is so"},
@@ -2600,13 +2604,7 @@ std::vector<std::string> Mirrored(std::vector<std::string> rows) {
 // baseline, a stroke that ends the word, a raised mark no higher than the
 // small letters (an "r"'s arm) and one as wide as it is tall stay.
 TEST_F(WordCorrection, RaisedStrokesBetweenLettersAreApostrophes) {
-    const struct {
-        const char* name;
-        const char* text;
-        size_t at;
-        int bottom, top, width;
-        const char* expected;
-    } cases[] = {
+    const MarkCase cases[] = {
         {"raised stroke in a contraction", "donlt", 3, 8, 20, 3, "don't"},
         {"raised stroke read as a capital", "ItIs", 2, 9, 19, 2, "It's"},
         {"raised stroke read as a one", "O1Neill", 1, 10, 20, 3, "O'Neill"},
