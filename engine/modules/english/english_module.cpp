@@ -134,6 +134,7 @@ constexpr modules::WordConfusion kConfusionsBeforeCutTw[] = {
     {"d", "ci"},
     {"d", "cl"},
     {"a", "ct"},
+    {"d", "ct"},
     {"H", "ff"},
     {"A", "fi"},
     {"h", "fi"},

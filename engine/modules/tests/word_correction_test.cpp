@@ -68,7 +68,8 @@ protected:
                               "twice",
                               "between",
                               "arc",
-                              "are"})
+                              "are",
+                              "subject"})
             list.Add(w, 0x1);
         // A word a stroke read "l" may become with an "f".
         list.Add("fit", 0x1);
@@ -296,6 +297,10 @@ TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
     EXPECT_EQ(module().WordHypotheses(1, "modern", list.data(), &count), 0);
     EXPECT_EQ(count, 1);
     EXPECT_STREQ(list[0].text, "modern");
+    // A "c" touching the "t" after it read as one "d".
+    EXPECT_GE(module().WordHypotheses(1, "subjed", list.data(), &count), 1);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(list[0].text, "subject");
 
     // A 7-letter word gets single changes only.
     EXPECT_EQ(module().WordHypotheses(1, "lettcrs", list.data(), &count), 2);
