@@ -105,7 +105,7 @@ bool MeasureForRepairs(LineContext& context, bool atLeastTwoThirds) {
 bool LangModule::RecognizeLineImpl(LineContext& context) {
     context.module = this;
     if (!PrepareGlyphs(context)) return false;
-    DropFaintSpecks(context, context.grey);
+    DropPaperGrain(context, context.grey);
     if (context.line->firstChild == nullptr) return false;
     CharNode* line = context.line;
 

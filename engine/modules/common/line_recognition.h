@@ -118,9 +118,9 @@ CharNode* ListedContractionEnd(LineContext& context, const CharNode* first, cons
 void RemoveNoiseNodes(LineContext& context);
 // Drops the small glyphs of a line measured noisy (context.conditions)
 // whose pixels are nearly as light as its paper in `grey`, the grey under
-// the line image, where its glyphs' pixels are dark: specks of the paper's
+// the line image, where its glyphs' pixels are dark: dots of the paper's
 // grain that the smoothing darkened past the cut. Nothing without grey.
-void DropFaintSpecks(LineContext& context, const LineGrey& grey);
+void DropPaperGrain(LineContext& context, const LineGrey& grey);
 // Whether `space` (between two glyphs) is a word gap beside a "." or "-"
 // that stays: before such a mark opening a word (".deb", "-i", "-5") and on
 // either side of a "-" standing alone between words, a dash ("vimdiff -

@@ -1035,7 +1035,7 @@ constexpr uint16_t kSureTrailingDash = 1900;
 
 // A quote mark measured as a small mark raised to the capitals' top,
 // touching the word on its `inside`: small type gives its fused ticks a
-// poor distance (and a box wider than one tick's), a speck at a word's edge
+// poor distance (and a box wider than one tick's), a dot of grain at a word's edge
 // is seldom that high.
 bool PlacedQuote(const LangModule& module, const CharNode* c, const CharNode* inside) {
     return !c->space && CodeIn(CodeOf(module, c->classes[0]), "\"'`^") && (c->positionFlags & 128) != 0 &&
@@ -1043,7 +1043,7 @@ bool PlacedQuote(const LangModule& module, const CharNode* c, const CharNode* in
 }
 
 // Whether a quote mark opens a word of the line before `end`: a closing
-// quote at the line's end answers it, where a speck of a poor scan answers
+// quote at the line's end answers it, where a dot of a poor scan answers
 // nothing.
 bool QuoteOpensWordBefore(const LangModule& module, const CharNode* line, const CharNode* end) {
     for (const CharNode* c = line->firstChild; c != nullptr && c != end; c = c->next)
@@ -1501,7 +1501,7 @@ void RemoveNoiseNodes(LineContext& context) {
     const int He = context.glyphHeight;
     DropUnsureGlyphs(context);
     DropDotsOfClosingMarks(module, tree, line);
-    // Quotes at the line's ends are kept on clean lines only: specks of a
+    // Quotes at the line's ends are kept on clean lines only: dots of a
     // noisy scan stand as high.
     const bool keepQuotes = !context.conditions.noisy;
     DropNoiseAtLineStart(module, tree, line, keepQuotes);

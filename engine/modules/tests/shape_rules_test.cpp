@@ -1188,14 +1188,14 @@ TEST(ShapeRules, DotOverTheGreyOfADroppedTailIsAComma) {
     }
 }
 
-// A noisy picture's grain, smoothed, leaves specks past the cut whose own
+// A noisy picture's grain, smoothed, leaves dots past the cut whose own
 // pixels are nearly as light as the paper: small glyphs so faint in the
 // grey are dropped before they are read ("for\"", "in'the"). A printed mark
 // stays, however small, as dark as the letters' strokes or, blurred, half as
 // dark; so does a faint glyph as large as the letters, and every glyph of a
 // line not measured noisy (a blur leaves small type's stops faint) or
 // without grey.
-TEST(FaintSpecks, SmallGlyphsAsLightAsThePaperAreDropped) {
+TEST(PaperGrain, SmallGlyphsAsLightAsThePaperAreDropped) {
     const std::vector<std::string> dot = {"####", "####", "####", "####"};
     const std::vector<std::string> letter(20, "######");
     constexpr uint8_t kPaper = 200, kInk = 60;
@@ -1207,8 +1207,8 @@ TEST(FaintSpecks, SmallGlyphsAsLightAsThePaperAreDropped) {
         bool withGrey;  // the line has grey
         bool dropped;
     } cases[] = {
-        {"a speck as light as the paper", 198, true, true, true, true},
-        {"a speck a little darker than the paper", 175, true, true, true, true},
+        {"a dot as light as the paper", 198, true, true, true, true},
+        {"a dot a little darker than the paper", 175, true, true, true, true},
         {"a full stop as dark as the letters", kInk, true, true, true, false},
         {"a blurred full stop half as dark", 130, true, true, true, false},
         {"a faint glyph as large as the letters", 198, false, true, true, false},
@@ -1229,7 +1229,7 @@ TEST(FaintSpecks, SmallGlyphsAsLightAsThePaperAreDropped) {
                 for (int x = n->left; x <= n->right; ++x)
                     grey[static_cast<size_t>(y) * width + x] = n == glyph ? c.under : kInk;
         const LineGrey none{};
-        DropFaintSpecks(line.context, c.withGrey ? LineGrey{grey.data(), width, height, 0} : none);
+        DropPaperGrain(line.context, c.withGrey ? LineGrey{grey.data(), width, height, 0} : none);
         EXPECT_EQ(line.Text(), c.dropped ? "abc" : (c.small ? "abc." : "abcl"));
     }
 }

@@ -106,7 +106,7 @@ bool WestEuropeanModule::RecognizeLineImpl(LineContext& context, BITMAPPTR image
     context.glyphWidth = W, context.glyphHeight = H;
     if (const modules::LineGrey grey = modules::CurrentLineGrey();
         grey.pixels != nullptr && grey.width == width && grey.height == height) {
-        modules::DropFaintSpecks(context, grey);
+        modules::DropPaperGrain(context, grey);
         if (line->firstChild == nullptr) return false;
     }
     RecognizeAllComponents(context, line, tree, W, H, classMask, classFlags);
