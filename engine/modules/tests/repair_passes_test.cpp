@@ -382,28 +382,34 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
 }
 
 // A figure and a poorly read glyph beside it whose union reads as a letter
-// only poorly are two figures of a number ("14" read "H", the "4" of an
-// unlearnt face read "+"), unless the word holds a letter or the union
-// reads well.
+// (or an "@") only poorly are two figures of a number ("14" read "H", the
+// "4" of an unlearnt face read "+"; "42" read "@"), unless the word holds a
+// letter or the union reads well. Two glyphs both read as figures stay
+// apart unless their union reads well ("11" read "u").
 TEST_F(RepairPasses, FiguresStayApartFromAPoorLetterUnion) {
     struct Case {
         const char* name;
-        uint16_t unionDistance;
+        std::pair<char, uint16_t> second;
+        std::pair<char, uint16_t> union_;
         std::string after;  // letters after the pair
         std::string expected;
     } const cases[] = {
-        {"a number", 2100, "", "1+"},
-        {"a number before a stop", 2100, ".", "1+."},
-        {"a letter after the pair", 2100, "e", "ne"},
-        {"a union read well", 1500, "", "n"},
+        {"a number", {'+', 2900}, {'n', 2100}, "", "1+"},
+        {"a number before a stop", {'+', 2900}, {'n', 2100}, ".", "1+."},
+        {"a letter after the pair", {'+', 2900}, {'n', 2100}, "e", "ne"},
+        {"a union read well", {'+', 2900}, {'n', 1500}, "", "n"},
+        {"an at sign read poorly", {'+', 2900}, {'@', 3400}, "", "1+"},
+        {"two figures read as a fair letter", {'1', 2600}, {'u', 1700}, "", "11"},
+        {"two figures read well together", {'1', 2600}, {'u', 1400}, "", "u"},
+        {"two figures among letters", {'1', 2600}, {'u', 1700}, "e", "ue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         CharNode* figure = Add({{'1', 2400}}, 0, 8);
-        CharNode* poor = Add({{'+', 2900}}, 1, 12);
+        CharNode* second = Add({c.second}, 1, 12);
         for (char ch : c.after) Add({{ch, 900}}, 3, 8, ch == '.' ? 4 : 20);
-        g_read = UnionOf(figure, poor, {{'n', c.unionDistance}});
+        g_read = UnionOf(figure, second, {c.union_});
         LineContext context = Context();
         EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
         EXPECT_EQ(Text(), c.expected);
@@ -627,6 +633,40 @@ TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
         const int left = Add({{'l', 1000}, {'t', 1050}}, 3, 16, 26)->left;
         AddWord("er");
         g_read = [&](const BoxRect& box) { return box.left == left ? c.left : c.right; };
+        LineContext context = Context();
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// Two old-style figures kerned into one glyph read as a sign or letter
+// ("142" read "1@"): in a word of figures, a glyph a third wider than the
+// line's other figures is cut where both pieces read best as figures; a
+// piece read first as a sign takes its figure. The same glyph after a
+// letter is left to the letters' rules.
+TEST_F(RepairPasses, TouchingFiguresOfANumberAreCutIntoFigures) {
+    struct Case {
+        const char* name;
+        char first;
+        Reading leftPiece;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"in a number", '1', {{'4', 2300}}, "142_6"},
+        {"a piece read first as a sign", '1', {{'&', 2000}, {'4', 2300}}, "142_6"},
+        {"after a letter", 'a', {{'4', 2300}}, "a@_6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        Add({{c.first, 1500}}, 3, 5);
+        const int left = Add({{'@', 3400}}, 2, 24, 20)->left;
+        AddWord("_6");
+        g_read = [&](const BoxRect& box) -> Reading {
+            if (box.left == left && box.right <= left + 13) return c.leftPiece;
+            if (box.left >= left + 10 && box.right == left + 23) return {{'2', 1400}};
+            return {{'@', 3400}};
+        };
         LineContext context = Context();
         EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
         EXPECT_EQ(Text(), c.after);
