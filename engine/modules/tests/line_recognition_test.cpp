@@ -1404,6 +1404,22 @@ TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
          {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
          "xxaxxxxhxxax",
          "ggggggsggsgggg"},
+        // Two ones standing apart at the small letters' height, one read
+        // "1", show old-style figures though the line has no other figure
+        // ("11 a.m." read "I 1 a.m."); two strokes without a "1" reading
+        // stay apart.
+        {"two old-style ones alone on the line",
+         "aadaaI1aada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsggsgggg"},
+        {"two strokes read as letters alone on the line",
+         "aadaaIlaada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsgsgsgggg"},
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
