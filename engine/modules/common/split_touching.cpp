@@ -1014,21 +1014,28 @@ int NearestFigure(const LangModule& module, const CandidateList& list) {
 // middle width of the line's other figures ("1" aside, for its narrow
 // advance) and two columns more, whose word holds a figure other than "0"
 // (an "o" reads so) and otherwise only figures, number marks and the
-// letters old-style figures read as (rounds and strokes).
+// letters old-style figures read as (rounds and strokes). The figure stands
+// before the glyph, or two figures follow it: one figure after a fused pair
+// of letters is as often their word's last letter misread on a poor line
+// ("the" read "b6").
 bool TouchingFiguresOfANumber(const LangModule& module, const CharNode* line, const CharNode* node) {
     const uint16_t code = LetterOf(module, node->classes[0]);
     if (code == 0 || code >= 0x80 || IsFigureCode(code) || CodeIn(code, "oOlI|$%-.,:;'\"")) return false;
     bool figure = false;
+    int figures = 0;
     const auto numberGlyph = [&](const CharNode* n) {
         const uint16_t c = LetterOf(module, n->classes[0]);
         figure = figure || (IsFigureCode(c) && c != '0');
+        figures += IsFigureCode(c) ? 1 : 0;
         return IsFigureCode(c) || CodeIn(c, "oOlI|$%,-:./()");
     };
     for (const CharNode* n = node->prev; n != nullptr && !n->space; n = n->prev)
         if (!numberGlyph(n)) return false;
+    const bool figureBefore = figure;
+    figures = 0;
     for (const CharNode* n = node->next; n != nullptr && !n->space; n = n->next)
         if (!numberGlyph(n)) return false;
-    if (!figure) return false;
+    if (!figure || (!figureBefore && figures < 2)) return false;
     // A glyph closing its word after three figures (or the strokes and
     // rounds they read as) is rather the "0s" of a decade ("1970s"), whose
     // "s" the pieces read as a figure.
@@ -1054,24 +1061,48 @@ bool TouchingFiguresOfANumber(const LangModule& module, const CharNode* line, co
     return 3 * w >= 4 * typical && w >= typical + 2;
 }
 
+// A letter of the alphabet (the Latin-1 ones too) that no old-style figure
+// reads as (strokes, rounds and the "z" of a "2" aside): what the last
+// piece of a word's closing letters reads as.
+bool LetterNoFigureReadsAs(uint16_t code) {
+    if (CodeIn(code, "lI|oOzZ")) return false;
+    return (code < 0x80 && std::isalpha(code) != 0) || (code >= 0xC0 && code <= 0xFF && code != 0xD7 && code != 0xF7);
+}
+
+// True when no figure follows the glyph in its word: there a run of letters
+// after a number may end it (an ordinal's "th", a unit's "km").
+bool ClosesTheFigures(const LangModule& module, const CharNode* node) {
+    for (const CharNode* n = node->next; n != nullptr && !n->space; n = n->next)
+        if (IsFigureCode(LetterOf(module, n->classes[0]))) return false;
+    return true;
+}
+
 // Such a glyph cut in two where both pieces read best as figures, each
-// within kFigurePieceScore (the worse piece decides, then the sum). The
-// pieces keep their own first letter or figure readings: the number passes
-// read a stroke or round as its figure. True when cut.
+// within kFigurePieceScore (the worse piece decides, then the sum). Where no
+// figure follows the glyph in its word, a cut whose right piece reads first
+// as such a letter and whose worse piece reads clearly better (by a fifth) than
+// the figures' keeps the glyph uncut: the letters closing a number ("5th"
+// read "501", the touching "th" cut into a poor "0" and "1"). The pieces
+// keep their own first letter or figure readings: the number passes read a
+// stroke or round as its figure. True when cut.
 bool SplitTouchingFigures(LineContext& context, CharNode* p) {
     const LangModule& module = *context.module;
     const int W = context.glyphWidth, H = context.glyphHeight;
     const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
     const int n = Width(&whole);
     const int g = std::max(n / 5, 2);
-    int hiBest = kFigurePieceScore, sumBest = 2 * kNoScore;
+    const bool closing = ClosesTheFigures(module, p);
+    int hiBest = kFigurePieceScore, sumBest = 2 * kNoScore, lettersBest = kNoScore;
     CutTrial best;
     for (int x = g; x < n - g; ++x) {
         CutPiece L, R;
         if (!MakePiece(context, &whole, 0, x, p->prev, p->next, W, H, &L)) continue;
         const int l = NearestFigure(module, L.list);
-        if (l >= hiBest) continue;
+        if (l >= hiBest && !closing) continue;
         if (!MakePiece(context, &whole, x, n - 1, p->prev, p->next, W, H, &R)) continue;
+        if (closing && L.list.count > 0 && R.list.count > 0 && LetterNoFigureReadsAs(LetterOf(module, R.list.classes[0])))
+            lettersBest = std::min<int>(lettersBest, std::max(L.list.distances[0], R.list.distances[0]));
+        if (l >= hiBest) continue;
         const int r = NearestFigure(module, R.list);
         const int hi = std::max(l, r), sum = l + r;
         if (hi > hiBest || (hi == hiBest && sum >= sumBest)) continue;
@@ -1079,7 +1110,7 @@ bool SplitTouchingFigures(LineContext& context, CharNode* p) {
         hiBest = hi, sumBest = sum;
         best.hi = hi;
     }
-    if (best.hi == kNoScore) return false;
+    if (best.hi == kNoScore || 5 * int64_t{lettersBest} < 4 * int64_t{best.hi}) return false;
     // A piece read first as a sign takes its figure reading. The last piece
     // of a word may be the plural of a decade ("1970s", the "0s" read "m"):
     // an "s" it reads within 1.5 times its first reading stays an "s".

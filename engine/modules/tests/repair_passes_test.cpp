@@ -643,33 +643,46 @@ TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
 // ("142" read "1@"): in a word of figures, a glyph a third wider than the
 // line's other figures is cut where both pieces read best as figures; a
 // piece read first as a sign takes its figure. The same glyph after a
-// letter is left to the letters' rules.
+// letter is left to the letters' rules, and so is one closing its number
+// that a cut reads clearly better as ending in a letter ("5th" read "501",
+// the touching "th" cut into a poor "0" and a "1"), and one whose word
+// shows a single figure, after it ("the" read "b6" on a poor line).
 TEST_F(RepairPasses, TouchingFiguresOfANumberAreCutIntoFigures) {
     struct Case {
         const char* name;
-        char first;
+        std::string before;  // the glyphs before the wide one, "_" a space
         Reading leftPiece;
+        Reading rightPiece;
+        Reading lettersLeft;  // the left piece of the cuts further right
         std::string after;
+        std::string expected;
     };
+    const Reading four = {{'4', 2300}}, two = {{'2', 1400}}, sign = {{'&', 2000}, {'4', 2300}};
+    const Reading h = {{'h', 1300}, {'1', 1500}};
     const std::vector<Case> cases = {
-        {"in a number", '1', {{'4', 2300}}, "142_6"},
-        {"a piece read first as a sign", '1', {{'&', 2000}, {'4', 2300}}, "142_6"},
-        {"after a letter", 'a', {{'4', 2300}}, "a@_6"},
+        {"in a number", "1", four, two, four, "_6", "142_6"},
+        {"a piece read first as a sign", "1", sign, two, four, "_6", "142_6"},
+        {"after a letter", "a", four, two, four, "_6", "a@_6"},
+        {"letters closing a number", "5", sign, h, {{'t', 1400}}, "_6", "5@_6"},
+        {"letters closing a number no better than the figures", "5", sign, h, {{'t', 1900}}, "_6", "54h_6"},
+        {"one figure after it", "a_", four, two, four, "6", "a_@6"},
+        {"two figures after it", "a_", four, two, four, "66", "a_4266"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
-        Add({{c.first, 1500}}, 3, 5);
+        for (char ch : c.before) ch == '_' ? (void)Add({}, 3) : (void)Add({{ch, 1500}}, 3, ch == '1' ? 5 : 10);
         const int left = Add({{'@', 3400}}, 2, 24, 20)->left;
-        AddWord("_6");
+        AddWord(c.after);
         g_read = [&](const BoxRect& box) -> Reading {
-            if (box.left == left && box.right <= left + 13) return c.leftPiece;
-            if (box.left >= left + 10 && box.right == left + 23) return {{'2', 1400}};
+            if (box.left == left && box.right <= left + 11) return c.leftPiece;
+            if (box.left == left && box.right <= left + 13) return c.lettersLeft;
+            if (box.left >= left + 10 && box.right == left + 23) return c.rightPiece;
             return {{'@', 3400}};
         };
         LineContext context = Context();
         EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
-        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Text(), c.expected);
     }
 }
 
