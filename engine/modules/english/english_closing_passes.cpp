@@ -1561,11 +1561,14 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
 // old-style or a Didone face) reads as the letter it resembles, and the
 // figure beside it says which reading the word wants. Such a glyph, a
 // small letter or a stroke ("I", "|") at the word's start or after a
-// figure or a capital, takes its nearest figure candidate when that reads
-// within 1.3 times its distance; the word must end in figures after it. A
-// small letter after a small letter ("mp3"), letters after the figures
-// (units, ordinal endings: "5th", "250g", a decade's "s") and a word the
-// other figure passes read ("i97os") are left alone.
+// figure or a capital (no "O" or "I", a round or stroke the number passes
+// read: "2023/0457" read "2023JOq57"), takes its nearest figure candidate
+// when that reads within 1.3 times its distance; the word must end in
+// figures after it, one of them no "1" or "0" (those stand for strokes and
+// rounds as often: "Doll" read "Do11" is no code). A small letter after a
+// small letter ("mp3"), letters after the figures (units, ordinal endings:
+// "5th", "250g", a decade's "s") and a word the other figure passes read
+// ("i97os") are left alone.
 void LettersBeforeFiguresReadAsFigures(LineContext& context) {
     WalkWords(
         context.line, [](uint16_t c) { return IsAlnum(c); },
@@ -1574,12 +1577,16 @@ void LettersBeforeFiguresReadAsFigures(LineContext& context) {
             // The figures that close the word; the glyph judged stands
             // right before them.
             size_t at = word.size();
-            while (at > 0 && IsDigitCode(CodeOfNode(word[at - 1]))) --at;
-            if (at == 0 || at == word.size()) return;
+            bool telling = false;
+            for (; at > 0 && IsDigitCode(CodeOfNode(word[at - 1])); --at)
+                if (!CodeIn(CodeOfNode(word[at - 1]), "01")) telling = true;
+            if (at == 0 || at == word.size() || !telling) return;
             CharNode* n = word[--at];
             const uint16_t c = CodeOfNode(n);
             if (!(IsLower(c) || CodeIn(c, "I|"))) return;
-            if (at > 0 && !IsDigitCode(CodeOfNode(word[at - 1])) && !IsUpper(CodeOfNode(word[at - 1]))) return;
+            if (at > 0 && !IsDigitCode(CodeOfNode(word[at - 1])) &&
+                (!IsUpper(CodeOfNode(word[at - 1])) || CodeIn(CodeOfNode(word[at - 1]), "OI")))
+                return;
             int best = -1;
             for (int k = 1; k < n->candidateCount; ++k)
                 if (IsDigitCode(n->classes[k]) && (best < 0 || n->distances[k] < n->distances[best])) best = k;

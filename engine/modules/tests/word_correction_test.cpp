@@ -1474,8 +1474,10 @@ TEST_F(WordCorrection, SmallFiguresReadAsTallOrHanging) {
 // A letter right before a figure of a code or number, at the word's start
 // or after a figure or capital, takes its figure candidate when that reads
 // nearly as well ("B12" read "Bf2", "12" read "l2"); a figure read too far
-// behind, a small letter after a small letter ("mp3") and the letters after
-// the figures (an ordinal ending) stay.
+// behind, a small letter after a small letter ("mp3"), the letters after
+// the figures (an ordinal ending), a letter before closing ones and
+// noughts only, which may be strokes and rounds ("Doll" read "Do11"), and
+// one after an "O" (the number passes' "0") stay.
 TEST_F(WordCorrection, LettersBeforeFiguresReadAsFigures) {
     const struct {
         const char* text;
@@ -1489,6 +1491,9 @@ TEST_F(WordCorrection, LettersBeforeFiguresReadAsFigures) {
         {"4i2", 1, {{'i', 1800}, {'1', 2100}}, "412"},
         {"mp3", 1, {{'p', 1800}, {'9', 1900}}, "mp3"},
         {"5th", 1, {{'t', 1800}, {'1', 1850}}, "5th"},
+        {"Do11", 1, {{'o', 1800}, {'0', 1900}}, "Do11"},  // ones after it may be strokes
+        {"Do12", 1, {{'o', 1800}, {'0', 1900}}, "D012"},
+        {"JOq57", 2, {{'q', 1800}, {'9', 1900}}, "JOq57"},  // after a round the number passes read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
