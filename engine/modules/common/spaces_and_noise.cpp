@@ -673,7 +673,11 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                        (code == '2' && std::abs(Height(n) - xHeight) <= std::max(1, xHeight / 8) &&
                         4 * Height(n) < 3 * tallest);
         }
-        for (const CharNode* n = line->firstChild; n && !oldStyle; n = n->next)
+        // Two short strokes are evidence only on a line measured clean: the
+        // grain of a noisy or blurred picture leaves short bars and broken
+        // stems the threshold keeps, which read "1" or "l" as readily.
+        const bool clean = !context.conditions.noisy && !context.conditions.blurred;
+        for (const CharNode* n = line->firstChild; n && !oldStyle && clean; n = n->next)
             oldStyle = OldStyleOnesSideBySide(*this, n, xHeight, foot, tallest);
     }
     const int xSlack = std::max(1, xHeight / 8);
