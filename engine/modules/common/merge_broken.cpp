@@ -72,15 +72,18 @@ uint16_t UnionScore(const LangModule& module, const GlyphUnion& u) {
 }
 
 // A figure and the poorly read glyph beside it whose union reads as a letter
-// only poorly, in a word with no other letter: two figures of a number in a
-// face the classifier reads badly ("14" read "H", the "4" read "+"), not a
-// letter broken in two, which stands among letters or reads well whole
-// (poor type reads the letters of its words as figures too: "cold" read
-// "c01d").
+// (or an "@") only poorly, in a word with no other letter: two figures of a
+// number in a face the classifier reads badly ("14" read "H", the "4" read
+// "+"; "42" read "@"), not a letter broken in two, which stands among
+// letters or reads well whole (poor type reads the letters of its words as
+// figures too: "cold" read "c01d"). Where both read as figures ("11" read
+// "u", "22" read "m") the union must read well (below 1,500) to be taken.
 bool FiguresReadAsLetter(const LangModule& module, const CharNode* r, const CharNode* s, uint16_t unionCode,
                          int unionScore) {
-    const uint16_t a = Letter(module, r);
-    if (a < '0' || a > '9' || unionScore < 2000 || unionCode >= 0x80 || !std::isalpha(unionCode)) return false;
+    const uint16_t a = Letter(module, r), b = Letter(module, s);
+    const int poor = b >= '0' && b <= '9' ? 1500 : 2000;
+    if (a < '0' || a > '9' || unionScore < poor || unionCode >= 0x80 || !(std::isalpha(unionCode) || unionCode == '@'))
+        return false;
     const auto letter = [&](const CharNode* n) {
         const uint16_t c = Letter(module, n);
         return c < 0x80 && std::isalpha(c);

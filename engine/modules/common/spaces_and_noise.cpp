@@ -553,6 +553,39 @@ bool EvenPitch(const std::vector<CharNode*>& glyphs, const GlyphNarrow& narrowLe
     return OnGrid(glyphs, 0, n - 1, cells) && VariedLetters(glyphs, 0, n - 1, advance, narrowLetter);
 }
 
+namespace {
+
+// Two old-style "1"s side by side ("11 a.m."): two strokes read "1", "I",
+// "l" or "|", one of them with a "1" among its readings, both standing on
+// the small letters' feet as tall as they are (within an eighth) and
+// clearly shorter than the line's tallest glyph. The capital "I" and the
+// "l" rise above the small letters and an "i" carries its dot; the stems of
+// a letter broken apart ("m" read "l11") hug each other and their letter,
+// while these stand three columns or more apart from each other and from
+// their other neighbours.
+bool OldStyleOnesSideBySide(const LangModule& module, const CharNode* n, int xHeight, int foot, int tallest) {
+    const int slack = std::max(1, xHeight / 8);
+    const auto code = [&](const CharNode* m) { return CodeOf(module, m->classes[0]); };
+    const auto stroke = [&](const CharNode* m) {
+        return m != nullptr && !m->space && m->candidateCount > 0 && CodeIn(code(m), "1Il|") &&
+               std::abs(Height(m) - xHeight) <= slack && std::abs(m->bottom - foot) <= slack &&
+               4 * Height(m) < 3 * tallest;
+    };
+    const auto readsOne = [&](const CharNode* m) {
+        for (int k = 0; k < std::min<int>(m->candidateCount, kCandidateSlots); ++k)
+            if (CodeOf(module, m->classes[k]) == '1') return true;
+        return false;
+    };
+    const auto apart = [](const CharNode* a, const CharNode* b) {
+        return a == nullptr || b == nullptr || a->space || b->space || b->left - a->right > 3;
+    };
+    const CharNode* b = n->next;
+    return stroke(n) && stroke(b) && (readsOne(n) || readsOne(b)) && apart(n->prev, n) && apart(n, b) &&
+           apart(b, b->next);
+}
+
+}  // namespace
+
 bool LangModule::InsertWordSpaces(LineContext& context) {
     CharNode* line = context.line;
     LayoutTree* tree = context.tree;
@@ -640,6 +673,12 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
                        (code == '2' && std::abs(Height(n) - xHeight) <= std::max(1, xHeight / 8) &&
                         4 * Height(n) < 3 * tallest);
         }
+        // Two short strokes are evidence only on a line measured clean: the
+        // grain of a noisy or blurred picture leaves short bars and broken
+        // stems the threshold keeps, which read "1" or "l" as readily.
+        const bool clean = !context.conditions.noisy && !context.conditions.blurred;
+        for (const CharNode* n = line->firstChild; n && !oldStyle && clean; n = n->next)
+            oldStyle = OldStyleOnesSideBySide(*this, n, xHeight, foot, tallest);
     }
     const int xSlack = std::max(1, xHeight / 8);
     // An old-style "1" read as a stroke ("I", "l", "|"): no taller than the

@@ -982,6 +982,158 @@ void MoveCutsForWords(LineContext& context) {
         MoveCutForWord(context, a, a->next);
 }
 
+namespace {
+
+// A figure piece of a cut reads no worse than this.
+constexpr int kFigurePieceScore = 2400;
+
+bool IsFigureCode(uint16_t code) {
+    return code >= '0' && code <= '9';
+}
+
+// The distance of the nearest figure among a piece's candidates, the
+// strokes and rounds old-style "1" and "0" read as counted too (the number
+// passes read them as figures); kNoScore without one, or when it reads more
+// than 1.25 times as far as the piece's first reading (a letter the piece
+// is rather).
+int NearestFigure(const LangModule& module, const CandidateList& list) {
+    int best = kNoScore;
+    const int count = std::min<int>(list.count, kCandidateSlots);
+    for (int i = 0; i < count; ++i)
+        if ((IsFigureCode(LetterOf(module, list.classes[i])) || CodeIn(LetterOf(module, list.classes[i]), "lI|oO")) &&
+            list.distances[i] < best)
+            best = list.distances[i];
+    if (count == 0 || best == kNoScore || 4 * best > 5 * list.distances[0]) return kNoScore;
+    return best;
+}
+
+// Two figures of a number set so close that they touch, read as one letter
+// or sign: old-style figures of a face never learnt, kerned into one
+// another ("142" read "1@", "(212)" read "(2u)", "220" read "mo"). A glyph
+// read as no figure nor sign of a number ("$", "%"), a third wider than the
+// middle width of the line's other figures ("1" aside, for its narrow
+// advance) and two columns more, whose word holds a figure other than "0"
+// (an "o" reads so) and otherwise only figures, number marks and the
+// letters old-style figures read as (rounds and strokes). The figure stands
+// before the glyph, or two figures follow it: one figure after a fused pair
+// of letters is as often their word's last letter misread on a poor line
+// ("the" read "b6").
+bool TouchingFiguresOfANumber(const LangModule& module, const CharNode* line, const CharNode* node) {
+    const uint16_t code = LetterOf(module, node->classes[0]);
+    if (code == 0 || code >= 0x80 || IsFigureCode(code) || CodeIn(code, "oOlI|$%-.,:;'\"")) return false;
+    bool figure = false;
+    int figures = 0;
+    const auto numberGlyph = [&](const CharNode* n) {
+        const uint16_t c = LetterOf(module, n->classes[0]);
+        figure = figure || (IsFigureCode(c) && c != '0');
+        figures += IsFigureCode(c) ? 1 : 0;
+        return IsFigureCode(c) || CodeIn(c, "oOlI|$%,-:./()");
+    };
+    for (const CharNode* n = node->prev; n != nullptr && !n->space; n = n->prev)
+        if (!numberGlyph(n)) return false;
+    const bool figureBefore = figure;
+    figures = 0;
+    for (const CharNode* n = node->next; n != nullptr && !n->space; n = n->next)
+        if (!numberGlyph(n)) return false;
+    if (!figure || (!figureBefore && figures < 2)) return false;
+    // A glyph closing its word after three figures (or the strokes and
+    // rounds they read as) is rather the "0s" of a decade ("1970s"), whose
+    // "s" the pieces read as a figure.
+    const CharNode* after = node->next;
+    if (after == nullptr || after->space || CodeIn(LetterOf(module, after->classes[0]), ".,;:!?)")) {
+        int before = 0;
+        for (const CharNode* n = node->prev; n != nullptr && !n->space; n = n->prev) {
+            const uint16_t c = LetterOf(module, n->classes[0]);
+            if (!IsFigureCode(c) && !CodeIn(c, "lI|oO")) break;
+            ++before;
+        }
+        if (before >= 3) return false;
+    }
+    std::vector<int> widths;
+    for (const CharNode* n = line->firstChild; n != nullptr; n = n->next) {
+        if (n == node || n->space || n->candidateCount == 0) continue;
+        const uint16_t c = LetterOf(module, n->classes[0]);
+        if (IsFigureCode(c) && c != '1') widths.push_back(Width(n));
+    }
+    if (widths.empty()) return false;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    const int typical = widths[widths.size() / 2], w = Width(node);
+    return 3 * w >= 4 * typical && w >= typical + 2;
+}
+
+// A letter of the alphabet (the Latin-1 ones too) that no old-style figure
+// reads as (strokes, rounds and the "z" of a "2" aside): what the last
+// piece of a word's closing letters reads as.
+bool LetterNoFigureReadsAs(uint16_t code) {
+    if (CodeIn(code, "lI|oOzZ")) return false;
+    return (code < 0x80 && std::isalpha(code) != 0) || (code >= 0xC0 && code <= 0xFF && code != 0xD7 && code != 0xF7);
+}
+
+// True when no figure follows the glyph in its word: there a run of letters
+// after a number may end it (an ordinal's "th", a unit's "km").
+bool ClosesTheFigures(const LangModule& module, const CharNode* node) {
+    for (const CharNode* n = node->next; n != nullptr && !n->space; n = n->next)
+        if (IsFigureCode(LetterOf(module, n->classes[0]))) return false;
+    return true;
+}
+
+// Such a glyph cut in two where both pieces read best as figures, each
+// within kFigurePieceScore (the worse piece decides, then the sum). Where no
+// figure follows the glyph in its word, a cut whose right piece reads first
+// as such a letter and whose worse piece reads clearly better (by a fifth) than
+// the figures' keeps the glyph uncut: the letters closing a number ("5th"
+// read "501", the touching "th" cut into a poor "0" and "1"). The pieces
+// keep their own first letter or figure readings: the number passes read a
+// stroke or round as its figure. True when cut.
+bool SplitTouchingFigures(LineContext& context, CharNode* p) {
+    const LangModule& module = *context.module;
+    const int W = context.glyphWidth, H = context.glyphHeight;
+    const CharNode whole = ViewOf(p->bitmap, BoxOf(p));
+    const int n = Width(&whole);
+    const int g = std::max(n / 5, 2);
+    const bool closing = ClosesTheFigures(module, p);
+    int hiBest = kFigurePieceScore, sumBest = 2 * kNoScore, lettersBest = kNoScore;
+    CutTrial best;
+    for (int x = g; x < n - g; ++x) {
+        CutPiece L, R;
+        if (!MakePiece(context, &whole, 0, x, p->prev, p->next, W, H, &L)) continue;
+        const int l = NearestFigure(module, L.list);
+        if (l >= hiBest && !closing) continue;
+        if (!MakePiece(context, &whole, x, n - 1, p->prev, p->next, W, H, &R)) continue;
+        if (closing && L.list.count > 0 && R.list.count > 0 && LetterNoFigureReadsAs(LetterOf(module, R.list.classes[0])))
+            lettersBest = std::min<int>(lettersBest, std::max(L.list.distances[0], R.list.distances[0]));
+        if (l >= hiBest) continue;
+        const int r = NearestFigure(module, R.list);
+        const int hi = std::max(l, r), sum = l + r;
+        if (hi > hiBest || (hi == hiBest && sum >= sumBest)) continue;
+        best.left = std::move(L), best.right = std::move(R);
+        hiBest = hi, sumBest = sum;
+        best.hi = hi;
+    }
+    if (best.hi == kNoScore || 5 * int64_t{lettersBest} < 4 * int64_t{best.hi}) return false;
+    // A piece read first as a sign takes its figure reading. The last piece
+    // of a word may be the plural of a decade ("1970s", the "0s" read "m"):
+    // an "s" it reads within 1.5 times its first reading stays an "s".
+    const CharNode* after = p->next;
+    const bool last = after == nullptr || after->space || CodeIn(LetterOf(module, after->classes[0]), ".,;:!?)");
+    for (CutPiece* piece : {&best.left, &best.right}) {
+        CandidateList& list = piece->list;
+        const int count = std::min<int>(list.count, kCandidateSlots);
+        int take = -1;
+        for (int i = 1; i < count && take < 0 && piece == &best.right && last; ++i)
+            if (CodeIn(LetterOf(module, list.classes[i]), "sS") && 2 * list.distances[i] <= 3 * list.distances[0])
+                take = i;
+        for (int i = 1; i < count && take < 0 && !IsLetterOrDigit(LetterOf(module, list.classes[0])); ++i)
+            if (IsFigureCode(LetterOf(module, list.classes[i]))) take = i;
+        if (take < 0) continue;
+        PromoteInCandidateList(&list, take);
+        piece->score = list.distances[0];
+    }
+    return CommitCutInTwo(context, p, std::move(best));
+}
+
+}  // namespace
+
 void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wide) {
     if (description.repairClasses == nullptr) return;
     for (CharNode* group = context.tree->firstGroup; group; group = group->next) {
@@ -1025,6 +1177,9 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                     SplitWideM(context, r, W, H, s);
                     continue;
                 }
+                // Two figures of a number touching, read as a letter or sign.
+                if (!context.slant && TouchingFiguresOfANumber(*this, line, r) && SplitTouchingFigures(context, r))
+                    continue;
                 // A glyph too wide for what it reads as is tried as a pair
                 // of letters whatever its score, cut where both pieces read
                 // best.

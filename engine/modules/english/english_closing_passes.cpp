@@ -1555,6 +1555,47 @@ void OldStyleOnesAndTwosByShape(LineContext& context) {
     });
 }
 
+// A letter read right before a figure of its word, in a code or number the
+// word list does not know ("B12" read "Bf2", "Bi2" or "Bt2", "12" read
+// "l2"): a figure the classifier never learnt (a flagged "1" of an
+// old-style or a Didone face) reads as the letter it resembles, and the
+// figure beside it says which reading the word wants. Such a glyph, a
+// small letter or a stroke ("I", "|") at the word's start or after a
+// figure or a capital (no "O" or "I", a round or stroke the number passes
+// read: "2023/0457" read "2023JOq57"), takes its nearest figure candidate
+// when that reads within 1.3 times its distance; the word must end in
+// figures after it, one of them no "1" or "0" (those stand for strokes and
+// rounds as often: "Doll" read "Do11" is no code). A small letter after a
+// small letter ("mp3"), letters after the figures (units, ordinal endings:
+// "5th", "250g", a decade's "s") and a word the other figure passes read
+// ("i97os") are left alone.
+void LettersBeforeFiguresReadAsFigures(LineContext& context) {
+    WalkWords(
+        context.line, [](uint16_t c) { return IsAlnum(c); },
+        [&](const std::vector<CharNode*>& word) {
+            if (word.size() < 2 || Valid(context, TextOf(word))) return;
+            // The figures that close the word; the glyph judged stands
+            // right before them.
+            size_t at = word.size();
+            bool telling = false;
+            for (; at > 0 && IsDigitCode(CodeOfNode(word[at - 1])); --at)
+                if (!CodeIn(CodeOfNode(word[at - 1]), "01")) telling = true;
+            if (at == 0 || at == word.size() || !telling) return;
+            CharNode* n = word[--at];
+            const uint16_t c = CodeOfNode(n);
+            if (!(IsLower(c) || CodeIn(c, "I|"))) return;
+            if (at > 0 && !IsDigitCode(CodeOfNode(word[at - 1])) &&
+                (!IsUpper(CodeOfNode(word[at - 1])) || CodeIn(CodeOfNode(word[at - 1]), "OI")))
+                return;
+            int best = -1;
+            for (int k = 1; k < n->candidateCount; ++k)
+                if (IsDigitCode(n->classes[k]) && (best < 0 || n->distances[k] < n->distances[best])) best = k;
+            if (best < 0 || 10 * int64_t{n->distances[best]} > 13 * int64_t{n->distances[0]}) return;
+            std::swap(n->classes[0], n->classes[best]);
+            std::swap(n->distances[0], n->distances[best]);
+        });
+}
+
 // A capital drawn as its small letter ("O" and "o", "S" and "s") is told
 // from it by its height alone, and a reading of a cut whose rows came out
 // a little off takes a small "o" for the capital ("closed On public"). A
@@ -2241,6 +2282,7 @@ bool EnglishModule::FixBracketsDigitsQuotes(LineContext& context) {
     SmallFiguresReadAsTallOrHanging(context);
     OldStyleOnesAndTwosByShape(context);
     ShortStrokesBesideFigures(context);
+    LettersBeforeFiguresReadAsFigures(context);
     ThousandsStopsBeforeADecimalStop(line);
     SpacesInsideNumbers(context);
     ShortTsReadAsR(context);

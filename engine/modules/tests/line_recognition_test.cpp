@@ -295,8 +295,9 @@ struct LineFixture {
     }
     // Puts the module's word spaces into the line (glyphs about 10 wide and
     // 20 high) and gives it as Spaces() does.
-    std::string InsertSpaces(LangModule& module) {
+    std::string InsertSpaces(LangModule& module, const LineConditions& conditions = {}) {
         LineContext context = Context(&module, 10, 20);
+        context.conditions = conditions;
         EXPECT_TRUE(module.InsertWordSpaces(context));
         return Spaces();
     }
@@ -1078,9 +1079,10 @@ TEST(LineNoise, ApostropheBelowAscenders) {
 // `rows` places glyph i by its letter: 'x' from the baseline (row 8) to
 // the small letters' top (row 20), 'a' from the baseline to an ascender's
 // top (row 28), 'h' hanging from row 1 to row 20; any other letter, or none,
-// rows 1-20.
+// rows 1-20. `conditions` are the line's as the binarisation measured them.
 std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uint16_t* limit,
-                      const std::vector<int>& widths = {}, const std::string& rows = {}) {
+                      const std::vector<int>& widths = {}, const std::string& rows = {},
+                      const LineConditions& conditions = {}) {
     LangModule& module = english::EnglishModule::State();
     std::vector<BoxRect> boxes;
     int left = 0;
@@ -1098,7 +1100,7 @@ std::string SpacesFor(const std::string& text, const std::vector<int>& gaps, uin
         n->distances[0] = 1000;
         n->candidateCount = 1;
     }
-    const std::string kept = fixture.InsertSpaces(module);
+    const std::string kept = fixture.InsertSpaces(module, conditions);
     *limit = module.charGapLimit;
     return kept;
 }
@@ -1364,6 +1366,7 @@ TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
         std::vector<int> widths;
         std::string rows;
         const char* expected;
+        LineConditions conditions = {};
     };
     const std::vector<Case> cases = {
         {"a one read 1 inside a number",
@@ -1404,10 +1407,41 @@ TEST(LineWordSpaces, OldStyleFiguresAndTheirOnes) {
          {10, 10, 10, 10, 10, 10, 4, 10, 10, 10, 10, 10},
          "xxaxxxxhxxax",
          "ggggggsggsgggg"},
+        // Two ones standing apart at the small letters' height, one read
+        // "1", show old-style figures though the line has no other figure
+        // ("11 a.m." read "I 1 a.m."); two strokes without a "1" reading
+        // stay apart, and so do two on a noisy or blurred line, whose grain
+        // reads as such strokes.
+        {"two old-style ones alone on the line",
+         "aadaaI1aada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsggsgggg"},
+        {"two strokes read as letters alone on the line",
+         "aadaaIlaada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsgsgsgggg"},
+        {"two ones on a noisy line",
+         "aadaaI1aada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsgsgsgggg",
+         {.known = true, .noisy = true}},
+        {"two ones on a blurred line",
+         "aadaaI1aada",
+         {2, 2, 2, 2, 12, 11, 12, 2, 2, 2},
+         {10, 10, 10, 10, 10, 4, 4, 10, 10, 10, 10},
+         "xxaxxxxxxax",
+         "gggggsgsgsgggg",
+         {.known = true, .blurred = true}},
     };
     for (const Case& c : cases) {
         uint16_t limit = 0;
-        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths, c.rows), c.expected) << c.name;
+        EXPECT_EQ(SpacesFor(c.text, c.gaps, &limit, c.widths, c.rows, c.conditions), c.expected) << c.name;
     }
 }
 

@@ -382,28 +382,34 @@ TEST_F(RepairPasses, BrokenGlyphRulesForRAndN) {
 }
 
 // A figure and a poorly read glyph beside it whose union reads as a letter
-// only poorly are two figures of a number ("14" read "H", the "4" of an
-// unlearnt face read "+"), unless the word holds a letter or the union
-// reads well.
+// (or an "@") only poorly are two figures of a number ("14" read "H", the
+// "4" of an unlearnt face read "+"; "42" read "@"), unless the word holds a
+// letter or the union reads well. Two glyphs both read as figures stay
+// apart unless their union reads well ("11" read "u").
 TEST_F(RepairPasses, FiguresStayApartFromAPoorLetterUnion) {
     struct Case {
         const char* name;
-        uint16_t unionDistance;
+        std::pair<char, uint16_t> second;
+        std::pair<char, uint16_t> union_;
         std::string after;  // letters after the pair
         std::string expected;
     } const cases[] = {
-        {"a number", 2100, "", "1+"},
-        {"a number before a stop", 2100, ".", "1+."},
-        {"a letter after the pair", 2100, "e", "ne"},
-        {"a union read well", 1500, "", "n"},
+        {"a number", {'+', 2900}, {'n', 2100}, "", "1+"},
+        {"a number before a stop", {'+', 2900}, {'n', 2100}, ".", "1+."},
+        {"a letter after the pair", {'+', 2900}, {'n', 2100}, "e", "ne"},
+        {"a union read well", {'+', 2900}, {'n', 1500}, "", "n"},
+        {"an at sign read poorly", {'+', 2900}, {'@', 3400}, "", "1+"},
+        {"two figures read as a fair letter", {'1', 2600}, {'u', 1700}, "", "11"},
+        {"two figures read well together", {'1', 2600}, {'u', 1400}, "", "u"},
+        {"two figures among letters", {'1', 2600}, {'u', 1700}, "e", "ue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
         CharNode* figure = Add({{'1', 2400}}, 0, 8);
-        CharNode* poor = Add({{'+', 2900}}, 1, 12);
+        CharNode* second = Add({c.second}, 1, 12);
         for (char ch : c.after) Add({{ch, 900}}, 3, 8, ch == '.' ? 4 : 20);
-        g_read = UnionOf(figure, poor, {{'n', c.unionDistance}});
+        g_read = UnionOf(figure, second, {c.union_});
         LineContext context = Context();
         EXPECT_TRUE(EnglishModule::State().MergeBrokenGlyphsPass(context));
         EXPECT_EQ(Text(), c.expected);
@@ -630,6 +636,53 @@ TEST_F(RepairPasses, AGlyphTriedAsAPairIsNoSmallLetterAndACapital) {
         LineContext context = Context();
         EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
         EXPECT_EQ(Text(), c.after);
+    }
+}
+
+// Two old-style figures kerned into one glyph read as a sign or letter
+// ("142" read "1@"): in a word of figures, a glyph a third wider than the
+// line's other figures is cut where both pieces read best as figures; a
+// piece read first as a sign takes its figure. The same glyph after a
+// letter is left to the letters' rules, and so is one closing its number
+// that a cut reads clearly better as ending in a letter ("5th" read "501",
+// the touching "th" cut into a poor "0" and a "1"), and one whose word
+// shows a single figure, after it ("the" read "b6" on a poor line).
+TEST_F(RepairPasses, TouchingFiguresOfANumberAreCutIntoFigures) {
+    struct Case {
+        const char* name;
+        std::string before;  // the glyphs before the wide one, "_" a space
+        Reading leftPiece;
+        Reading rightPiece;
+        Reading lettersLeft;  // the left piece of the cuts further right
+        std::string after;
+        std::string expected;
+    };
+    const Reading four = {{'4', 2300}}, two = {{'2', 1400}}, sign = {{'&', 2000}, {'4', 2300}};
+    const Reading h = {{'h', 1300}, {'1', 1500}};
+    const std::vector<Case> cases = {
+        {"in a number", "1", four, two, four, "_6", "142_6"},
+        {"a piece read first as a sign", "1", sign, two, four, "_6", "142_6"},
+        {"after a letter", "a", four, two, four, "_6", "a@_6"},
+        {"letters closing a number", "5", sign, h, {{'t', 1400}}, "_6", "5@_6"},
+        {"letters closing a number no better than the figures", "5", sign, h, {{'t', 1900}}, "_6", "54h_6"},
+        {"one figure after it", "a_", four, two, four, "6", "a_@6"},
+        {"two figures after it", "a_", four, two, four, "66", "a_4266"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        for (char ch : c.before) ch == '_' ? (void)Add({}, 3) : (void)Add({{ch, 1500}}, 3, ch == '1' ? 5 : 10);
+        const int left = Add({{'@', 3400}}, 2, 24, 20)->left;
+        AddWord(c.after);
+        g_read = [&](const BoxRect& box) -> Reading {
+            if (box.left == left && box.right <= left + 11) return c.leftPiece;
+            if (box.left == left && box.right <= left + 13) return c.lettersLeft;
+            if (box.left >= left + 10 && box.right == left + 23) return c.rightPiece;
+            return {{'@', 3400}};
+        };
+        LineContext context = Context();
+        EnglishModule::State().SplitTouchingGlyphs(context, 0, false);
+        EXPECT_EQ(Text(), c.expected);
     }
 }
 

@@ -1471,6 +1471,36 @@ TEST_F(WordCorrection, SmallFiguresReadAsTallOrHanging) {
     }
 }
 
+// A letter right before a figure of a code or number, at the word's start
+// or after a figure or capital, takes its figure candidate when that reads
+// nearly as well ("B12" read "Bf2", "12" read "l2"); a figure read too far
+// behind, a small letter after a small letter ("mp3"), the letters after
+// the figures (an ordinal ending), a letter before closing ones and
+// noughts only, which may be strokes and rounds ("Doll" read "Do11"), and
+// one after an "O" (the number passes' "0") stay.
+TEST_F(WordCorrection, LettersBeforeFiguresReadAsFigures) {
+    const struct {
+        const char* text;
+        size_t at;  // the glyph judged
+        std::vector<std::pair<char, uint16_t>> candidates;
+        const char* expected;
+    } cases[] = {
+        {"Bf2", 1, {{'f', 2000}, {'t', 2200}, {'1', 2500}}, "B12"},
+        {"Bt2", 1, {{'t', 2000}, {'1', 2700}}, "Bt2"},  // the figure too far behind
+        {"l2", 0, {{'l', 1800}, {'1', 2000}}, "12"},
+        {"4i2", 1, {{'i', 1800}, {'1', 2100}}, "412"},
+        {"mp3", 1, {{'p', 1800}, {'9', 1900}}, "mp3"},
+        {"5th", 1, {{'t', 1800}, {'1', 1850}}, "5th"},
+        {"Do11", 1, {{'o', 1800}, {'0', 1900}}, "Do11"},  // ones after it may be strokes
+        {"Do12", 1, {{'o', 1800}, {'0', 1900}}, "D012"},
+        {"JOq57", 2, {{'q', 1800}, {'9', 1900}}, "JOq57"},  // after a round the number passes read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FiguresRead(c.text, c.at, 0, 16, 0, c.candidates), c.expected);
+    }
+}
+
 // A stroke letter no taller than the small letters, on the baseline beside
 // a figure of its word, is an old-style "1". A stroke reaching the
 // capitals, one hanging below the baseline, one among letters only, one a
