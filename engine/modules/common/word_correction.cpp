@@ -13,6 +13,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/several_letter_doubt.h"
 
 namespace engine::modules {
 
@@ -167,6 +168,25 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
     });
 }
 
+// The unlisted word of `n` glyphs from `first`, read `text`, made a listed
+// word with a vowel by two or three of its glyphs' near candidates at once
+// (TakeSeveralLetterChange); a name's capital stays.
+bool CorrectSeveralDoubtfulLetters(LangModule& module, LineContext& context, CharNode* first, const char* text, int n,
+                                   bool keepFirst) {
+    std::vector<DoubtfulChange> changes;
+    CharNode* node = first;
+    for (int i = 0; i < n && node; ++i, node = node->next) {
+        if (node->distances[0] < kPoorLineDistance || (keepFirst && i == 0)) continue;
+        for (const int c :
+             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kSeveralDoubtsWiden))
+            changes.push_back(
+                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
+    }
+    return TakeSeveralLetterChange(changes, text, n, [&](const char* word) {
+        return module.CheckWord(context.languageIndex, word) && HasVowel(word);
+    });
+}
+
 // How much farther than the usual limit a candidate that makes one of the
 // commonest words is taken (in 128ths of the glyph's first distance): on a
 // poor scan an "a" whose bowl the grain filled matches an "o" a third
@@ -317,7 +337,8 @@ void LangModule::CorrectWordsByDictionary(LineContext& context) {
         const LineConditions& conditions = context.conditions;
         if (!corrected &&
             ((conditions.known && (conditions.noisy || conditions.blurred)) || IsSmallType(context.metrics)))
-            corrected = CorrectDoubtfulWord(*this, context, first, text, n, name);
+            corrected = CorrectDoubtfulWord(*this, context, first, text, n, name) ||
+                        CorrectSeveralDoubtfulLetters(*this, context, first, text, n, name);
         if (corrected || n > kMaxJoinedWord) continue;
 
         // A mark right after the word may stand for a letter that joins it

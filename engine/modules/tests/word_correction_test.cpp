@@ -404,8 +404,8 @@ TEST_F(WordCorrection, DictionaryPicksALowerCandidateThatMakesAWord) {
 
 // On a noisy or blurred line, or in small type, a word of doubtful glyphs
 // (matched no better than a poorly read line's median) takes the nearest
-// candidates that make it listed: from a little farther, and two glyphs at
-// once in a long word.
+// candidates that make it listed: from a little farther, two glyphs at once
+// in a long word, and three in a word of seven letters or more.
 TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
     using Glyph = std::vector<std::pair<char, uint16_t>>;
     enum Line { kUnknown, kNoisy, kSmall, kLarge };
@@ -420,6 +420,14 @@ TEST_F(WordCorrection, DoubtfulGlyphsOfAPoorLineMakeAListedWord) {
     const Glyph u = {{'u', 1000}}, n = {{'n', 1000}}, e = {{'e', 1000}};
     const std::vector<Case> cases = {
         {"two doubtful glyphs of a long word", {l, xe, t, t, xe, r, s}, kNoisy, "letters"},
+        {"three at once in a longer word",
+         {{{'d', 1000}}, {{'x', 1600}, {'i', 1700}}, {{'f', 1000}}, {{'f', 1000}}, xe, r, xe, n, t},
+         kNoisy,
+         "different"},
+        {"not three in a word of six letters",
+         {s, xe, r, {{'v', 1000}}, xe, {{'x', 1600}, {'d', 1700}}},
+         kNoisy,
+         "sxrvxx"},
         {"not on a line of unknown conditions", {l, xe, t, t, xe, r, s}, kUnknown, "lxttxrs"},
         {"in small type", {l, xe, t, t, xe, r, s}, kSmall, "letters"},
         {"not in larger type", {l, xe, t, t, xe, r, s}, kLarge, "lxttxrs"},

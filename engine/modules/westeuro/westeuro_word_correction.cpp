@@ -9,6 +9,7 @@
 
 #include "modules/common/line_recognition.h"
 #include "modules/common/line_stage_support.h"
+#include "modules/common/several_letter_doubt.h"
 #include "modules/common/word_correction.h"
 #include "modules/westeuro/westeuro_module.h"
 #include "modules/westeuro/westeuro_shape_rules.h"
@@ -253,6 +254,24 @@ bool CorrectDoubtfulWord(CharNode* first, const char* text, int n, bool slanted)
     });
 }
 
+// The unlisted word of `n` glyphs from `first`, read `text`, made a listed
+// word with a vowel by two or three of its glyphs' near candidates at once
+// (modules::TakeSeveralLetterChange).
+bool CorrectSeveralDoubtfulLetters(CharNode* first, const char* text, int n, bool slanted) {
+    std::vector<modules::DoubtfulChange> changes;
+    CharNode* g = first;
+    for (int i = 0; i < n && g != nullptr; ++i, g = g->next) {
+        if (g->distances[0] < modules::kPoorLineDistance) continue;
+        for (const int c : LetterCandidates(g, text[i], n, slanted, modules::kSeveralDoubtsWiden))
+            changes.push_back(
+                {g, i, c, modules::CostOver(g, c), static_cast<char>(ToLowerLatin1(CodeOfClass(g->classes[c])))});
+    }
+    const int16_t index = WestEuropeanModule::LoadedLanguageIndex();
+    return modules::TakeSeveralLetterChange(changes, text, n, [&](const char* word) {
+        return CheckWordMorphology(index, word) != 0 && modules::HasVowel(word);
+    });
+}
+
 }  // namespace
 
 int TryLetterCandidates(CharNode* g, const char* text, int position, bool slanted) {
@@ -303,7 +322,8 @@ void WestEuropeanModule::CorrectWordsByDictionary(CharNode* line, LayoutTree*, L
         const modules::LineConditions& conditions = context.conditions;
         if (!changed &&
             ((conditions.known && (conditions.noisy || conditions.blurred)) || modules::IsSmallType(context.metrics)))
-            changed = CorrectDoubtfulWord(first, text, n, slanted);
+            changed =
+                CorrectDoubtfulWord(first, text, n, slanted) || CorrectSeveralDoubtfulLetters(first, text, n, slanted);
         current = next;
         if (changed || n > kLongestJoined) continue;
 
