@@ -693,6 +693,30 @@ std::vector<Rect> FaintStops(Plane grey, Plane m, int H, const Paper& paper, Flo
     return made;
 }
 
+// The stems of small type set close ("ill", "lli" at 12 pixels) can stand
+// two picture pixels apart: the box filter that the contrast test measures
+// on smooths such a comb of stems into a flat grey, and the test drops the
+// inner ones whole ("will" read "wil", then "wit"), though each holds ink
+// as dark as any letter's. A part of the ink at least half
+// of H tall and no wider than a third of it, with a pixel beyond the
+// paper's margin, is a stem, spared the test as the faint marks are.
+std::vector<Rect> DarkStems(Plane grey, Plane m, int H, const Paper& paper, FloodStack& stack) {
+    std::vector<Rect> stems;
+    if (!paper.known || paper.level < 128) return stems;
+    ForEachComponent(m, stack, [&](const Component& c) {
+        const int h = c.box.y1 - c.box.y0 + 1, w = c.box.x1 - c.box.x0 + 1;
+        if (2 * h < H || 3 * w > H) return;
+        for (int y = c.box.y0; y <= c.box.y1; ++y)
+            for (int x = c.box.x0; x <= c.box.x1; ++x)
+                if (m.at(x, y) == kCurrent && grey.at(x, y) <= paper.level - paper.margin) {
+                    stems.push_back(c.box);
+                    return;
+                }
+    });
+    Normalise(m);
+    return stems;
+}
+
 // Removes components by contrast, size and shape; the parts whose boxes
 // `marks` holds are spared the contrast test.
 void FinalFilter(Plane grey, Plane m, int threshold, int H, const CoreOptions& options, FloodStack& stack,
@@ -945,6 +969,10 @@ int RunThresholdCore(Plane grey, Plane map, uint8_t* scratchBase, size_t scratch
         const int H = CharacterHeight(map, 0, stack);
         std::vector<Rect> marks =
             options.enlarged && options.keepFaintMarks ? FaintMarks(grey, map, H, paper, stack) : std::vector<Rect>{};
+        if (options.enlarged && options.keepThinStrokes) {
+            const std::vector<Rect> stems = DarkStems(grey, map, H, paper, stack);
+            marks.insert(marks.end(), stems.begin(), stems.end());
+        }
         if (options.enlarged && options.keepFaintStops) {
             const std::vector<Rect> stops = FaintStops(grey, map, H, paper, stack);
             marks.insert(marks.end(), stops.begin(), stops.end());

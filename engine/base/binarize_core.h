@@ -98,6 +98,11 @@ struct CoreOptions {
     // line's one-pixel hairlines stay ink (see HairlineLaplacian). Not for
     // noisy or sharpened lines, whose grain and halos are as thin.
     bool keepHairlines = false;
+    // With `enlarged` and a light paper: a stem of close-set small type
+    // keeps its ink however flat the smoothed grey round it (see
+    // DarkStems). Set with keepFaintMarks by the reading path; the glyph
+    // trainer's lines are cut without it.
+    bool keepThinStrokes = false;
 };
 
 // An inclusive rectangle of a plane and a set of pixels within it.

@@ -145,6 +145,7 @@ int64_t BinarizeDib(const BITMAPPTR* source, BITMAPPTR* output, uint8_t* work, B
     options.keepFaintMarks = enlarge && keepFaintMarks;
     options.keepHairlines = enlarge && keepHairlines && cutShift > 0;
     options.keepFaintStops = enlarge && keepFaintStops;
+    options.keepThinStrokes = enlarge && keepFaintMarks;
     const int core = binarize::ThresholdCore(greyPlane, map, scratch, scratchSize, options);
     if (core != 0) return core;
 

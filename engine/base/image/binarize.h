@@ -50,7 +50,8 @@ enum class DoubledGreyPass { kNone, kSmooth, kSharpen, kSharpenOpenGaps, kOpenGa
 // its ink toward the class boundary by that percentage of their distance
 // (thicker ink), or away from it when negative (thinner ink). With
 // `keepFaintMarks` an enlarged line keeps the soft dots and accents over its
-// letters that the contrast filter would drop (binarize::CoreOptions). With
+// letters, and the close-set stems of small type, that the contrast filter
+// would drop (binarize::CoreOptions). With
 // `keepHairlines` an enlarged crisp line cut thicker (`cutShift` above 0)
 // keeps the one-pixel hairlines of small high-contrast type. With
 // `keepFaintStops` an enlarged noisy line keeps the soft stops, commas and

@@ -358,7 +358,10 @@ struct LangModule {
     static void DropSpecks(LayoutTree* tree, CharNode* line, int* count);
     static void LabelsToByteImage(const uint16_t* labels, uint8_t* bytes, int width, int height, int stride);
     static bool BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int width, int height);
-    static bool RemoveStrayBands(LineContext& context, int gapLimit);
+    // With `spareDots` a dot over a stem of its strip (the dot of an "i" or
+    // a "j" in a strip with no tall letter) is no stray band (the reading
+    // path; the glyph trainer cuts its lines without it).
+    static bool RemoveStrayBands(LineContext& context, int gapLimit, bool spareDots = false);
     static uint8_t IsLineSlanted(const LineContext& context, const uint16_t* labels, int width, int height);
     // `finalTest`, when given, is a module's last word on two parts one above
     // the other that the shared tests would join (`upper` the one with the

@@ -301,7 +301,30 @@ bool LangModule::BuildNodeBitmaps(CharNode* line, const uint16_t* labels, int wi
     return true;
 }
 
-bool LangModule::RemoveStrayBands(LineContext& context, int a) {
+namespace {
+
+// Whether `dot` is the dot of an "i" or a "j" among `strip`: no wider than
+// half of H nor much taller than wide, over a stem of the strip (a part at
+// least twice as tall as the dot and no wider than half of H, the dot's
+// middle over its columns) and less than H/2 above its top. A strip of
+// x-height letters with one "i" has nothing but the dot in its upper band,
+// and the band pass took the dot for the foot of the line above ("in" read
+// "m", "is" read "ls").
+bool IsDotOverStem(const CharNode* dot, const std::vector<CharNode*>& strip, int H) {
+    const int w = Width(dot), h = Height(dot);
+    if (dot->space || 2 * w > H || h > 2 * w) return false;
+    const int middle = (dot->left + dot->right) / 2;
+    for (const CharNode* s : strip) {
+        if (s == dot || s->space || Height(s) < 2 * h || 2 * Width(s) > H) continue;
+        if (s->left <= middle && middle <= s->right && s->top < dot->bottom && 2 * (dot->bottom - s->top) < H)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LangModule::RemoveStrayBands(LineContext& context, int a, bool spareDots) {
     LayoutTree* tree = context.tree;
     CharNode* line = context.line;
     const int H = context.glyphHeight;
@@ -354,7 +377,8 @@ bool LangModule::RemoveStrayBands(LineContext& context, int a) {
             if (endsLine) break;
         } else if (t1 - t2 < t3 && (F - 1 - t1) + 1 < F / 8 && t2 - t3 > a && t1 - t2 < (4 * F) / 10) {
             for (CharNode* s : strip)
-                if (s->top - line->bottom >= t2) LayoutTree::ReleaseChar(tree, s);
+                if (s->top - line->bottom >= t2 && !(spareDots && IsDotOverStem(s, strip, H)))
+                    LayoutTree::ReleaseChar(tree, s);
             if (endsLine) break;
         }
         start = nextStart;

@@ -80,12 +80,12 @@ bool PrepareGlyphs(LineContext& context) {
     uint16_t W = 0, H = 0;
     MeasureGlyphSizes(line, &W, &H);
     context.glyphWidth = W, context.glyphHeight = H;
-    EndsOnMemoryShortage([&] { LangModule::RemoveStrayBands(context, H / 4); });
+    EndsOnMemoryShortage([&] { LangModule::RemoveStrayBands(context, H / 4, true); });
     const uint8_t slantedComponents = LangModule::IsLineSlanted(context, labels.labels, width, height);
     MeasureGlyphSizes(line, &W, &H);
     context.glyphWidth = W, context.glyphHeight = H;
     LangModule::JoinComponentParts(context, slantedComponents, labels.labels, componentCount);
-    EndsOnMemoryShortage([&] { LangModule::RemoveStrayBands(context, H / 16); });
+    EndsOnMemoryShortage([&] { LangModule::RemoveStrayBands(context, H / 16, true); });
     if (line->firstChild == nullptr) return false;
     return LangModule::BuildNodeBitmaps(line, labels.labels, width, height);
 }

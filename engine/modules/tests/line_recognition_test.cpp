@@ -549,6 +549,36 @@ TEST(LineComponents, SortingSpecksAndStrayBands) {
     EXPECT_EQ(band.line->firstChild->left, 10);
 }
 
+// A strip of x-height letters whose one tall thing is the dot of an "i":
+// the band pass took the dot for the foot of the line above ("in" read "m",
+// "is" read "ls"). The reading path spares a dot over a stem; the trainer's
+// cut, and a blob over no stem, are released as before.
+TEST(LineComponents, StrayBandsSpareTheDotOverAStem) {
+    // Letters on rows 10-30, a stem at columns 40-43; the upper part 6 empty
+    // rows above them.
+    struct Case {
+        const char* reason;
+        BoxRect upper;
+        bool spareDots;
+        bool kept;
+    } cases[] = {
+        {"dot over the stem, reading path", {40, 41, 43, 37}, true, true},
+        {"dot over the stem, trainer's cut", {40, 41, 43, 37}, false, false},
+        {"a blob over no stem", {50, 41, 53, 37}, true, false},
+        {"a bar wider than half a letter's height", {30, 41, 53, 37}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        LineFixture line({{0, 30, 9, 10}, {20, 30, 29, 10}, {40, 30, 43, 10}, c.upper, {60, 30, 69, 10}});
+        LineContext context = line.Context(nullptr, 10, 20);
+        EXPECT_TRUE(LangModule::RemoveStrayBands(context, 5, c.spareDots));
+        EXPECT_EQ(line.Count(), c.kept ? 5 : 4);
+        bool upperThere = false;
+        for (const CharNode* n = line.line->firstChild; n; n = n->next) upperThere |= n->bottom == 37;
+        EXPECT_EQ(upperThere, c.kept);
+    }
+}
+
 TEST(LineNoise, EndsSpacesAndLowConfidence) {
     LangModule& module = english::EnglishModule::State();
     constexpr uint16_t k1 = 53, k2 = 54, k3 = 55, k4 = 56, kDash = 74, kA = 26;

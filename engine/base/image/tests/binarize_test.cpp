@@ -532,6 +532,60 @@ TEST(Binarize, DoubledFaintDotsOverALetterStay) {
     }
 }
 
+// Small type read doubled: the stems of "ill" one picture pixel thick,
+// each a dark column with a grey one on its left, set two pixels apart. The
+// smoothed grey the contrast test measures is flat across such a comb, and
+// without the option the inner stems were dropped whole ("will" read
+// "wil"). With faint marks kept (the reading path), every stem keeps its
+// ink; the lone letters either side stay either way.
+TEST(Binarize, DoubledCombOfCloseStemsKeepsEveryStem) {
+    constexpr int w = 60, h = 30;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
+    auto paint = [&](int x0, int x1, int y0, int y1, uint8_t value) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) grey[static_cast<size_t>(y) * w + x] = value;
+    };
+    // Letters of an x-height of 7 rows (12-18) and an ascender's 10 (9-18)
+    // round the comb, as a line of text has them.
+    for (int letter = 0; letter < 3; ++letter) paint(6 + 5 * letter, 8 + 5 * letter, letter == 1 ? 9 : 12, 18, 20);
+    const int stems[] = {26, 28, 30};  // the dark columns; the grey ones are just left of them
+    for (const int x : stems) {
+        paint(x - 1, x - 1, 9, 18, 180);
+        paint(x, x, 9, 18, 68);
+    }
+    for (int letter = 0; letter < 3; ++letter) paint(36 + 5 * letter, 38 + 5 * letter, 12, 18, 20);
+    const BITMAPPTR record = GreyRecord(grey, w, h);
+    const BinClipRect all{0, 0, w - 1, h - 1};
+    const int64_t size = BinarizeDib(&record, nullptr, nullptr, all, true, true, 0);
+    ASSERT_GT(size, 0);
+    const uint64_t stride = BitmapStride(2 * w, 1);
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "faint marks kept" : "not asked");
+        std::vector<uint8_t> work(static_cast<size_t>(size), 0);
+        std::vector<uint8_t> out(BinarizeOutputSize(2 * w, 2 * h), 0);
+        BITMAPPTR output;
+        output.header = engine::BitmapHeaderInBlock(out.data());
+        ASSERT_EQ(BinarizeDib(&record, &output, work.data(), all, true, true, 0, DoubledGreyPass::kNone, 0, keep), 0);
+        // Ink on the doubled middle row (stored bottom-up) near a column.
+        auto inkNear = [&](int x) {
+            const int y = 2 * (h - 1 - 14);
+            bool ink = false;
+            for (int u = 2 * x - 2; u <= 2 * x + 1; ++u)
+                ink = ink || ((output.bits[stride * y + u / 8] >> (7 - u % 8)) & 1) == 0;
+            return ink;
+        };
+        int kept = 0;
+        for (const int x : stems) kept += inkNear(x) ? 1 : 0;
+        if (keep) {
+            EXPECT_EQ(kept, 3);
+        } else {
+            EXPECT_LT(kept, 3) << "the fixture no longer shows the comb losing a stem";
+        }
+        EXPECT_TRUE(inkNear(7) && inkNear(47)) << "the letters either side";
+    }
+    std::free(record.header);
+}
+
 TEST(Binarize, DoubledNoisyTextLeavesNoSpecks) {
     const auto font = testkit::FindFont("DejaVuSans.ttf");
     if (font.empty()) GTEST_SKIP() << "fonts-dejavu-core missing";
