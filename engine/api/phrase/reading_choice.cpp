@@ -333,6 +333,41 @@ bool LinesPair(const LineRecords& a, const LineRecords& b) {
     return 2 * overlap > std::min(bottomA - topA, bottomB - topB) + 1;
 }
 
+// The extent of a line along the flow, from its records.
+std::pair<int32_t, int32_t> LineColumns(const LineRecords& line) {
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (size_t i = 0; i < RecordCount(line); ++i) {
+        left = std::min(left, line.records[i].left);
+        right = std::max(right, line.records[i].right);
+    }
+    return {left, right};
+}
+
+// The columns two lines share along the flow; 0 when they share none.
+int32_t SharedColumns(const LineRecords& a, const LineRecords& b) {
+    const auto [leftA, rightA] = LineColumns(a);
+    const auto [leftB, rightB] = LineColumns(b);
+    return std::max(0, std::min(rightA, rightB) - std::max(leftA, leftB) + 1);
+}
+
+// Whether `line`, of another reading and at `base`'s place in its tree,
+// holds words of another line of `present` (the first reading) on its rows:
+// it shares more columns with that line than its own height, about a
+// glyph's width (grain at a line's end reaches a few columns at most). Cuts
+// may part one row of text in different places ("The Earth travels" and
+// "around ... year." under one cut, "The Earth ... once a" and "year." under
+// another); the lines at one place in the two trees then pair across the
+// flow, and words chosen from both would read the words between the two
+// partings twice.
+bool HoldsAnotherLine(const LineRecords& line, const LineRecords& base, const RegionReading& present) {
+    const auto [top, bottom] = LineRows(line);
+    for (const LineRecords& other : present.lines) {
+        if (other.treeLine == base.treeLine || !LinesPair(other, line)) continue;
+        if (SharedColumns(line, other) > bottom - top + 1) return true;
+    }
+    return false;
+}
+
 CharCandidate SpaceBetween(const CharCandidate& before, const CharCandidate& after) {
     CharCandidate space = before;
     space.count = 1;
@@ -1398,7 +1433,9 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         std::vector<size_t> readingOf{0};
         for (size_t r = 1; r < readings.size(); ++r) {
             for (const LineRecords& line : readings[r].lines) {
-                if (line.treeLine != base.treeLine || !LinesPair(line, base)) continue;
+                if (line.treeLine != base.treeLine || !LinesPair(line, base) ||
+                    HoldsAnotherLine(line, base, readings[0]))
+                    continue;
                 lines.push_back(&line);
                 readingOf.push_back(r);
                 break;

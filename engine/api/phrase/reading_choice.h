@@ -267,12 +267,14 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 
 // The lines of `readings[0]`, each chosen word by word from the lines of the
 // readings at the same place in the tree that pair with it (overlap it
-// across the flow): the line whose glyphs matched best is preferred (ties:
-// the earlier reading), as broken strokes and fused letters both read as
-// poor glyphs, and a word group of it is replaced by another line's where
-// that line reads more like words of `language`: a larger share of its
-// letters in words of the language's word list or, with the same share,
-// fewer marks inside words where none belongs ("fu.st", "1%2"); among
+// across the flow and hold no words of another line of `readings[0]`
+// beside it, as a cut that parted the row elsewhere does): the line whose
+// glyphs matched best is preferred (ties: the earlier reading), as broken
+// strokes and fused letters both read as poor glyphs, and a word group of
+// it is replaced by another line's where that line reads more like words
+// of `language`: a larger share of its letters in words of the language's
+// word list or, with the same share, fewer marks inside words where none
+// belongs ("fu.st", "1%2"); among
 // several such lines, the better matched glyphs. Where another line reads a
 // group's words as much like words but with other letters, matched nearly
 // as well, and more of the lines read those letters ("Sales" under two cuts

@@ -1004,4 +1004,59 @@ TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
     EXPECT_EQ(chosen.lines[2].treeLine, 2);
 }
 
+// Two cuts may part one row of text into lines at different word gaps. A
+// line of another cut that holds words of another line of the present
+// reading on its row is not paired with the line at its place in the tree:
+// words chosen from it would read the words between the two partings twice.
+// Letters are 21 pixels tall and ten apart; `left` places a line's first.
+TEST_F(ReadingChoice, LinesPartedElsewhereByAnotherCutAreNotPaired) {
+    auto lineAt = [](const std::string& text, uint16_t confidence, int32_t left, int32_t treeLine) {
+        engine::LineRecords line = LineOf(text, confidence, 0, treeLine);
+        for (size_t i = 0; i + 1 < line.records.size(); ++i) {
+            line.records[i].left += left;
+            line.records[i].right += left;
+        }
+        return line;
+    };
+    struct Part {
+        const char* text;
+        int32_t left;
+    };
+    struct Case {
+        const char* reason;
+        Part present[2];
+        Part other[2];
+        const char* expected[2];
+    };
+    const Case cases[] = {
+        {"the other cut's first line runs on into the present second",
+         {{"on the fust", 0}, {"page of the day", 130}},
+         {{"on the first page of", 0}, {"the day", 210}},
+         {"on the fust", "page of the day"}},
+        {"the other cut's second line starts inside the present first",
+         {{"on the fust page of", 0}, {"the day", 210}},
+         {{"on the", 0}, {"first page of the day", 70}},
+         {"on the fust page of", "the day"}},
+        {"lines parted at the same gap still pair",
+         {{"on the fust", 0}, {"page of the day", 130}},
+         {{"on the first", 0}, {"page of the day", 130}},
+         {"on the first", "page of the day"}},
+        {"a line reaching a few columns into the next one still pairs",
+         {{"on the fust", 0}, {"page of the day", 115}},
+         {{"on the first", 0}, {"page of the day", 115}},
+         {"on the first", "page of the day"}},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        for (int32_t i = 0; i < 2; ++i) {
+            present.lines.push_back(lineAt(c.present[i].text, 40, c.present[i].left, i));
+            other.lines.push_back(lineAt(c.other[i].text, 20, c.other[i].left, i));
+        }
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, other}, 5);
+        ASSERT_EQ(chosen.lines.size(), 2u) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected[0]) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[1]), c.expected[1]) << c.reason;
+    }
+}
+
 }  // namespace
