@@ -1160,12 +1160,56 @@ bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk) 
     return crispInk || !AllLinesLowerThan(tree, kSmallestCutLineHeight);
 }
 
+namespace {
+
+// Whether a glyph `r` of one line is read by `other` too: a glyph of
+// `other` covers more than half of its columns.
+bool ReadByLine(const CharCandidate& r, const LineRecords& other) {
+    for (size_t i = 0; i < RecordCount(other); ++i) {
+        const CharCandidate& o = other.records[i];
+        if (IsSpace(o)) continue;
+        const int32_t shared = std::min(r.right, o.right) - std::max(r.left, o.left) + 1;
+        if (2 * shared > r.right - r.left + 1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DropGlyphsReadByTheNextLine(RegionReading* reading) {
+    for (LineRecords& line : reading->lines) {
+        for (const LineRecords& other : reading->lines) {
+            if (&other == &line || RecordCount(other) == 0 || !LinesPair(line, other)) continue;
+            const auto [left, right] = LineColumns(line);
+            const auto [otherLeft, otherRight] = LineColumns(other);
+            if (otherLeft <= left || otherRight <= right) continue;  // `other` is no line after this one
+            // The glyphs to drop, with the spaces before them; one glyph at
+            // least stays.
+            size_t end = RecordCount(line), keep = end;
+            for (size_t i = end; i-- > 0;) {
+                const CharCandidate& r = line.records[i];
+                if (IsSpace(r)) continue;
+                if (r.left < otherLeft || !ReadByLine(r, other)) break;
+                keep = i;
+            }
+            while (keep > 0 && keep < end && IsSpace(line.records[keep - 1])) --keep;
+            bool glyphLeft = false;
+            for (size_t i = 0; i < keep && !glyphLeft; ++i) glyphLeft = !IsSpace(line.records[i]);
+            if (keep == end || !glyphLeft) continue;
+            line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(keep),
+                               line.records.begin() + static_cast<std::ptrdiff_t>(end));
+            if (line.confidences.size() > keep) line.confidences.resize(keep);
+        }
+    }
+}
+
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut, bool crispInk) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     readings[0].cut = firstCut;
     ReadRegionLines(tree, modeMask, image, &readings[0]);
+    DropGlyphsReadByTheNextLine(&readings[0]);
     const int32_t treeLines = TreeLineCount(tree);
     std::vector<bool> doubtful(static_cast<size_t>(treeLines), false);
     bool anyDoubtful = false;
@@ -1193,6 +1237,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
     }
     RegionReading chosen = ChooseWordsOfReadings(
         readings, language, preferable, MendsPiecesOfReadings(firstCut, tree, crispInk), crispInk && firstCut == 0);
+    DropGlyphsReadByTheNextLine(&chosen);
     if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }

@@ -195,6 +195,13 @@ bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk);
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0, bool crispInk = false);
 
+// A line's reader may reach past the line's end over the first glyph of the
+// line after it on its row ("so,\" s" then "she said"). Glyphs at the end of
+// a line that lie past the start of a later line on its rows (LinesPair),
+// each read by a glyph of that line over more than half its columns, are
+// dropped with the spaces before them; a line keeps one glyph at least.
+void DropGlyphsReadByTheNextLine(RegionReading* reading);
+
 // The marks a speck of a poor scan's grain reads as (two specks side by
 // side read as a double quote mark).
 inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019, '"', 0x201C, 0x201D};
