@@ -333,6 +333,41 @@ bool LinesPair(const LineRecords& a, const LineRecords& b) {
     return 2 * overlap > std::min(bottomA - topA, bottomB - topB) + 1;
 }
 
+// The extent of a line along the flow, from its records.
+std::pair<int32_t, int32_t> LineColumns(const LineRecords& line) {
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (size_t i = 0; i < RecordCount(line); ++i) {
+        left = std::min(left, line.records[i].left);
+        right = std::max(right, line.records[i].right);
+    }
+    return {left, right};
+}
+
+// The columns two lines share along the flow; 0 when they share none.
+int32_t SharedColumns(const LineRecords& a, const LineRecords& b) {
+    const auto [leftA, rightA] = LineColumns(a);
+    const auto [leftB, rightB] = LineColumns(b);
+    return std::max(0, std::min(rightA, rightB) - std::max(leftA, leftB) + 1);
+}
+
+// Whether `line`, of another reading and at `base`'s place in its tree,
+// holds words of another line of `present` (the first reading) on its rows:
+// it shares more columns with that line than its own height, about a
+// glyph's width (grain at a line's end reaches a few columns at most). Cuts
+// may part one row of text in different places ("The Earth travels" and
+// "around ... year." under one cut, "The Earth ... once a" and "year." under
+// another); the lines at one place in the two trees then pair across the
+// flow, and words chosen from both would read the words between the two
+// partings twice.
+bool HoldsAnotherLine(const LineRecords& line, const LineRecords& base, const RegionReading& present) {
+    const auto [top, bottom] = LineRows(line);
+    for (const LineRecords& other : present.lines) {
+        if (other.treeLine == base.treeLine || !LinesPair(other, line)) continue;
+        if (SharedColumns(line, other) > bottom - top + 1) return true;
+    }
+    return false;
+}
+
 CharCandidate SpaceBetween(const CharCandidate& before, const CharCandidate& after) {
     CharCandidate space = before;
     space.count = 1;
@@ -1125,12 +1160,56 @@ bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk) 
     return crispInk || !AllLinesLowerThan(tree, kSmallestCutLineHeight);
 }
 
+namespace {
+
+// Whether a glyph `r` of one line is read by `other` too: a glyph of
+// `other` covers more than half of its columns.
+bool ReadByLine(const CharCandidate& r, const LineRecords& other) {
+    for (size_t i = 0; i < RecordCount(other); ++i) {
+        const CharCandidate& o = other.records[i];
+        if (IsSpace(o)) continue;
+        const int32_t shared = std::min(r.right, o.right) - std::max(r.left, o.left) + 1;
+        if (2 * shared > r.right - r.left + 1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void DropGlyphsReadByTheNextLine(RegionReading* reading) {
+    for (LineRecords& line : reading->lines) {
+        for (const LineRecords& other : reading->lines) {
+            if (&other == &line || RecordCount(other) == 0 || !LinesPair(line, other)) continue;
+            const auto [left, right] = LineColumns(line);
+            const auto [otherLeft, otherRight] = LineColumns(other);
+            if (otherLeft <= left || otherRight <= right) continue;  // `other` is no line after this one
+            // The glyphs to drop, with the spaces before them; one glyph at
+            // least stays.
+            size_t end = RecordCount(line), keep = end;
+            for (size_t i = end; i-- > 0;) {
+                const CharCandidate& r = line.records[i];
+                if (IsSpace(r)) continue;
+                if (r.left < otherLeft || !ReadByLine(r, other)) break;
+                keep = i;
+            }
+            while (keep > 0 && keep < end && IsSpace(line.records[keep - 1])) --keep;
+            bool glyphLeft = false;
+            for (size_t i = 0; i < keep && !glyphLeft; ++i) glyphLeft = !IsSpace(line.records[i]);
+            if (keep == end || !glyphLeft) continue;
+            line.records.erase(line.records.begin() + static_cast<std::ptrdiff_t>(keep),
+                               line.records.begin() + static_cast<std::ptrdiff_t>(end));
+            if (line.confidences.size() > keep) line.confidences.resize(keep);
+        }
+    }
+}
+
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut, bool crispInk) {
     const int16_t language = ModeLanguageCode(modeMask);
     std::vector<RegionReading> readings(1);
     readings[0].cut = firstCut;
     ReadRegionLines(tree, modeMask, image, &readings[0]);
+    DropGlyphsReadByTheNextLine(&readings[0]);
     const int32_t treeLines = TreeLineCount(tree);
     std::vector<bool> doubtful(static_cast<size_t>(treeLines), false);
     bool anyDoubtful = false;
@@ -1158,6 +1237,7 @@ RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask
     }
     RegionReading chosen = ChooseWordsOfReadings(
         readings, language, preferable, MendsPiecesOfReadings(firstCut, tree, crispInk), crispInk && firstCut == 0);
+    DropGlyphsReadByTheNextLine(&chosen);
     if (firstCut == kStrongNoiseCut) DropSpecksOfAPoorScan(&chosen, language);
     return chosen;
 }
@@ -1398,7 +1478,9 @@ RegionReading ChooseWordsOfReadings(const std::vector<RegionReading>& readings, 
         std::vector<size_t> readingOf{0};
         for (size_t r = 1; r < readings.size(); ++r) {
             for (const LineRecords& line : readings[r].lines) {
-                if (line.treeLine != base.treeLine || !LinesPair(line, base)) continue;
+                if (line.treeLine != base.treeLine || !LinesPair(line, base) ||
+                    HoldsAnotherLine(line, base, readings[0]))
+                    continue;
                 lines.push_back(&line);
                 readingOf.push_back(r);
                 break;

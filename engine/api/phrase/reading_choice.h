@@ -195,6 +195,13 @@ bool MendsPiecesOfReadings(int firstCut, const LayoutTree* tree, bool crispInk);
 RegionReading ReadUnderCuts(LayoutTree* tree, BITMAPPTR image, uint32_t modeMask, const MakeCutFn& makeCut,
                             int firstCut = 0, bool crispInk = false);
 
+// A line's reader may reach past the line's end over the first glyph of the
+// line after it on its row ("so,\" s" then "she said"). Glyphs at the end of
+// a line that lie past the start of a later line on its rows (LinesPair),
+// each read by a glyph of that line over more than half its columns, are
+// dropped with the spaces before them; a line keeps one glyph at least.
+void DropGlyphsReadByTheNextLine(RegionReading* reading);
+
 // The marks a speck of a poor scan's grain reads as (two specks side by
 // side read as a double quote mark).
 inline constexpr uint16_t kSpeckMarks[] = {'.', ',', '`', '\'', 0x2018, 0x2019, '"', 0x201C, 0x201D};
@@ -267,12 +274,14 @@ int WriteReadingCandidates(const WorkImagePlacement& placement, const RegionRead
 
 // The lines of `readings[0]`, each chosen word by word from the lines of the
 // readings at the same place in the tree that pair with it (overlap it
-// across the flow): the line whose glyphs matched best is preferred (ties:
-// the earlier reading), as broken strokes and fused letters both read as
-// poor glyphs, and a word group of it is replaced by another line's where
-// that line reads more like words of `language`: a larger share of its
-// letters in words of the language's word list or, with the same share,
-// fewer marks inside words where none belongs ("fu.st", "1%2"); among
+// across the flow and hold no words of another line of `readings[0]`
+// beside it, as a cut that parted the row elsewhere does): the line whose
+// glyphs matched best is preferred (ties: the earlier reading), as broken
+// strokes and fused letters both read as poor glyphs, and a word group of
+// it is replaced by another line's where that line reads more like words
+// of `language`: a larger share of its letters in words of the language's
+// word list or, with the same share, fewer marks inside words where none
+// belongs ("fu.st", "1%2"); among
 // several such lines, the better matched glyphs. Where another line reads a
 // group's words as much like words but with other letters, matched nearly
 // as well, and more of the lines read those letters ("Sales" under two cuts

@@ -42,6 +42,17 @@ engine::LineRecords LineOf(const std::string& text, uint16_t confidence, int32_t
     return line;
 }
 
+// LineOf with its first glyph at column `left`.
+engine::LineRecords LineAt(const std::string& text, uint16_t confidence, int32_t left, int32_t treeLine,
+                           int32_t top = 0) {
+    engine::LineRecords line = LineOf(text, confidence, top, treeLine);
+    for (size_t i = 0; i + 1 < line.records.size(); ++i) {
+        line.records[i].left += left;
+        line.records[i].right += left;
+    }
+    return line;
+}
+
 engine::RegionReading OneLine(const std::string& text, uint16_t confidence, int32_t top = 0) {
     engine::RegionReading reading;
     reading.lines.push_back(LineOf(text, confidence, top));
@@ -1002,6 +1013,85 @@ TEST_F(ReadingChoice, DoubtfulLinesAloneAreReadAgain) {
     EXPECT_EQ(LineText(chosen.lines[1]), "of the day");
     EXPECT_EQ(LineText(chosen.lines[2]), "on the first");
     EXPECT_EQ(chosen.lines[2].treeLine, 2);
+}
+
+// Two cuts may part one row of text into lines at different word gaps. A
+// line of another cut that holds words of another line of the present
+// reading on its row is not paired with the line at its place in the tree:
+// words chosen from it would read the words between the two partings twice.
+// Letters are 21 pixels tall and ten apart; `left` places a line's first.
+TEST_F(ReadingChoice, LinesPartedElsewhereByAnotherCutAreNotPaired) {
+    struct Part {
+        const char* text;
+        int32_t left;
+    };
+    struct Case {
+        const char* reason;
+        Part present[2];
+        Part other[2];
+        const char* expected[2];
+    };
+    const Case cases[] = {
+        {"the other cut's first line runs on into the present second",
+         {{"on the fust", 0}, {"page of the day", 130}},
+         {{"on the first page of", 0}, {"the day", 210}},
+         {"on the fust", "page of the day"}},
+        {"the other cut's second line starts inside the present first",
+         {{"on the fust page of", 0}, {"the day", 210}},
+         {{"on the", 0}, {"first page of the day", 70}},
+         {"on the fust page of", "the day"}},
+        {"lines parted at the same gap still pair",
+         {{"on the fust", 0}, {"page of the day", 130}},
+         {{"on the first", 0}, {"page of the day", 130}},
+         {"on the first", "page of the day"}},
+        {"a line reaching a few columns into the next one still pairs",
+         {{"on the fust", 0}, {"page of the day", 115}},
+         {{"on the first", 0}, {"page of the day", 115}},
+         {"on the first", "page of the day"}},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading present, other;
+        for (int32_t i = 0; i < 2; ++i) {
+            present.lines.push_back(LineAt(c.present[i].text, 40, c.present[i].left, i));
+            other.lines.push_back(LineAt(c.other[i].text, 20, c.other[i].left, i));
+        }
+        const engine::RegionReading chosen = engine::ChooseWordsOfReadings({present, other}, 5);
+        ASSERT_EQ(chosen.lines.size(), 2u) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[0]), c.expected[0]) << c.reason;
+        EXPECT_EQ(LineText(chosen.lines[1]), c.expected[1]) << c.reason;
+    }
+}
+
+// A line's reader that reached over the first glyph of the next line on its
+// row leaves it to that line. Glyphs are ten columns apart; the first line
+// starts at column 0.
+TEST(GlyphsReadByTheNextLine, AreLeftToIt) {
+    struct Case {
+        const char* reason;
+        const char* first;
+        const char* second;
+        int32_t secondLeft;
+        int32_t secondTop;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the next line's first glyph read twice", "so, s", "she said", 40, 0, "so,"},
+        {"two glyphs and the space between them", "so, s s", "s she said", 40, 0, "so,"},
+        {"a next line that starts after the last glyph", "so,", "she said", 40, 0, "so,"},
+        {"a glyph the next line covers less than half of", "so, s", "she said", 45, 0, "so, s"},
+        {"a line on other rows", "so, s", "she said", 40, 40, "so, s"},
+        {"a line ending where this one ends is no next line", "on the day", "day", 70, 0, "on the day"},
+        {"a line keeps one glyph", "s", "she", 0, 0, "s"},
+    };
+    for (const Case& c : cases) {
+        engine::RegionReading reading;
+        reading.lines = {LineAt(c.first, 30, 0, 0), LineAt(c.second, 30, c.secondLeft, 1, c.secondTop)};
+        engine::DropGlyphsReadByTheNextLine(&reading);
+        ASSERT_EQ(reading.lines.size(), 2u) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[0]), c.expected) << c.reason;
+        EXPECT_EQ(LineText(reading.lines[1]), c.second) << c.reason;
+        EXPECT_EQ(reading.lines[0].confidences.size() + 1, reading.lines[0].records.size()) << c.reason;
+    }
 }
 
 }  // namespace
