@@ -121,7 +121,9 @@ struct WordEditSearch {
 // letters to the list: the first multi-letter change that makes a known word
 // (cost 0, result 1, nothing else tried), else every known text from one
 // single-letter change, and from two for words of 8 letters or more, alone
-// or with one multi-letter change (cost 3 a single-letter change; result 0).
+// or with one multi-letter change (cost 3 a single-letter change; result 0);
+// failing those, one single-letter confusion made at several places, then
+// two or three letters each read as two glyphs (cost 3 a change).
 int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypothesis* list, int32_t* count);
 
 // Rewrites the word of `length` glyphs from `first` (their first classes

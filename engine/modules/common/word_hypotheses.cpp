@@ -1,8 +1,10 @@
 // Corrected texts for a word that the word list rejects: multi-letter
 // confusions first, then one or two single-letter changes, each possibly
-// combined with one multi-letter change.
+// combined with one multi-letter change, last several letters each broken
+// into two glyphs.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -148,6 +150,79 @@ bool SearchRepeatedConfusion(const WordEditSearch& search, const std::string& or
     return found;
 }
 
+// Letters of a word each broken into two pieces that read as letters of
+// their own: type so small that a "d" falls into a "c" and a stem, a "k"
+// into its stem and its arm, an "m" into an "r" and an "n", wherever they
+// stand in the word ("upclatccl" for "updated", "looIcecl" for "looked").
+// The other searches make one multi-letter change; here two or three
+// changes of two glyphs into one letter (kind 12, apart from each other),
+// alone or beside one single-letter change at a letter none of them takes.
+// Each change costs 3; the cheapest texts that make a known word are the
+// hypotheses. A word offering such a change at more than eight places is
+// not searched. True when one was found.
+bool SearchSeveralBrokenLetters(const WordEditSearch& search, const std::string& original,
+                                const std::vector<PositionOptions>& options, WordHypothesis* list, int32_t* count) {
+    constexpr int kMaxPlaces = 8;
+    constexpr int kMaxBroken = 3;
+    const int n = static_cast<int>(original.size());
+    std::vector<WordSubstitution> broken;
+    std::vector<const WordConfusion*> pairs;
+    for (int p = 0; p < n; ++p)
+        for (const WordOption& o : options[p].multi)
+            if (o.kind == 12) broken.push_back({static_cast<uint16_t>(p), 12}), pairs.push_back(o.pair);
+    const int k = static_cast<int>(broken.size());
+    if (k < 2 || k > kMaxPlaces) return false;
+    // The cheapest cost found: J changes beside a misread letter cost as
+    // much as J + 1 changes alone, which are tried too.
+    int cheapest = INT32_MAX;
+    for (int J = 2; J <= std::min(k, kMaxBroken) && 3 * J <= cheapest; ++J) {
+        for (uint32_t mask = 1; mask < (1u << k); ++mask) {
+            if (std::popcount(mask) != J) continue;
+            std::vector<int> chosen;
+            for (int i = 0; i < k; ++i)
+                if (mask & (1u << i)) chosen.push_back(i);
+            bool apart = true;
+            for (size_t c = 1; c < chosen.size(); ++c)
+                apart = apart && broken[chosen[c]].position >= broken[chosen[c - 1]].position + 2;
+            if (!apart) continue;
+            std::vector<WordSubstitution> subs;
+            for (int i : chosen) subs.push_back(broken[i]);
+            // The text with the changes made from the right, so that the
+            // places to their left keep their letters' positions.
+            const auto made = [&](std::string text) {
+                for (auto c = chosen.rbegin(); c != chosen.rend(); ++c)
+                    text = Replaced(text, broken[*c].position, *pairs[*c]);
+                return text;
+            };
+            const std::string text = made(original);
+            if (search.known(text.c_str())) {
+                InsertWordHypothesis(list, count, text.c_str(), 3 * J, subs.data(), static_cast<int>(subs.size()));
+                cheapest = std::min(cheapest, 3 * J);
+                continue;
+            }
+            const auto taken = [&](int p) {
+                return std::any_of(subs.begin(), subs.end(),
+                                   [&](const WordSubstitution& c) { return p >= c.position && p < c.position + 2; });
+            };
+            for (int p = 0; p < n; ++p) {
+                if (taken(p)) continue;
+                for (const WordOption& o : options[p].single) {
+                    std::string changed = original;
+                    changed[p] = o.pair->meant[0];
+                    const std::string both = made(changed);
+                    if (!search.known(both.c_str())) continue;
+                    std::vector<WordSubstitution> all = subs;
+                    all.push_back({static_cast<uint16_t>(p), 11});
+                    InsertWordHypothesis(list, count, both.c_str(), 3 * J + 3, all.data(),
+                                         static_cast<int>(all.size()));
+                    cheapest = std::min(cheapest, 3 * J + 3);
+                }
+            }
+        }
+    }
+    return cheapest < INT32_MAX;
+}
+
 }  // namespace
 
 void InsertWordHypothesis(WordHypothesis* list, int32_t* count, const char* text, int32_t cost,
@@ -250,6 +325,7 @@ int SearchWordEditList(const WordEditSearch& search, const char* word, WordHypot
         }
     }
     if (*count == 0) SearchRepeatedConfusion(search, original, options, maxChanges, list, count);
+    if (*count == 0) SearchSeveralBrokenLetters(search, original, options, list, count);
     return 0;
 }
 

@@ -163,6 +163,9 @@ constexpr modules::WordConfusion kConfusionsBeforeCutTw[] = {
     // Two or three glyphs read for one letter.
     {"ci", "d"},
     {"cl", "d"},
+    // A "k" whose arm stands apart from its stem in small type.
+    {"lc", "k"},
+    {"Ic", "k"},
     {"ii", "n"},
     {"lt", "n"},
     {"lz", "n"},

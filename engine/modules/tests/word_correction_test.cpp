@@ -94,6 +94,8 @@ protected:
         for (const char* w : {"bog", "bug"}) list.Add(w, 0x1);
         // Short words whose "i" may read as a stroke, and "she" after a quote.
         for (const char* w : {"is", "she", "so"}) list.Add(w, 0x1);
+        // Words whose letter small type breaks alike at every place.
+        for (const char* w : {"updated", "added", "hammer", "divided", "looked", "kind", "pinpoint"}) list.Add(w, 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -350,6 +352,31 @@ TEST_F(WordCorrection, HypothesesForRunTogetherAndMisreadLetters) {
     EnglishModule::Close();
     EXPECT_EQ(module().WordHypotheses(1, "rnodern", list.data(), &count), -1);
     EXPECT_EQ(count, 0);
+}
+
+// Small type breaks letters into two pieces that read as letters wherever
+// they stand in a word: a "d" into a "c" and a stem, a "k" into its stem and
+// arm, an "m" into an "r" and an "n". Two or three such letters of a word
+// are read back together, beside one misread letter at most; two misread
+// letters besides, or a letter read as two (a kind the one-change search
+// alone makes), are not tried.
+TEST_F(WordCorrection, SeveralBrokenLettersOfOneWord) {
+    const struct {
+        const char *read, *expected, *reason;
+    } cases[] = {
+        {"upclatccl", "updated", "both d broken, an e read c"},
+        {"upclatecl", "updated", "both d broken"},
+        {"harnrner", "hammer", "both m read rn"},
+        {"aclclccl", "added", "three d broken, an e read c"},
+        {"aclded", "added", "one d broken: the one-change search"},
+        {"diviclccl", "divided", "the first d whole, the others broken, an e read c"},
+        {"looIcecl", "looked", "k and d broken, an e read c"},
+        {"Iclncl", "kind", "k and d broken, an i read l"},
+        {"upclctccl", "upclctccl", "two letters misread besides"},
+        {"hainrner", "hammer", "one m read in, one rn"},
+        {"pmpomt", "pmpomt", "two glyphs m each for in: letters joined, not broken"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Hypotheses(c.read), c.expected) << c.reason;
 }
 
 TEST(WordHypothesisList, OrderedByCostFirstFoundKept) {
