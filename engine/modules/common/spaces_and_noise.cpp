@@ -278,6 +278,31 @@ int SharedRowsBoxGap(const CharNode* p, const CharNode* q) {
     return shared ? qLeft - pRight - 1 : -1;
 }
 
+// The middle width of the empty columns between p's last ink and q's first
+// ink over the rows both have ink in; -1 without such a row or a bitmap.
+// The gap between the bodies of two letters where an arm or bar of one
+// reaches over it at a few rows only (the arm of an "r" or "f", the bar of
+// a "t"): the box gap is the narrowest row's.
+int MiddleInkGap(const CharNode* p, const CharNode* q) {
+    std::vector<int> gaps;
+    ForEachSharedInkRow(p, q, [&](int pInk, int qInk) { gaps.push_back(std::max(0, qInk - pInk - 1)); });
+    if (gaps.empty()) return -1;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// Whether `arm` is the arm of the glyph before it broken off where its join
+// thins out (the arm of an "r" or "f" read as a hyphen or a dot): a short
+// piece in the upper half of that glyph, no higher than its top, its gap to
+// it at most `letterGap` and narrower than its gap to `next`.
+bool BrokenArm(const CharNode* arm, const CharNode* next, int letterGap) {
+    const CharNode* body = arm->prev;
+    if (arm->space || body == nullptr || body->space) return false;
+    const int before = arm->left - body->right;
+    return before <= letterGap && before < next->left - arm->right && arm->left > body->left &&
+           3 * Height(arm) <= Height(body) && arm->top <= body->top + 1 && 2 * arm->bottom > body->top + body->bottom;
+}
+
 // The narrowest gap, in the rows above the rows p and q share, between the
 // taller glyph's ink and the other's box edge; a large value without such
 // rows or a bitmap.
@@ -780,6 +805,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
     bool loneBefore = false;     // the glyph before lastSpace stood alone
     bool afterStop = false;      // lastSpace follows a comma, colon or semicolon by the typesetting rule
     bool measuredSpace = false;  // lastSpace was put in by the typesetting rule or the ink measure
+    bool bodySpace = false;      // lastSpace was measured between the bodies of letters under an arm
     for (CharNode* q = line->firstChild; q; q = q->next) {
         if (q->space) continue;
         ++k;
@@ -954,13 +980,33 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         const bool openArmGap = clearWordInk > 0 && top > 0 && A >= top && A >= limits.inWord + 1 && A <= T &&
                                 category(p) == 3 && CodeIn(glyphCode(p), "fgy") && (category(q) & 1) != 0 &&
                                 3 * std::min(Width(p), Width(q)) >= W && 5 * InkGapWidth(p, q) >= 3 * clearWordInk;
+        // A letter whose arm or bar reaches out over the gap at its top
+        // rows only (an "r", "f" or "t", its arm whole or broken off as a
+        // hyphen or dot) leaves a box gap narrower than the word gap its
+        // body stands at ("over forty", "Sat 10" at 24 px: 12 columns
+        // against letter gaps up to 9, word gaps from 15, a limit T of 12).
+        // A gap wider than the line's letter gaps (letterTop) after such a
+        // letter, before a letter or digit, whose bodies lie at least half
+        // again the line's narrow word gaps (wordLow) apart on the middle of
+        // the rows they share, is a word gap. Inside a word an arm that
+        // reaches that far comes close to the next letter, its box gap
+        // among the narrow ones ("ri" at 20 px: 5 columns, the bodies 13
+        // apart, word gaps from 12). Not before an "i", nor a stroke unless
+        // a figure follows it (a "1" opening a number): their side bearings
+        // widen their gaps ("-tion" at 15 px on screen).
+        const CharNode* body = top > 0 && BrokenArm(p, q, top) ? p->prev : p;
+        const bool bodyWordGap = top > 0 && limits.wordLow > 0 && A > top &&
+                                 ((body != p && (category(body) & 1) != 0) || (category(p) == 3 && !stroke(p))) &&
+                                 ((category(q) & 1) != 0 || category(q) == 8) &&
+                                 (!stroke(q) || (q->next != nullptr && category(q->next) == 8)) &&
+                                 glyphCode(q) != 'i' && 2 * MiddleInkGap(body, q) >= 3 * limits.wordLow;
         if (A <= T && !typeset && !clearGap && !betweenGroups && !inkWordGap && !aboveValley && !widthWordSpace &&
-            !openArmGap)
+            !openArmGap && !bodyWordGap)
             continue;
         const bool pBar = isBar(p) && (GapClass(*this, q) != 0 || (q->distances[0] >= 1901 && 2 * z >= k));
         const bool qBar = isBar(q) && (GapClass(*this, p) != 0 || (p->distances[0] >= 2101 && 2 * z >= k));
-        bool insert =
-            A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley || widthWordSpace || openArmGap;
+        bool insert = A > g || typeset || clearGap || betweenGroups || inkWordGap || aboveValley || widthWordSpace ||
+                      openArmGap || bodyWordGap;
         if (!insert) {
             // A lone small letter at least half a glyph wide (a one-letter
             // word such as "a") stands apart at a gap of g: the first letter
@@ -1020,8 +1066,10 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         // lone mark hugs its neighbours. A glyph wider than two letters is a
         // word of touching letters, whatever it was read as, no lone glyph.
         // Not a space after a comma, colon or semicolon that typesetting
-        // put there: it ends the word before, whatever follows ("Four: A").
-        if (k <= 1 && lastSpace && Width(lastSpace) <= g && !afterStop &&
+        // put there: it ends the word before, whatever follows ("Four: A");
+        // nor one measured between the bodies of letters under an arm, as
+        // narrow by its box as a letter gap ("for a coffee").
+        if (k <= 1 && lastSpace && Width(lastSpace) <= g && !afterStop && !bodySpace &&
             !LoneDigitKeepsSpace(category(p), stroke(p), measuredSpace)) {
             // On small text whose gaps part clearly, a gap beyond the band
             // between them is a word gap, whichever test put it in.
@@ -1051,6 +1099,7 @@ bool LangModule::InsertWordSpaces(LineContext& context) {
         loneBefore = k <= 1;
         afterStop = typeset && stopBefore;
         measuredSpace = typeset || widthWordSpace;
+        bodySpace = bodyWordGap;
         k = z = 0;
         lastSpace = space;
     }

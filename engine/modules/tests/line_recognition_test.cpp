@@ -1066,6 +1066,74 @@ TEST(LineWordSpaces, InkApartBehindADescender) {
     }
 }
 
+// A letter whose arm reaches out over the gap at its top rows only (an
+// "r" or "f" at a word's end, "over forty") leaves a box gap among the
+// line's letter gaps while its body stands a word gap and a half from the
+// next letter: a word gap. So does a stem whose arm broke off as a short
+// piece at its top. An arm that ends nearer the next letter's body, and a
+// letter whose ink reaches its box edge on every row, stay inside the word.
+TEST(LineWordSpaces, ArmOverAWordGap) {
+    using modules::line_support::NewNodeBitmap;
+    using modules::line_support::SetNodeBitmap;
+    LangModule& module = english::EnglishModule::State();
+    const uint16_t kSmallA = ClassWithCode(module.description, 'a'), kHyphen = ClassWithCode(module.description, '-');
+    struct Case {
+        const char* name;
+        int bodyColumns;  // the arm letter's body, from its left edge; 0: ink on every column
+        bool brokenArm;   // the arm stands apart from its stem
+        const char* kept;
+    } const cases[] = {
+        {"arm over a word gap", 4, false, "gggggsgggggsgggggsgggggsgggggsggggg"},
+        {"ink at the box edge", 0, false, "gggggsgggggsggggggggggsgggggsggggg"},
+        {"arm ending near the next letter's body", 12, false, "gggggsgggggsggggggggggsgggggsggggg"},
+        {"arm broken off its stem", 4, true, "gggggsgggggsggggggsgggggsgggggsggggg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Six words of five letters 10 wide and 20 high (gaps of 2 inside,
+        // 12 between); the third word's last letter is 20 wide with its arm
+        // in the top three rows and stands 6 columns from the next word. A
+        // broken arm: a stem 4 wide, and 2 columns after it the arm, 12 wide
+        // and 3 high.
+        std::vector<BoxRect> boxes;
+        int16_t left = 0;
+        for (int word = 0; word < 6; ++word) {
+            for (int letter = 0; letter < 5; ++letter) {
+                const bool arm = word == 2 && letter == 4;
+                if (arm && c.brokenArm) {
+                    boxes.push_back({left, 24, static_cast<int16_t>(left + 3), 5});
+                    left = static_cast<int16_t>(left + 4 + 2);
+                    boxes.push_back({left, 24, static_cast<int16_t>(left + 11), 22});
+                    left = static_cast<int16_t>(left + 12 + 6);
+                    continue;
+                }
+                const int16_t width = arm ? 20 : 10;
+                boxes.push_back({left, 24, static_cast<int16_t>(left + width - 1), 5});
+                left = static_cast<int16_t>(left + width + (letter < 4 ? 2 : arm ? 6 : 12));
+            }
+        }
+        LineFixture fixture(boxes);
+        for (CharNode* n = fixture.line->firstChild; n; n = n->next) {
+            const int w = n->right - n->left + 1, h = n->top - n->bottom + 1;
+            auto bitmap = NewNodeBitmap(static_cast<size_t>(w) * h, 0);
+            n->classes[0] = h < 10 ? kHyphen : kSmallA;
+            // The arm letter: its body in the first columns, the arm over
+            // the whole width in the top three rows (bitmap rows from the
+            // foot; 0 is ink).
+            if (w == 20 && c.bodyColumns > 0)
+                for (int r = 0; r < h - 3; ++r)
+                    std::memset(bitmap.get() + r * w + c.bodyColumns, 255, w - c.bodyColumns);
+            SetNodeBitmap(n, std::move(bitmap));
+            n->distances[0] = 1000;
+            n->candidateCount = 1;
+        }
+        // Glyphs of large text: the small-text ink measures stay out.
+        LineContext context = fixture.Context(&module, kSmallTextWidth, 20);
+        ASSERT_TRUE(module.InsertWordSpaces(context));
+        EXPECT_EQ(fixture.Spaces(), c.kept);
+    }
+}
+
 // An apostrophe at the height of the capitals between ascenders stays ("I'll"),
 // also where the ascenders rise well above the capital before it (a book
 // face at 40 px); one well below the ascenders is a speck. Beside capitals as high as itself
