@@ -313,14 +313,21 @@ SpanJudgement JudgeSpan(const LineRecords& line, size_t first, size_t last, int1
     return judgement;
 }
 
+// The extent of a line between two sides of its records (top and bottom
+// across the flow, left and right along it).
+std::pair<int32_t, int32_t> LineExtent(const LineRecords& line, int32_t CharCandidate::*low,
+                                       int32_t CharCandidate::*high) {
+    int32_t from = INT32_MAX, to = INT32_MIN;
+    for (size_t i = 0; i < RecordCount(line); ++i) {
+        from = std::min(from, line.records[i].*low);
+        to = std::max(to, line.records[i].*high);
+    }
+    return {from, to};
+}
+
 // The extent of a line across the flow, from its records.
 std::pair<int32_t, int32_t> LineRows(const LineRecords& line) {
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (size_t i = 0; i < RecordCount(line); ++i) {
-        top = std::min(top, line.records[i].top);
-        bottom = std::max(bottom, line.records[i].bottom);
-    }
-    return {top, bottom};
+    return LineExtent(line, &CharCandidate::top, &CharCandidate::bottom);
 }
 
 // Lines of two readings pair when each overlaps the other by more than half
@@ -335,12 +342,7 @@ bool LinesPair(const LineRecords& a, const LineRecords& b) {
 
 // The extent of a line along the flow, from its records.
 std::pair<int32_t, int32_t> LineColumns(const LineRecords& line) {
-    int32_t left = INT32_MAX, right = INT32_MIN;
-    for (size_t i = 0; i < RecordCount(line); ++i) {
-        left = std::min(left, line.records[i].left);
-        right = std::max(right, line.records[i].right);
-    }
-    return {left, right};
+    return LineExtent(line, &CharCandidate::left, &CharCandidate::right);
 }
 
 // The columns two lines share along the flow; 0 when they share none.

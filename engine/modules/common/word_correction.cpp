@@ -144,6 +144,22 @@ int LangModule::TrySubstitution(CharNode* node, const char* word, int position, 
 
 namespace {
 
+// Every near candidate, within `widen`, of the doubtful glyphs (matched no
+// better than a poorly read line's median) of the word of `n` glyphs from
+// `first`, read `text`; the first glyph's are left out when `keepFirst`.
+std::vector<DoubtfulChange> DoubtfulChanges(LangModule& module, LineContext& context, CharNode* first,
+                                            const char* text, int n, bool keepFirst, uint32_t widen) {
+    std::vector<DoubtfulChange> changes;
+    CharNode* node = first;
+    for (int i = 0; i < n && node; ++i, node = node->next) {
+        if (node->distances[0] < kPoorLineDistance || (keepFirst && i == 0)) continue;
+        for (const int c : module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, widen))
+            changes.push_back(
+                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
+    }
+    return changes;
+}
+
 // The word of `n` glyphs from `first` on a noisy or blurred line or in
 // small type, read `text`, made a listed word with a vowel by the nearest
 // candidates of its doubtful glyphs (matched no better than a poorly read
@@ -154,15 +170,8 @@ namespace {
 // word.
 bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* first, const char* text, int n,
                          bool keepFirst) {
-    std::vector<DoubtfulChange> changes;
-    CharNode* node = first;
-    for (int i = 0; i < n && node; ++i, node = node->next) {
-        if (node->distances[0] < kPoorLineDistance || (keepFirst && i == 0)) continue;
-        for (const int c :
-             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kDoubtfulWiden))
-            changes.push_back(
-                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
-    }
+    const std::vector<DoubtfulChange> changes =
+        DoubtfulChanges(module, context, first, text, n, keepFirst, kDoubtfulWiden);
     return TakeCheapestListedChange(changes, text, n, [&](const char* word) {
         return module.CheckWord(context.languageIndex, word) && HasVowel(word);
     });
@@ -173,15 +182,8 @@ bool CorrectDoubtfulWord(LangModule& module, LineContext& context, CharNode* fir
 // (TakeSeveralLetterChange); a name's capital stays.
 bool CorrectSeveralDoubtfulLetters(LangModule& module, LineContext& context, CharNode* first, const char* text, int n,
                                    bool keepFirst) {
-    std::vector<DoubtfulChange> changes;
-    CharNode* node = first;
-    for (int i = 0; i < n && node; ++i, node = node->next) {
-        if (node->distances[0] < kPoorLineDistance || (keepFirst && i == 0)) continue;
-        for (const int c :
-             module.WordLetterCandidates(node, text[i], n, context.slant, &context.metrics, kSeveralDoubtsWiden))
-            changes.push_back(
-                {node, i, c, CostOver(node, c), static_cast<char>(Lowered(CodeOf(module, node->classes[c])))});
-    }
+    const std::vector<DoubtfulChange> changes =
+        DoubtfulChanges(module, context, first, text, n, keepFirst, kSeveralDoubtsWiden);
     return TakeSeveralLetterChange(changes, text, n, [&](const char* word) {
         return module.CheckWord(context.languageIndex, word) && HasVowel(word);
     });
