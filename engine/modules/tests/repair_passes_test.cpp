@@ -68,8 +68,9 @@ protected:
         wordlists::WordList8 list;
         for (const char* w :
              {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax",  "free",
-              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down", "ill", "ion"})
+              "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down", "ill"})
             list.Add(w, 0x1);
+        list.Add("ion", 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
