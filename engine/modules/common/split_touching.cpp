@@ -1530,6 +1530,32 @@ std::vector<std::vector<int>> BentCuts(const uint8_t* bits, int w, int h, int ma
     return cuts;
 }
 
+// How many of the glyph's leftmost columns (one byte a pixel, 0 ink) are a
+// stem standing its whole height, all rows inked but its rounded ends; 0 when
+// the glyph has no such stem or the stem is a quarter of it or wider.
+int FullLeftStemColumns(const uint8_t* bits, int w, int h) {
+    int columns = 0;
+    for (int x = 0; x < w; ++x) {
+        int ink = 0;
+        for (int y = 0; y < h; ++y) ink += bits[static_cast<size_t>(y) * w + x] == 0 ? 1 : 0;
+        if (ink < h - 2) break;
+        ++columns;
+    }
+    return 4 * columns < w ? columns : 0;
+}
+
+// The "i" cut off the round letter it touched: a small mark just before it
+// standing over its stem is its dot, parted from it (read as a quote or a
+// stop); it goes, as the stem now reads as the whole "i".
+void DropDotOverStem(LineContext& context, CharNode* stem) {
+    CharNode* dot = stem->prev;
+    if (dot == nullptr || dot->space || dot->bitmap == nullptr) return;
+    const int stemWidth = Width(stem);
+    if (dot->bottom <= stem->top || Width(dot) > 2 * stemWidth + 1 || Height(dot) > 2 * stemWidth + 1) return;
+    if (dot->right < stem->left || dot->left > stem->right) return;
+    LayoutTree::ReleaseChar(context.tree, dot);
+}
+
 // A letter of a word the word list does not know, cut in two where both
 // pieces read as letters below kPairTrialScore on their own and make the
 // word known: hinted small type sets pairs such as "on", "cl", "le" and
@@ -1557,9 +1583,10 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
     CutTrial best;
     bool found = false;
     int sumBest = 2 * kNoScore;
+    bool stemWon = false;
     // Takes the pieces when both read as letters, the worse better than the
     // best pair so far, and they make the word known.
-    const auto consider = [&](CutPiece& L, CutPiece& R) {
+    const auto consider = [&](CutPiece& L, CutPiece& R, bool stemCut = false) {
         if (L.score >= pieceLimit || R.score >= pieceLimit) return;
         const uint16_t left = LetterOf(module, L.list.classes[0]), right = LetterOf(module, R.list.classes[0]);
         if (left >= 0x80 || right >= 0x80 || !std::isalpha(left) || !std::isalpha(right) || AreVees(module, L, R))
@@ -1568,14 +1595,14 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
         // A piece reading as the whole letter is the letter with a stroke
         // cut off it ("b" as "lb", "L" as "lL"), no pair.
         const auto same = [&](uint16_t piece) { return std::tolower(piece) == std::tolower(whole); };
-        if (whole < 0x80 && (same(left) || same(right))) return;
+        if (whole < 0x80 && !stemCut && (same(left) || same(right))) return;
         const int hi = std::max(L.score, R.score), sum = L.score + R.score;
         if (hi > best.hi || (hi == best.hi && sum >= sumBest)) return;
         uint16_t scores[2] = {L.score, R.score};
         const uint16_t classes[2] = {L.list.classes[0], R.list.classes[0]};
         if (!CheckWordWithPieces(context, scores, classes, 2, text, position)) return;
         best.left = std::move(L), best.right = std::move(R);
-        best.hi = hi, sumBest = sum, found = true;
+        best.hi = hi, sumBest = sum, found = true, stemWon = stemCut;
     };
     for (int x = g; x < n - g; ++x) {
         CutPiece L, R;
@@ -1583,6 +1610,26 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
         if (L.score >= pieceLimit) continue;
         if (!MakePiece(context, p, x, n - 1, p->prev, p->next, W, H, &R)) continue;
         consider(L, R);
+    }
+    // Small type sets an "i" against the round letter after it ("io" read
+    // "o", "ic" read "c"), its one-pixel dot lost or never joined: a bare
+    // stem at the glyph's left, as tall as the x-height letter right of it,
+    // reads poorly alone ("}", "|"). It is the "i" however it reads.
+    const bool small = H <= kSmallTextHeight;
+    const uint16_t iClass = ClassWithCode(module.description, 'i');
+    const int stem = small && p->distances[0] >= kPairTrialScore && whole < 0x80 && std::isalpha(whole)
+                         ? FullLeftStemColumns(p->bitmap, n, h)
+                         : 0;
+    if (!found && stem > 0 && iClass < module.description.classCount) {
+        CutPiece L, R;
+        if (MakePiece(context, p, 0, stem - 1, p->prev, p->next, W, H, &L) &&
+            MakePiece(context, p, stem, n - 1, p->prev, p->next, W, H, &R) && R.box.top - R.box.bottom + 3 >= h &&
+            CodeIn(std::tolower(LetterOf(module, R.list.classes[0])), "acemnorsuvwxz")) {
+            L.list.classes[0] = iClass;
+            L.list.distances[0] = L.score = R.score;
+            L.list.count = 1;
+            consider(L, R, true);
+        }
     }
     // No column parts the pair: the letters may share columns, one's arm
     // or foot reaching under or over the other. Only a glyph read as a
@@ -1605,7 +1652,9 @@ bool SplitForKnownWord(LineContext& context, CharNode* p, bool midSize, int piec
             consider(L, R);
         }
     }
-    return found && CommitCutInTwo(context, p, std::move(best));
+    if (!found || !CommitCutInTwo(context, p, std::move(best))) return false;
+    if (stemWon) DropDotOverStem(context, p->prev);
+    return true;
 }
 
 // Whether the glyph's ink (one byte a pixel, 0 ink, rows from the bottom)

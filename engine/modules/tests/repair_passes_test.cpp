@@ -70,6 +70,7 @@ protected:
              {"modern",  "modernisation", "burn", "hello", "own",   "cats", "cars", "error", "them",  "wax",  "free",
               "further", "letter",        "dry",  "ox",    "Texas", "Tex",  "I'll", "don't", "clown", "down", "ill"})
             list.Add(w, 0x1);
+        list.Add("ion", 0x1);
         dir.write("dict_eng.dat", list.EnglishBytes());
         OcrSetResourcePath(dir.path().string().c_str());
         ASSERT_TRUE(EnglishModule::Open(1));
@@ -960,6 +961,58 @@ TEST_F(RepairPasses, UnknownWordsLetterCutForAKnownWord) {
         g_read = [&](const BoxRect& box) { return box.left == nodeLeft ? c.left : c.right; };
         LineContext context = Context();
         context.glyphWidth = 20;
+        context.glyphHeight = c.glyphHeight;
+        EnglishModule::State().SplitUnsureGlyphs(context);
+        EXPECT_EQ(Text(), c.read);
+    }
+}
+
+// An "i" of small type set against the round letter after it ("io" read
+// "o"), rows from the top: a stem standing the glyph's whole height in
+// columns 0-1, touching the bowl in columns 3-11 at its middle rows.
+const std::vector<std::string> kStemAgainstBowl = [] {
+    std::vector<std::string> rows(20, "##.#.....#..");
+    rows[0] = rows[19] = ".#...####...";
+    rows[1] = rows[18] = "##..#....#..";
+    rows[9] = rows[10] = "####.....#..";
+    return rows;
+}();
+
+// Such a glyph, read poorly, is cut after its stem when the stem taken as
+// an "i" (however it reads alone: its dot lost or parted) and the rest make
+// the word known; a dot parted from the stem goes with the cut.
+TEST_F(RepairPasses, BareStemAgainstARoundLetterReadAsI) {
+    struct Case {
+        const char* name;
+        Reading whole, rest;  // what the glyph and the columns after its stem read
+        int glyphHeight;
+        bool dot;  // a dot of its own over the stem
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"the stem is the word's i", {{'o', 2400}}, {{'o', 1200}}, 16, false, "ion"},
+        {"its dot parted goes", {{'o', 2400}}, {{'o', 1200}}, 16, true, "ion"},
+        {"the glyph reads well", {{'o', 1500}}, {{'o', 1200}}, 16, false, "on"},
+        {"the rest reads poorly", {{'o', 2400}}, {{'o', 2000}}, 16, false, "on"},
+        {"larger type", {{'o', 2400}}, {{'o', 1200}}, 22, false, "on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (line->firstChild) LayoutTree::ReleaseChar(&tree, line->firstChild);
+        if (c.dot) {
+            CharNode* dot = Add({{'"', 900}}, 3, 2, 3, 256);
+            dot->bottom = 22, dot->top = 24;
+        }
+        const CharNode* node = Add(c.whole, c.dot ? -2 : 3, 12, 20, 2, kStemAgainstBowl);
+        AddWord("n", 900);
+        const int left = node->left;
+        g_read = [&](const BoxRect& box) {
+            if (box.left == left && box.right == left + 1) return Reading{{'}', 3500}};
+            if (box.left == left + 2) return c.rest;
+            return Reading{{'x', 3000}};
+        };
+        LineContext context = Context();
+        context.glyphWidth = 12;
         context.glyphHeight = c.glyphHeight;
         EnglishModule::State().SplitUnsureGlyphs(context);
         EXPECT_EQ(Text(), c.read);
