@@ -1177,9 +1177,11 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                     SplitWideM(context, r, W, H, s);
                     continue;
                 }
-                // An "m" open at its top between its stems is a touching
-                // "u" and "r" (or "r" and "r"): cut where the ink parts.
-                if (!split && code == 'm' && MOpenAtTop(r->bitmap, wr, Height(r))) {
+                // An "m" read clearly but open at its top between its stems
+                // is a touching "u" and "r" (or "r" and "r"): cut where the
+                // ink parts. A poor "m" of worn print is as often one whose
+                // thin arches broke.
+                if (!split && code == 'm' && s <= 1999 && MOpenAtTop(r->bitmap, wr, Height(r))) {
                     std::vector<uint16_t> ink(static_cast<size_t>(wr), 0);
                     ColumnInkCounts(r->bitmap, wr, Height(r), ink.data());
                     SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(s, 1900)), 0);
