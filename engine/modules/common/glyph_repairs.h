@@ -221,6 +221,9 @@ int LargestCounter(const uint8_t* bits, int w, int h);
 // close the arches of an "n" or "m" into counters.
 bool UnionHoldsACounterItsReadingLacks(const LangModule& module, const GlyphUnion& u, int H,
                                        std::initializer_list<const CharNode*> pieces);
+// Whether a glyph read as "m" (its bitmap, 0 ink, rows from the bottom) is
+// open at its top between its stems: a "u" and an "r", no arches.
+bool MOpenAtTop(const uint8_t* bits, int w, int h);
 // Splits such an "m" at its ink valley, but only into an "r" and an "n"
 // that read well; `score` is trusted no lower than 1900. True when split.
 bool SplitWideM(LineContext& context, CharNode* node, int W, int H, int score);

@@ -298,6 +298,47 @@ int LargestCounter(const uint8_t* bits, int w, int h) {
     return largest;
 }
 
+// A glyph read as "m" whose top is open between its stems: the arches of an
+// "m" close its top from the first stem to the last, while a "u" beside the
+// stem of an "r" ("pleasure" read "pleasme", the u's bowl broken or
+// touching the r's foot) leaves the u's counter open there. Open means a run
+// of columns with no ink in the glyph's top quarter, between inked ones, a
+// fifth of its height wide and three columns at least; a thin arch broken in
+// binarisation leaves a gap of a column or two.
+bool MOpenAtTop(const uint8_t* bits, int w, int h) {
+    if (bits == nullptr || w < 6 || h < 8) return false;
+    const int band = std::max(2, h / 4);
+    int first = -1, run = 0, widest = 0;
+    for (int x = 0; x < w; ++x) {
+        bool ink = false;
+        for (int y = h - band; y < h && !ink; ++y) ink = bits[static_cast<size_t>(y) * w + x] == 0;
+        if (!ink) {
+            ++run;
+            continue;
+        }
+        if (first >= 0) widest = std::max(widest, run);
+        first = first < 0 ? x : first;
+        run = 0;
+    }
+    return 5 * widest >= h && widest >= 3;
+}
+
+namespace {
+
+bool UnionAsMOpenAtTop(const LangModule& module, const GlyphUnion& u) {
+    return u.list.count > 0 && CodeOf(module, u.list.classes[0]) == 'm' &&
+           MOpenAtTop(u.bits.get(), BoxWidth(u.box), u.box.top - u.box.bottom + 1);
+}
+
+// A small mark at the top of the small letters just after s: the arm an "r"
+// lost, its stem the end of s.
+bool ArmAfter(const CharNode* s, const CharNode* t) {
+    return t != nullptr && !t->space && t->bitmap != nullptr && 3 * Height(t) <= Height(s) &&
+           std::abs(t->top - s->top) * 8 <= Height(s) && t->left > s->left && t->left <= s->right + 2;
+}
+
+}  // namespace
+
 bool UnionHoldsACounterItsReadingLacks(const LangModule& module, const GlyphUnion& u, int H,
                                        std::initializer_list<const CharNode*> pieces) {
     if (u.list.count == 0) return false;
@@ -1064,6 +1105,18 @@ bool MergeBrokenGlyphs(LineContext& context, const MergeRules& rules) {
                 MarkApartFromGlyph(context, r, s, K, p) ||
                 FiguresReadAsLetter(module, r, s, CodeOf(module, pair.list.classes[0]), p))
                 return PairStep::kAdvance;
+            // An "m" open at its top between its stems is a "u" and an "r"
+            // whose arm stands apart after them ("pleasure" read
+            // "pleasme", the second piece the u's right stem and the r's
+            // stem, reading clearly as a letter): the three are united and
+            // cut again where their ink parts.
+            if (UnionAsMOpenAtTop(module, pair) && tripleMade && ArmAfter(s, t) && K <= 1999) {
+                TakeUnion(context.tree, r, std::move(triple), false, s, t);
+                std::vector<uint16_t> ink(static_cast<size_t>(Width(r)), 0);
+                ColumnInkCounts(r->bitmap, Width(r), Height(r), ink.data());
+                SplitAtInkValley(context, r, W, H, ink.data(), 1900, 0, false);
+                return PairStep::kAdvance;
+            }
             if (UnionWiderThanItsReading(context, r, s, pair) ||
                 UnionHoldsACounterItsReadingLacks(module, pair, H, {r, s}) ||
                 UnionWiderThanTheLinesOwnLetter(context, rules, r, s, pair))

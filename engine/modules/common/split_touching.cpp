@@ -1177,6 +1177,16 @@ void LangModule::SplitTouchingGlyphs(LineContext& context, int /*pass*/, bool wi
                     SplitWideM(context, r, W, H, s);
                     continue;
                 }
+                // An "m" read clearly but open at its top between its stems
+                // is a touching "u" and "r" (or "r" and "r"): cut where the
+                // ink parts. A poor "m" of worn print is as often one whose
+                // thin arches broke.
+                if (!split && code == 'm' && s <= 1999 && MOpenAtTop(r->bitmap, wr, Height(r))) {
+                    std::vector<uint16_t> ink(static_cast<size_t>(wr), 0);
+                    ColumnInkCounts(r->bitmap, wr, Height(r), ink.data());
+                    SplitAtInkValley(context, r, W, H, ink.data(), static_cast<uint16_t>(std::max(s, 1900)), 0);
+                    continue;
+                }
                 // Two figures of a number touching, read as a letter or sign.
                 if (!context.slant && TouchingFiguresOfANumber(*this, line, r) && SplitTouchingFigures(context, r))
                     continue;

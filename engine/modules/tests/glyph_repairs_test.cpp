@@ -271,6 +271,39 @@ TEST(GlyphRepairs, WideMByWidthOrStemPitch) {
     for (const auto& c : cases) EXPECT_EQ(WiderThanLineM(c.m, c.narrowest), c.wider) << c.name;
 }
 
+// An "m" closes its top with its arches from the first stem to the last; a
+// "u" touching the stem of an "r" leaves the u's counter open at the top.
+// A column or two of a thin arch lost in binarisation is no opening.
+TEST(GlyphRepairs, MOpenAtTopBetweenItsStems) {
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        bool open;
+    } cases[] = {
+        {"m with its arches",
+         {"##.####..####..", "#####.####.###.", "###...###...##.", "##....##....##.", "##....##....##.",
+          "##....##....##.", "##....##....##.", "##....##....##.", "##....##....##.", "##....##....##."},
+         false},
+        {"u touching an r, its arm at the top right",
+         {"##....##..#####", "##....##..##.##", "##....##..##...", "##....##..##...", "##....##..##...",
+          "##....##..##...", "##....##..##...", "##....##..##...", "###..###..##...", ".#########.###."},
+         true},
+        {"m with a thin arch broken by two columns",
+         {"##.####...###..", "#####.##...###.", "###...###...##.", "##....##....##.", "##....##....##.",
+          "##....##....##.", "##....##....##.", "##....##....##.", "##....##....##.", "##....##....##."},
+         false},
+        {"u and r without the arm: the counter open, the stems apart",
+         {"##....##..##...", "##....##..##...", "##....##..##...", "##....##..##...", "##....##..##...",
+          "##....##..##...", "##....##..##...", "##....##..##...", "###..###..##...", ".#########.###."},
+         true},
+        {"too small to tell", {"#...#.#", "#...#.#", "#.#.#.#", "#######"}, false},
+    };
+    for (const auto& c : cases) {
+        const Glyph g(c.rows);
+        EXPECT_EQ(MOpenAtTop(g.bits.data(), g.width, g.height), c.open) << c.name;
+    }
+}
+
 // A stroke and a glyph on a base bar stay apart, whatever their union reads
 // as: an old-style "1" set close to a "2" is no "n" broken at its arch. The
 // right pieces of broken "n", "h" and "m" do not stand on such a bar.
